@@ -1,0 +1,82 @@
+# The plug-in: one juce_add_plugin target whose shared-code library is also
+# what the tests, the command-line tool and the benchmarks link.
+
+find_package(JUCE CONFIG REQUIRED)
+find_package(PkgConfig REQUIRED)
+
+# Debian's JUCE leaves out the libraries that upstream bundles.
+pkg_check_modules(TESK_SYSTEM_LIBS REQUIRED IMPORTED_TARGET
+    libcurl flac vorbis vorbisfile vorbisenc ogg libpng libjpeg zlib)
+
+set(TESK_LV2_URI "https://tesk.audio/plugins/teskreverb" CACHE STRING "LV2 URI of the plug-in")
+
+# Address of the maker's web service for the update check. Empty means the
+# check makes no request at all. The environment variable
+# TESKREVERB_UPDATE_URL overrides it at run time.
+set(TESK_UPDATE_SERVICE_BASE "" CACHE STRING "Base address of the update service (https://...)")
+set(TESK_UPDATE_LATEST_PATH "/api/reverb/latest" CACHE STRING "Path of the latest-release resource")
+
+juce_add_binary_data(TeskReverbData
+    HEADER_NAME BinaryData.h
+    NAMESPACE BinaryData
+    SOURCES
+        "${PROJECT_SOURCE_DIR}/resources/Presets.xml"
+        "${PROJECT_SOURCE_DIR}/resources/BricolageGrotesqueExtraBold.ttf")
+set_target_properties(TeskReverbData PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+juce_add_plugin(TeskReverb
+    PRODUCT_NAME "TeskReverb"
+    COMPANY_NAME "Tesk"
+    COMPANY_WEBSITE "https://tesk.audio"
+    VERSION "${PROJECT_VERSION}"
+    PLUGIN_MANUFACTURER_CODE Tesk
+    PLUGIN_CODE Tkrv
+    FORMATS Standalone VST3 LV2
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    NEEDS_CURL TRUE
+    VST3_CATEGORIES Fx Reverb
+    LV2URI "${TESK_LV2_URI}")
+
+file(GLOB TESK_PLUGIN_SOURCES CONFIGURE_DEPENDS
+    "${PROJECT_SOURCE_DIR}/plugin/*.cpp"
+    "${PROJECT_SOURCE_DIR}/editor/*.cpp")
+target_sources(TeskReverb PRIVATE ${TESK_PLUGIN_SOURCES})
+target_include_directories(TeskReverb PUBLIC "${PROJECT_SOURCE_DIR}")
+
+target_compile_definitions(TeskReverb
+    PUBLIC
+        JucePlugin_LV2URI="${TESK_LV2_URI}"
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=1
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_STRICT_REFCOUNTEDPOINTER=1
+        TESK_UPDATE_SERVICE_BASE="${TESK_UPDATE_SERVICE_BASE}"
+        TESK_UPDATE_LATEST_PATH="${TESK_UPDATE_LATEST_PATH}")
+
+target_link_libraries(TeskReverb
+    PRIVATE
+        TeskReverbData
+        juce::juce_audio_utils
+        juce::juce_gui_extra
+    PUBLIC
+        tesk_engine
+        PkgConfig::TESK_SYSTEM_LIBS
+        juce::juce_recommended_config_flags)
+
+# Anything else that uses the plug-in's code (tests, tools) links the one
+# shared-code library and borrows its include paths and definitions, so the
+# framework is compiled exactly once.
+function(tesk_link_shared_code target)
+    target_link_libraries(${target} PRIVATE TeskReverb TeskReverbData)
+    target_include_directories(${target} PRIVATE
+        $<TARGET_PROPERTY:TeskReverb,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE
+        $<FILTER:$<TARGET_PROPERTY:TeskReverb,COMPILE_DEFINITIONS>,EXCLUDE,JucePlugin_Build_|JUCE_SHARED_CODE>)
+endfunction()

@@ -1,0 +1,217 @@
+#include "engine/Engine.h"
+
+#include "engine/TuningTable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE__) || defined(__x86_64__)
+ #include <xmmintrin.h>
+#endif
+
+namespace tesk
+{
+
+namespace
+{
+/** Flush-to-zero and denormals-are-zero for the life of the object. */
+class ScopedFlushDenormals
+{
+public:
+    ScopedFlushDenormals()
+    {
+#if defined(__SSE__) || defined(__x86_64__)
+        saved = _mm_getcsr();
+        _mm_setcsr (saved | 0x8040u);
+#endif
+    }
+    ~ScopedFlushDenormals()
+    {
+#if defined(__SSE__) || defined(__x86_64__)
+        _mm_setcsr (saved);
+#endif
+    }
+    ScopedFlushDenormals (const ScopedFlushDenormals&) = delete;
+    ScopedFlushDenormals& operator= (const ScopedFlushDenormals&) = delete;
+
+private:
+    unsigned int saved = 0;
+};
+
+double decibelsToGain (double db) { return std::pow (10.0, db / 20.0); }
+
+long roundRate (double rate) { return static_cast<long> (std::lround (rate)); }
+
+/** A non-finite input sample enters the network as silence, so one bad sample
+    cannot fill the tail with NaN until the next reset. */
+inline double finiteOrSilence (double x) { return std::isfinite (x) ? x : 0.0; }
+} // namespace
+
+Engine::Engine()
+{
+    for (int i = 0; i < numParams; ++i)
+        params[i] = paramInfo (static_cast<Param> (i)).def;
+}
+
+Engine::~Engine()
+{
+    coreD.reset();
+    coreF.reset();
+}
+
+double Engine::internalRateFor (double quality)
+{
+    const auto q = static_cast<long> (quality); // truncated toward zero
+    if (q < 1)
+        return 22050;
+    if (q > 1)
+        return 96000;
+    return 44100;
+}
+
+void Engine::prepare (double rate, int blockSize)
+{
+    sampleRate = rate > 0 ? rate : 48000;
+    maxBlockSize = std::max (blockSize, 1);
+    prepared = true;
+    reallocate();
+    reset();
+}
+
+void Engine::reallocate()
+{
+    internalRate = internalRateFor (params[Param::quality]);
+    useDouble = params[Param::precision] > precisionThreshold;
+
+    inResampler.prepare (roundRate (sampleRate), roundRate (internalRate));
+    outResampler.prepare (roundRate (internalRate), roundRate (sampleRate));
+
+    const auto prepareCore = [this] (auto& core)
+    {
+        core.rate = internalRate;
+        core.mixSmoothCoef = 1.0 - std::exp (-1.0 / (internalRate * 0.003));
+        core.allocate (internalRate);
+        core.reset();
+    };
+
+    if (useDouble)
+    {
+        coreF.reset();
+        if (coreD == nullptr)
+            coreD = std::make_unique<detail::Core<double>>();
+        prepareCore (*coreD);
+    }
+    else
+    {
+        coreD.reset();
+        if (coreF == nullptr)
+            coreF = std::make_unique<detail::Core<float>>();
+        prepareCore (*coreF);
+    }
+
+    applyParams (true);
+    paramsDirty = false;
+    reset();
+}
+
+void Engine::reset()
+{
+    if (! prepared)
+        return;
+    inResampler.clear();
+    outResampler.clear();
+    if (useDouble && coreD != nullptr)
+        coreD->reset();
+    else if (! useDouble && coreF != nullptr)
+        coreF->reset();
+    dryGain = dryTarget();
+    wetGain = wetTarget();
+}
+
+double Engine::dryTarget() const
+{
+    if (params[Param::dryOn] < 0.5 || params[Param::dryDb] <= -100.0)
+        return 0.0;
+    return decibelsToGain (params[Param::dryDb]);
+}
+
+double Engine::wetTarget() const
+{
+    if (params[Param::wetOn] < 0.5 || params[Param::wetDb] <= -100.0)
+        return 0.0;
+    const auto& g = tune().globals;
+    const auto q = static_cast<long> (params[Param::quality]);
+    const double qualityTrim = q == 0 ? g.wetTrimEco : (q == 2 ? g.wetTrimUltra : 0.0);
+    return decibelsToGain (params[Param::wetDb] + qualityTrim + g.wetTrim);
+}
+
+double Engine::longestBandDecay() const
+{
+    return std::max ({ decayLow, decayMid, decayHigh });
+}
+
+void Engine::process (const float* const* in, float* const* out, int numSamples)
+{
+    if (! prepared)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            if (in[ch] != out[ch] && numSamples > 0)
+                std::memcpy (out[ch], in[ch], sizeof (float) * static_cast<size_t> (numSamples));
+        return;
+    }
+
+    ScopedFlushDenormals noDenormals;
+
+    if (paramsDirty)
+    {
+        applyParams (false);
+        paramsDirty = false;
+    }
+
+    if (useDouble)
+        run (*coreD, in, out, numSamples);
+    else
+        run (*coreF, in, out, numSamples);
+}
+
+template <typename Sample>
+void Engine::run (detail::Core<Sample>& core, const float* const* in, float* const* out, int numSamples)
+{
+    const double dryGoal = dryTarget();
+    const double wetGoal = wetTarget();
+    const double a = 1.0 - std::exp (-1.0 / (sampleRate * 0.01));
+
+    const auto moveToward = [a] (double& g, double goal)
+    {
+        g += (goal - g) * a;
+        if (std::abs (g - goal) < 1e-9)
+            g = goal;
+    };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double xL = in[0][i];
+        const double xR = in[1][i];
+
+        inResampler.push (finiteOrSilence (xL), finiteOrSilence (xR));
+        double yL = 0, yR = 0;
+        while (inResampler.pop (yL, yR))
+        {
+            Sample oL, oR;
+            core.tick (static_cast<Sample> (yL), static_cast<Sample> (yR), oL, oR);
+            outResampler.push (static_cast<double> (oL), static_cast<double> (oR));
+        }
+
+        double wL = 0, wR = 0;
+        outResampler.pop (wL, wR);
+
+        moveToward (dryGain, dryGoal);
+        moveToward (wetGain, wetGoal);
+
+        out[0][i] = static_cast<float> (dryGain * xL + wetGain * wL);
+        out[1][i] = static_cast<float> (dryGain * xR + wetGain * wR);
+    }
+}
+
+} // namespace tesk

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "engine/Core.h"
+#include "engine/Params.h"
+#include "engine/Resampler.h"
+
+#include <memory>
+
+namespace tesk
+{
+
+/** The self-contained stereo reverb at the host rate: resamples to the internal
+    rate chosen by "quality", runs the 32- or 64-bit core there, resamples back
+    and mixes under two smoothed gains. The owner writes `params` and calls the
+    operations below; nothing here knows the plug-in framework. */
+struct Engine
+{
+    double params[numParams];
+    double sampleRate = 48000;
+    double internalRate = 44100;
+    int maxBlockSize = 512;
+    bool prepared = false;
+    bool paramsDirty = true;
+    bool useDouble = false;
+    Resampler inResampler;
+    Resampler outResampler;
+    std::unique_ptr<detail::Core<float>> coreF;
+    std::unique_ptr<detail::Core<double>> coreD;
+
+    // What the last parameter mapping used (written only by applyParams).
+    int mappedType = 0;
+    double mappedDecay = 1.8;
+    double effectiveDecay = 2;
+    double decayLow = 2;
+    double decayMid = 2;
+    double decayHigh = 2;
+    double mappedSize = 40;
+    double mappedDiffusion = 0.7;
+    double mappedDensity = 0.8;
+    double mappedAttack = 0;
+    double mappedSpread = 0.1;
+    double mappedWidth = 160;
+    double mappedModulation = 0.1;
+    double mappedEchoIntensity = 0;
+    double mappedEchoSize = 400;
+    double mappedPredelay = 0;
+    double mappedXoverLo = 800;
+    double mappedXoverHi = 4000;
+    double mappedLoCut = 20;
+    double mappedHiCut = 12000;
+
+    double dryGain = 0;
+    double wetGain = 1;
+
+    Engine();
+    ~Engine();
+
+    /** Stores the host rate and block size, then re-allocates and resets. */
+    void prepare (double sampleRate, int maxBlockSize);
+
+    /** Sizes resamplers and core for the current quality and precision. Allocates. */
+    void reallocate();
+
+    /** Clears all audio history; does nothing unless prepared. */
+    void reset();
+
+    /** Processes numSamples frames of two channels; in and out may be the same buffers. */
+    void process (const float* const* in, float* const* out, int numSamples);
+
+    /** Maps `params` onto the active core; with snap the smoothed values jump to their targets. */
+    void applyParams (bool snap);
+
+    /** Internal rate for a "quality" value. */
+    static double internalRateFor (double quality);
+
+    /** Linear dry gain the parameters ask for. */
+    double dryTarget() const;
+
+    /** Linear wet gain the parameters ask for, with the quality and room trims. */
+    double wetTarget() const;
+
+    /** The longest of the three band decay times of the last mapping, seconds. */
+    double longestBandDecay() const;
+
+private:
+    template <typename Sample>
+    void run (detail::Core<Sample>& core, const float* const* in, float* const* out, int numSamples);
+};
+
+} // namespace tesk

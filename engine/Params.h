@@ -1,0 +1,43 @@
+#pragma once
+
+// The one table of the reverb's 25 parameters: identity, range, default.
+// Host parameters, presets, the state blob and the engine all key on `id`.
+
+namespace tesk
+{
+
+enum Param : int
+{
+    type, decay, size, diffusion, density, attack, spread, predelay,
+    ratioLo, ratioMid, ratioHi, xoverLo, xoverHi, width, modulation,
+    echoInt, echoSize, loCut, hiCut, quality, precision,
+    dryDb, wetDb, dryOn, wetOn
+};
+
+constexpr int numParams = 25;
+constexpr int numRoomTypes = 13;
+
+struct ParamInfo
+{
+    const char* id;
+    const char* name;
+    double min;
+    double max;
+    double def;
+    const char* unit;
+};
+
+/** The table row of p; any integer cast to Param gives a valid row (clamped to 0..24). */
+const ParamInfo& paramInfo (Param p);
+
+/** Room-type name for 0..12, the empty string otherwise. */
+const char* typeName (int n);
+
+/** Plain "precision" values of 48 and above mean 64-bit. */
+constexpr double precisionThreshold = 48.0;
+
+/** The value an engine stores for plain value x of p: non-finite becomes the default,
+    then clamped to the range; "type" and "quality" rounded half away from zero. */
+double engineValue (Param p, double x);
+
+} // namespace tesk

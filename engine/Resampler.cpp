@@ -1,0 +1,179 @@
+#include "engine/Resampler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace tesk
+{
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+double besselI0 (double t)
+{
+    double sum = 0, term = 1;
+    for (int k = 0; k < 40; ++k)
+    {
+        if (k > 0)
+        {
+            const double f = t / (2.0 * k);
+            term *= f * f;
+        }
+        sum += term;
+    }
+    return sum;
+}
+
+int64_t nextPowerOfTwo (int64_t n)
+{
+    int64_t size = 1;
+    while (size < n)
+        size <<= 1;
+    return size;
+}
+} // namespace
+
+void Resampler::prepare (long in, long out, double halfWidthPeriods, double cutoff, double kaiserBeta)
+{
+    inRate = in;
+    outRate = out;
+    passThrough = (inRate == outRate);
+    const double m = static_cast<double> (std::min (inRate, outRate));
+
+    halfWidth = halfWidthPeriods / m;
+    tableHalf = 4096;
+    kernel.assign (static_cast<std::size_t> (2 * tableHalf + 2), 0.0);
+
+    const double c = 2.0 * cutoff * m;
+    const double s = c / static_cast<double> (inRate);
+    const double windowNorm = besselI0 (kaiserBeta);
+    for (int i = 0; i < 2 * tableHalf + 2; ++i)
+    {
+        const double g = (i - tableHalf) / static_cast<double> (tableHalf);
+        const double x = halfWidth * g * c;
+        const double sinc = std::abs (x) < 1e-12 ? 1.0 : std::sin (pi * x) / (pi * x);
+        const double window = std::abs (g) > 1.0 ? 0.0
+                                                 : besselI0 (kaiserBeta * std::sqrt (std::max (1.0 - g * g, 0.0))) / windowNorm;
+        kernel[static_cast<std::size_t> (i)] = sinc * s * window;
+    }
+
+    ringSize = static_cast<int> (nextPowerOfTwo (static_cast<int64_t> (2.0 * halfWidth * static_cast<double> (inRate)) + 8));
+    ringL.assign (static_cast<std::size_t> (ringSize), 0.0);
+    ringR.assign (static_cast<std::size_t> (ringSize), 0.0);
+
+    const auto h = static_cast<int64_t> (halfWidth * static_cast<double> (inRate));
+    double sum = 0;
+    for (int p = 0; p < 64; ++p)
+        for (int64_t j = -h - 2; j <= h + 2; ++j)
+        {
+            const double u = (static_cast<double> (j) / static_cast<double> (inRate)
+                              + (p / 64.0) / static_cast<double> (inRate)) / halfWidth;
+            if (std::abs (u) < 1.0)
+                sum += kernelAt (u);
+        }
+    gain = 64.0 / sum;
+
+    // Per-phase weights: output frame P with r = (P * inRate) mod outRate gives
+    // input frame last - k the age (r + k * outRate) / (inRate * outRate).
+    phaseTaps.clear();
+    phaseTapCount.clear();
+    tapStride = 0;
+    phaseStep = std::gcd (inRate, outRate);
+    if (! passThrough)
+    {
+        const int64_t phases = outRate / phaseStep;
+        const double reciprocal = 1.0 / static_cast<double> (inRate * outRate);
+        tapStride = static_cast<int> (2.0 * halfWidth * static_cast<double> (inRate)) + 3;
+        phaseTaps.assign (static_cast<std::size_t> (phases * tapStride), 0.0);
+        phaseTapCount.assign (static_cast<std::size_t> (phases), 0);
+        for (int64_t ph = 0; ph < phases; ++ph)
+        {
+            const int64_t r = ph * phaseStep;
+            int count = 0;
+            while (count < tapStride
+                   && static_cast<double> (r + count * outRate) * reciprocal < 2.0 * halfWidth)
+                ++count;
+            phaseTapCount[static_cast<std::size_t> (ph)] = count;
+            // Stored oldest first, the order in which the sum runs.
+            for (int k = 0; k < count; ++k)
+            {
+                const double d = static_cast<double> (r + k * outRate) * reciprocal;
+                const double u = (d - halfWidth) / halfWidth;
+                const double w = std::abs (u) >= 1.0 ? 0.0 : kernelAt (u);
+                phaseTaps[static_cast<std::size_t> (ph * tapStride + (count - 1 - k))] = w;
+            }
+        }
+    }
+
+    clear();
+}
+
+void Resampler::clear()
+{
+    std::fill (ringL.begin(), ringL.end(), 0.0);
+    std::fill (ringR.begin(), ringR.end(), 0.0);
+    written = 0;
+    produced = 0;
+    heldL = heldR = 0;
+    held = false;
+}
+
+int64_t Resampler::firstFrame (int64_t p) const
+{
+    auto first = static_cast<int64_t> (std::ceil ((static_cast<double> (p) / static_cast<double> (outRate) - 2.0 * halfWidth)
+                                                  * static_cast<double> (inRate)));
+    first = std::max (first, written - ringSize);
+    return std::max<int64_t> (first, 0);
+}
+
+double Resampler::weight (int64_t p, int64_t i) const
+{
+    const double d = static_cast<double> (p * inRate - i * outRate) * (1.0 / static_cast<double> (inRate * outRate));
+    const double u = (d - halfWidth) / halfWidth;
+    return std::abs (u) >= 1.0 ? 0.0 : kernelAt (u);
+}
+
+void Resampler::popWindowDirect (int64_t first, int64_t last, double& left, double& right) const
+{
+    double accL = 0, accR = 0;
+    for (int64_t i = first; i <= last; ++i)
+    {
+        const double k = weight (produced, i);
+        const auto slot = static_cast<std::size_t> (i & (ringSize - 1));
+        accL += ringL[slot] * k;
+        accR += ringR[slot] * k;
+    }
+    left = accL * gain;
+    right = accR * gain;
+}
+
+void Resampler::popWindow (int64_t last, double& left, double& right)
+{
+    const auto phase = static_cast<std::size_t> (((produced * inRate) % outRate) / phaseStep);
+    const int count = phaseTapCount[phase];
+    const int64_t first = last - count + 1;
+
+    // Near the start (and if a producer ever ran far ahead) part of the window
+    // lies before the history: take the exact, clamped sum.
+    if (first < 0 || first < written - ringSize)
+    {
+        popWindowDirect (firstFrame (produced), last, left, right);
+        return;
+    }
+
+    const double* taps = phaseTaps.data() + phase * static_cast<std::size_t> (tapStride);
+    const int mask = ringSize - 1;
+    double accL = 0, accR = 0;
+    for (int n = 0; n < count; ++n)
+    {
+        const auto slot = static_cast<std::size_t> ((first + n) & mask);
+        accL += ringL[slot] * taps[n];
+        accR += ringR[slot] * taps[n];
+    }
+    left = accL * gain;
+    right = accR * gain;
+}
+
+} // namespace tesk

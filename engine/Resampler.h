@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tesk
+{
+
+/** Streaming stereo sample-rate converter between two fixed integer rates:
+    a causal windowed-sinc (Kaiser) filter read from a finely sampled table.
+    Equal rates make it a one-frame pass-through. */
+struct Resampler
+{
+    int64_t inRate = 48000;
+    int64_t outRate = 48000;
+    bool passThrough = true;
+    double halfWidth = 0;
+    double gain = 1;
+    int tableHalf = 0;
+    int ringSize = 1;
+    std::vector<double> kernel;
+    std::vector<double> ringL, ringR;
+    int64_t written = 0;
+    int64_t produced = 0;
+    double heldL = 0, heldR = 0;
+    bool held = false;
+
+    // The kernel positions of output frame P depend only on (P * inRate) mod outRate,
+    // so the weights of every phase are looked up once, here, in the order the
+    // sum uses them: taps[phase * tapStride + n] weighs input frame first + n.
+    std::vector<double> phaseTaps;
+    std::vector<int> phaseTapCount;
+    int tapStride = 0;
+    int64_t phaseStep = 1;
+
+    /** Designs the filter for a rate pair (half width in periods of the lower rate,
+        cutoff as a fraction of the lower rate, Kaiser beta) and clears the state. Allocates. */
+    void prepare (long inRate, long outRate, double halfWidthPeriods = 10.0,
+                  double cutoff = 0.46, double kaiserBeta = 7.5);
+
+    /** Zeroes the history and the counters; the filter design stays. */
+    void clear();
+
+    /** Appends one input frame. */
+    void push (double left, double right)
+    {
+        if (passThrough)
+        {
+            heldL = left;
+            heldR = right;
+            held = true;
+            return;
+        }
+        const auto slot = static_cast<std::size_t> (written & (ringSize - 1));
+        ringL[slot] = left;
+        ringR[slot] = right;
+        ++written;
+    }
+
+    /** True when pop would produce a frame. */
+    bool ready() const
+    {
+        if (passThrough)
+            return held;
+        return (produced * inRate) / outRate < written;
+    }
+
+    /** Writes the next output frame and returns true, or leaves both arguments alone
+        and returns false when none is ready. */
+    bool pop (double& left, double& right)
+    {
+        if (passThrough)
+        {
+            if (! held)
+                return false;
+            left = heldL;
+            right = heldR;
+            held = false;
+            return true;
+        }
+        const int64_t last = (produced * inRate) / outRate;
+        if (last >= written)
+            return false;
+        popWindow (last, left, right);
+        ++produced;
+        return true;
+    }
+
+    /** The table value at normalised filter position u, |u| < 1. */
+    double kernelAt (double u) const
+    {
+        const double q = (u + 1.0) * tableHalf;
+        const int n = static_cast<int> (q);
+        return kernel[static_cast<std::size_t> (n)] + (q - n) * (kernel[static_cast<std::size_t> (n) + 1] - kernel[static_cast<std::size_t> (n)]);
+    }
+
+    /** Weight of input frame i for output frame p, straight from the table. */
+    double weight (int64_t p, int64_t i) const;
+
+private:
+    void popWindow (int64_t last, double& left, double& right);
+    void popWindowDirect (int64_t first, int64_t last, double& left, double& right) const;
+    int64_t firstFrame (int64_t p) const;
+};
+
+} // namespace tesk

@@ -1,0 +1,277 @@
+#include "plugin/PluginProcessor.h"
+
+#include "plugin/ParameterText.h"
+
+#include <cmath>
+
+using tesk::Param;
+
+namespace
+{
+constexpr const char* startupPreset = "Kestrin Signature";
+
+bool isAsyncParam (Param p) { return p == Param::quality || p == Param::precision; }
+
+std::unique_ptr<juce::RangedAudioParameter> makeParameter (Param p)
+{
+    const auto& info = tesk::paramInfo (p);
+    const juce::ParameterID pid { info.id, 1 };
+
+    if (p == Param::type || p == Param::quality)
+    {
+        juce::StringArray items;
+        for (int k = 0; k <= static_cast<int> (info.max); ++k)
+            items.add (tx::format (p, k));
+        return std::make_unique<juce::AudioParameterChoice> (pid, info.name, items, static_cast<int> (info.def),
+                                                             juce::AudioParameterChoiceAttributes());
+    }
+
+    if (p == Param::precision || p == Param::dryOn || p == Param::wetOn)
+    {
+        const double threshold = p == Param::precision ? tesk::precisionThreshold : 0.5;
+        return std::make_unique<juce::AudioParameterBool> (pid, info.name, info.def >= threshold,
+                                                           juce::AudioParameterBoolAttributes());
+    }
+
+    juce::NormalisableRange<float> range (
+        static_cast<float> (info.min), static_cast<float> (info.max),
+        [p] (float, float, float d) { return static_cast<float> (tesk::fromNormalised (p, d)); },
+        [p] (float, float, float v) { return static_cast<float> (tesk::toNormalised (p, v)); },
+        [p] (float, float, float v) { return static_cast<float> (tesk::snapToRange (p, v)); });
+
+    // The host default of the dry level is unity; the engine's own default stays silent.
+    const float hostDefault = p == Param::dryDb ? 0.0f : static_cast<float> (info.def);
+
+    auto attributes = juce::AudioParameterFloatAttributes()
+                          .withStringFromValueFunction ([p] (float v, int) { return tx::format (p, v); });
+    return std::make_unique<juce::AudioParameterFloat> (pid, info.name, range, hostDefault, attributes);
+}
+} // namespace
+
+TeskReverbProcessor::TeskReverbProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, "TeskReverb", createLayout()),
+      presets (apvts)
+{
+    for (int i = 0; i < static_cast<int> (presets.entries.size()); ++i)
+        if (presets.entries[static_cast<size_t> (i)]->name == startupPreset)
+        {
+            presets.load (i);
+            break;
+        }
+
+    for (int i = 0; i < tesk::numParams; ++i)
+    {
+        const auto p = static_cast<Param> (i);
+        const auto* id = tesk::paramInfo (p).id;
+        rawParams[static_cast<size_t> (i)] = apvts.getRawParameterValue (id);
+        lastValues[static_cast<size_t> (i)] = rawParams[static_cast<size_t> (i)]->load();
+        pushToEngine (p);
+        if (isAsyncParam (p))
+            apvts.addParameterListener (id, this);
+    }
+}
+
+TeskReverbProcessor::~TeskReverbProcessor()
+{
+    cancelPendingUpdate();
+    apvts.removeParameterListener (tesk::paramInfo (Param::quality).id, this);
+    apvts.removeParameterListener (tesk::paramInfo (Param::precision).id, this);
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout TeskReverbProcessor::createLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    for (int i = 0; i < tesk::numParams; ++i)
+        layout.add (makeParameter (static_cast<Param> (i)));
+    return layout;
+}
+
+const juce::String TeskReverbProcessor::getName() const { return JucePlugin_Name; }
+
+double TeskReverbProcessor::engineValueOf (Param p, float r)
+{
+    switch (p)
+    {
+        case Param::dryDb:     return -100.0;
+        case Param::dryOn:     return 0.0;
+        case Param::precision: return r >= 0.5f ? 64.0 : 32.0;
+        default:               return tesk::engineValue (p, static_cast<double> (r));
+    }
+}
+
+float TeskReverbProcessor::dryTargetOf (float dryDb, float dryOn)
+{
+    if (std::isfinite (dryDb) && dryDb > -100.0f && dryOn >= 0.5f)
+        return std::pow (10.0f, 0.05f * dryDb);
+    return 0.0f;
+}
+
+void TeskReverbProcessor::pushToEngine (Param p)
+{
+    const double x = engineValueOf (p, rawParams[static_cast<size_t> (p)]->load());
+    double& stored = engine.params[p];
+    if (x == stored && ! std::isnan (x) && ! std::isnan (stored))
+        return;
+    stored = x;
+    if (isAsyncParam (p) && engine.prepared)
+        engine.reallocate();
+    else
+        engine.paramsDirty = true;
+}
+
+void TeskReverbProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    for (int i = 0; i < tesk::numParams; ++i)
+    {
+        lastValues[static_cast<size_t> (i)] = rawParams[static_cast<size_t> (i)]->load();
+        pushToEngine (static_cast<Param> (i));
+    }
+
+    maxChunk = samplesPerBlock >= 2 ? samplesPerBlock : 1;
+    engine.prepare (sampleRate, maxChunk);
+
+    if (dryBuffer.getNumChannels() != 2 || dryBuffer.getNumSamples() != maxChunk)
+        dryBuffer.setSize (2, maxChunk);
+
+    dryGain.reset (sampleRate, 0.02);
+    dryGain.setCurrentAndTargetValue (dryTargetOf (rawParams[Param::dryDb]->load(), rawParams[Param::dryOn]->load()));
+    prepared = true;
+}
+
+void TeskReverbProcessor::releaseResources() {}
+
+void TeskReverbProcessor::raisePeaks (std::array<std::atomic<float>, 2>& peaks, const juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        const float m = buffer.getMagnitude (c, 0, buffer.getNumSamples());
+        auto& peak = peaks[static_cast<size_t> (c)];
+        peak.exchange (std::max (peak.load(), m));
+    }
+}
+
+void TeskReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int numSamples = buffer.getNumSamples();
+
+    if (buffer.getNumChannels() < 2 || ! prepared)
+    {
+        buffer.clear();
+        return;
+    }
+
+    for (int i = 0; i < tesk::numParams; ++i)
+    {
+        const auto p = static_cast<Param> (i);
+        if (isAsyncParam (p))
+            continue;
+        const float r = rawParams[static_cast<size_t> (i)]->load();
+        if (r == lastValues[static_cast<size_t> (i)])
+            continue;
+        lastValues[static_cast<size_t> (i)] = r;
+        const double x = engineValueOf (p, r);
+        if (x != engine.params[i])
+        {
+            engine.params[i] = x;
+            engine.paramsDirty = true;
+        }
+    }
+
+    if (getTotalNumInputChannels() < 2 && numSamples > 0)
+        buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
+
+    raisePeaks (inPeak, buffer);
+
+    dryGain.setTargetValue (dryTargetOf (rawParams[Param::dryDb]->load(), rawParams[Param::dryOn]->load()));
+
+    float* const channels[2] = { buffer.getWritePointer (0), buffer.getWritePointer (1) };
+    for (int start = 0; start < numSamples; start += maxChunk)
+    {
+        const int n = std::min (maxChunk, numSamples - start);
+        dryBuffer.copyFrom (0, 0, channels[0] + start, n);
+        dryBuffer.copyFrom (1, 0, channels[1] + start, n);
+
+        float* const chunk[2] = { channels[0] + start, channels[1] + start };
+        engine.process (chunk, chunk, n);
+
+        const float* dryL = dryBuffer.getReadPointer (0);
+        const float* dryR = dryBuffer.getReadPointer (1);
+        for (int i = 0; i < n; ++i)
+        {
+            const float g = dryGain.getNextValue();
+            chunk[0][i] += g * dryL[i];
+            chunk[1][i] += g * dryR[i];
+        }
+    }
+
+    raisePeaks (outPeak, buffer);
+}
+
+double TeskReverbProcessor::getTailLengthSeconds() const
+{
+    const auto& p = engine.params;
+    const double echo = p[Param::echoInt] > 0 ? p[Param::echoSize] * 0.02 : 0.0;
+    return engine.longestBandDecay() * 1.2 + p[Param::predelay] * 0.001 + 1.5 + echo;
+}
+
+void TeskReverbProcessor::reset()
+{
+    if (prepared)
+        engine.reset();
+}
+
+const juce::String TeskReverbProcessor::getProgramName (int) { return presets.currentName; }
+
+void TeskReverbProcessor::changeProgramName (int, const juce::String& name) { presets.currentName = name; }
+
+bool TeskReverbProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo()
+           && (in == juce::AudioChannelSet::stereo() || in == juce::AudioChannelSet::mono());
+}
+
+void TeskReverbProcessor::parameterChanged (const juce::String&, float) { triggerAsyncUpdate(); }
+
+void TeskReverbProcessor::applyAsyncParam (Param p, double value)
+{
+    if (value == engine.params[p])
+        return;
+    engine.params[p] = value;
+    if (engine.prepared)
+        engine.reallocate();
+    else
+        engine.paramsDirty = true;
+}
+
+void TeskReverbProcessor::handleAsyncUpdate()
+{
+    const float q = rawParams[Param::quality]->load();
+    const float r = rawParams[Param::precision]->load();
+    if (q == lastValues[Param::quality] && r == lastValues[Param::precision])
+        return;
+
+    suspendProcessing (true);
+
+    lastValues[Param::quality] = q;
+    applyAsyncParam (Param::quality, engineValueOf (Param::quality, q));
+
+    lastValues[Param::precision] = r;
+    applyAsyncParam (Param::precision, engineValueOf (Param::precision, r));
+
+    suspendProcessing (false);
+}
+
+juce::AudioProcessorEditor* TeskReverbProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TeskReverbProcessor();
+}

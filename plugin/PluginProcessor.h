@@ -1,0 +1,74 @@
+#pragma once
+
+#include "engine/Engine.h"
+#include "plugin/Presets.h"
+#include "plugin/UpdateChecker.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+/** The plug-in: owns the parameters, the preset library and one reverb engine,
+    drives the engine per block and mixes the dry signal itself. */
+class TeskReverbProcessor : public juce::AudioProcessor,
+                            public juce::AudioProcessorValueTreeState::Listener,
+                            public juce::AsyncUpdater
+{
+public:
+    TeskReverbProcessor();
+    ~TeskReverbProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    void reset() override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override;
+    void changeProgramName (int, const juce::String& name) override;
+    void getStateInformation (juce::MemoryBlock& dest) override;
+    void setStateInformation (const void* data, int size) override;
+    bool isBusesLayoutSupported (const BusesLayout&) const override;
+
+    void parameterChanged (const juce::String&, float) override;
+    void handleAsyncUpdate() override;
+
+    /** The 25 host parameters, in table order. */
+    static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+
+    /** The value the engine gets for raw value r of parameter p. */
+    static double engineValueOf (tesk::Param p, float r);
+
+    /** Linear dry gain for raw "dry_db" and "dry_on" values. */
+    static float dryTargetOf (float dryDb, float dryOn);
+
+    juce::AudioProcessorValueTreeState apvts;
+    Presets presets;
+    std::array<std::atomic<float>, 2> inPeak {};
+    std::array<std::atomic<float>, 2> outPeak {};
+    tesk::Engine engine;
+    std::array<std::atomic<float>*, tesk::numParams> rawParams {};
+    std::array<float, tesk::numParams> lastValues {};
+    int maxChunk = 512;
+    bool prepared = false;
+    juce::AudioBuffer<float> dryBuffer;
+    juce::SmoothedValue<float> dryGain;
+    UpdateChecker updateChecker;
+
+private:
+    void pushToEngine (tesk::Param p);
+    void applyAsyncParam (tesk::Param p, double value);
+    static void raisePeaks (std::array<std::atomic<float>, 2>& peaks, const juce::AudioBuffer<float>& buffer);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TeskReverbProcessor)
+};
