@@ -9,4 +9,10 @@ class UpdateChecker : public juce::ChangeBroadcaster
 public:
     /** Starts a background check, at most once per six hours. */
     void checkForUpdate() {}
+
+    /** The newest reported version when it is newer than this build's, else empty. */
+    juce::String newerVersion() const { return {}; }
+
+    /** Opens the download page in the default web browser. */
+    void openDownloadPage() const {}
 };
