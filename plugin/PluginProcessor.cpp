@@ -203,6 +203,8 @@ void TeskReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         for (int i = 0; i < n; ++i)
         {
             const float g = dryGain.getNextValue();
+            if (g == 0.0f)
+                continue; // silent dry path: a non-finite input sample stays out of a wet-only output
             chunk[0][i] += g * dryL[i];
             chunk[1][i] += g * dryR[i];
         }
