@@ -215,6 +215,9 @@ void TeskReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
 double TeskReverbProcessor::getTailLengthSeconds() const
 {
+    // Hosts ask from the message thread while the audio thread maps parameters:
+    // the host's callback lock keeps the two apart.
+    const juce::ScopedLock lock (getCallbackLock());
     const auto& p = engine.params;
     const double echo = p[Param::echoInt] > 0 ? p[Param::echoSize] * 0.02 : 0.0;
     return engine.longestBandDecay() * 1.2 + p[Param::predelay] * 0.001 + 1.5 + echo;
