@@ -77,6 +77,7 @@ TeskReverbProcessor::TeskReverbProcessor()
 TeskReverbProcessor::~TeskReverbProcessor()
 {
     cancelPendingUpdate();
+    const juce::ScopedLock lock (engineLock); // waits for a re-allocation still running on the message thread
     apvts.removeParameterListener (tesk::paramInfo (Param::quality).id, this);
     apvts.removeParameterListener (tesk::paramInfo (Param::precision).id, this);
 }
@@ -124,6 +125,7 @@ void TeskReverbProcessor::pushToEngine (Param p)
 
 void TeskReverbProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    const juce::ScopedLock lock (engineLock);
     for (int i = 0; i < tesk::numParams; ++i)
     {
         lastValues[static_cast<size_t> (i)] = rawParams[static_cast<size_t> (i)]->load();
@@ -225,6 +227,7 @@ double TeskReverbProcessor::getTailLengthSeconds() const
 
 void TeskReverbProcessor::reset()
 {
+    const juce::ScopedLock lock (engineLock);
     if (prepared)
         engine.reset();
 }
@@ -253,21 +256,33 @@ void TeskReverbProcessor::applyAsyncParam (Param p, double value)
         engine.paramsDirty = true;
 }
 
+bool TeskReverbProcessor::asyncParamsChanged() const
+{
+    return rawParams[Param::quality]->load() != lastValues[Param::quality]
+           || rawParams[Param::precision]->load() != lastValues[Param::precision];
+}
+
 void TeskReverbProcessor::handleAsyncUpdate()
 {
-    const float q = rawParams[Param::quality]->load();
-    const float r = rawParams[Param::precision]->load();
-    if (q == lastValues[Param::quality] && r == lastValues[Param::precision])
-        return;
+    {
+        const juce::ScopedLock lock (engineLock);
+        if (! asyncParamsChanged())
+            return;
+    }
 
+    // The engine lock is never held while the callback lock is taken, so no
+    // host calling prepareToPlay or reset under its callback lock can deadlock.
     suspendProcessing (true);
+    {
+        const juce::ScopedLock lock (engineLock);
+        const float q = rawParams[Param::quality]->load();
+        lastValues[Param::quality] = q;
+        applyAsyncParam (Param::quality, engineValueOf (Param::quality, q));
 
-    lastValues[Param::quality] = q;
-    applyAsyncParam (Param::quality, engineValueOf (Param::quality, q));
-
-    lastValues[Param::precision] = r;
-    applyAsyncParam (Param::precision, engineValueOf (Param::precision, r));
-
+        const float r = rawParams[Param::precision]->load();
+        lastValues[Param::precision] = r;
+        applyAsyncParam (Param::precision, engineValueOf (Param::precision, r));
+    }
     suspendProcessing (false);
 }
 
