@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 
 #include "engine/Params.h"
+#include "plugin/XmlReading.h"
 
 #include <algorithm>
 #include <cmath>
@@ -365,9 +366,7 @@ void TeskReverbEditor::showUserFolder()
 
 bool TeskReverbEditor::loadPresetFile (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return false;
-    const auto root = juce::parseXML (file);
+    const auto root = tesk::parseXmlFile (file);
     if (root == nullptr)
         return false;
 
