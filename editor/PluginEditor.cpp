@@ -439,4 +439,11 @@ void TeskReverbEditor::showSaveDialog()
                                          safe->saveUserPreset (dialog->getTextEditorContents ("name"));
                                  }),
                              true);
+
+    // The name is ready to be typed over.
+    if (auto* field = dialog->getTextEditor ("name"))
+    {
+        field->grabKeyboardFocus();
+        field->selectAll();
+    }
 }
