@@ -1,8 +1,7 @@
 #include "engine/Engine.h"
 
-#include <cmath>
-
-// Placeholder mapping until the reverb network lands: records the values used.
+// Interim mapping until the full parameter mapping lands: records the values
+// used; the core keeps its default coefficients.
 
 namespace tesk
 {
@@ -15,16 +14,6 @@ void Engine::applyParams (bool)
     decayMid = effectiveDecay;
     decayLow = params[Param::ratioLo] * effectiveDecay;
     decayHigh = params[Param::ratioHi] * effectiveDecay;
-    const double d = decayMid;
-    const auto apply = [d] (auto& core)
-    {
-        const double seconds = core.delay / core.rate;
-        core.feedback = static_cast<decltype (core.feedback)> (std::pow (10.0, -3.0 * seconds / d));
-    };
-    if (useDouble && coreD != nullptr)
-        apply (*coreD);
-    else if (coreF != nullptr)
-        apply (*coreF);
 }
 
 } // namespace tesk
