@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <thread>
 
 namespace
@@ -91,16 +93,32 @@ TEST (TuningTable, RoomZeroAndGlobalsHoldTheShippedValues)
     EXPECT_EQ (t.rooms[7].farShare, 0.00898315);
 }
 
-TEST (TuningTable, FirstUseFromTwoThreadsAtOnceGivesOneCompleteTable)
+/** Calls tune() on two threads released together; exit code 0 when both saw one complete table. */
+[[noreturn]] static void firstUseFromTwoThreads()
 {
+    std::atomic<bool> go { false };
     const tesk::Tune* seen[2] = {};
-    double lastGain[2] = {};
-    std::thread a ([&] { seen[0] = &tesk::tune(); lastGain[0] = seen[0]->rooms[12].tapGain[1]; });
-    std::thread b ([&] { seen[1] = &tesk::tune(); lastGain[1] = seen[1]->rooms[12].tapGain[1]; });
+    double pairGain[2] = {};
+    const auto use = [&] (int i)
+    {
+        while (! go.load())
+        {
+        }
+        seen[i] = &tesk::tune();
+        pairGain[i] = seen[i]->rooms[12].tapGain[1];
+    };
+    std::thread a (use, 0), b (use, 1);
+    go = true;
     a.join();
     b.join();
-    EXPECT_EQ (seen[0], seen[1]);
-    EXPECT_EQ (seen[0], &tesk::tune());
-    EXPECT_EQ (lastGain[0], -0.627601);
-    EXPECT_EQ (lastGain[1], -0.627601);
+    const bool ok = seen[0] == seen[1] && seen[0] == &tesk::tune() && pairGain[0] == -0.627601 && pairGain[1] == -0.627601;
+    std::exit (ok ? 0 : 1);
+}
+
+TEST (TuningTable, FirstUseFromTwoThreadsAtOnceGivesOneCompleteTable)
+{
+    // The "threadsafe" style re-runs the test program for the statement, so the table is
+    // still unbuilt there and the two threads really make the first call.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (firstUseFromTwoThreads(), ::testing::ExitedWithCode (0), "");
 }
