@@ -117,21 +117,21 @@ TeskReverbEditor::~TeskReverbEditor()
 void TeskReverbEditor::paint (juce::Graphics& g)
 {
     namespace C = tui::C;
-    using Font = tui::LookAndFeel;
+    const auto font = [] (float h, int weight) { return tui::LookAndFeel::font (h, weight); };
 
     g.fillAll (C::coal);
     tui::drawLogoMark (g, { 20, 14, 40, 40 });
 
     g.setColour (C::ink);
-    g.setFont (Font::font (24, 700));
+    g.setFont (font (24, 700));
     g.drawText ("TESK", 70, 14, 80, 24, juce::Justification::centredLeft, true);
 
     g.setColour (C::ember);
-    g.setFont (Font::font (15, 500));
+    g.setFont (font (15, 500));
     g.drawText ("Reverb", 70, 36, 120, 18, juce::Justification::centredLeft, true);
 
     g.drawRoundedRectangle (128, 38, 50, 16, 8, 1);
-    g.setFont (Font::font (10.5f, 600));
+    g.setFont (font (10.5f, 600));
     g.drawText ("v" JucePlugin_VersionString, 128, 38, 50, 16, juce::Justification::centred, true);
 }
 

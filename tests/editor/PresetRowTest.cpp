@@ -153,15 +153,15 @@ TEST_F (PresetRowTest, PreviousAndNextWrapAcrossFactoryAndUserEntries)
 
 TEST_F (PresetRowTest, NextStaysPutWhenTheNextUserFileHasGone)
 {
-    writeUserFile ("A.teskpreset");
-    writeUserFile ("B.teskpreset").deleteFile();
+    const auto file = writeUserFile ("A.teskpreset");
     presets.rescan();
-    ASSERT_TRUE (presets.load (presets.factoryCount));
-    // B was deleted before the scan, so only A is listed; delete A now and step onto it from the last factory entry.
-    presets.entries.back()->file.deleteFile();
+    ASSERT_TRUE (file.deleteFile());
+
     ASSERT_TRUE (presets.load (presets.factoryCount - 1));
     editor.stepPreset (+1);
+    editor.stepPreset (+1);
     EXPECT_EQ (presets.current, presets.factoryCount - 1);
+    EXPECT_EQ (presets.currentName, presets.entries[(size_t) presets.factoryCount - 1]->name);
 }
 
 TEST_F (PresetRowTest, SavedPresetCarriesEveryParameterAndReloadsTheMix)
