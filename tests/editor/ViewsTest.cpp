@@ -395,3 +395,28 @@ TEST_F (ViewsTest, MeterAtFullScaleDrawsARedTop)
     EXPECT_GT (right.getGreen(), 120) << "ember top";
     saveScreenshot (meter, "meter");
 }
+
+TEST_F (ViewsTest, MetersMoveWithTheProcessorsSignal)
+{
+    tui::Meter in (processor.inPeak.data(), "In"), out (processor.outPeak.data(), "Out");
+    processor.prepareToPlay (48000, 512);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 512; ++i)
+    {
+        buffer.setSample (0, i, 0.5f * std::sin (0.05f * (float) i));
+        buffer.setSample (1, i, 0.25f * std::sin (0.05f * (float) i));
+    }
+    processor.processBlock (buffer, midi);
+    in.timerCallback();
+    out.timerCallback();
+    EXPECT_NEAR (in.level (0), 0.5f, 1e-3);
+    EXPECT_NEAR (in.level (1), 0.25f, 1e-3);
+    EXPECT_GT (out.level (0), 0.1f);
+
+    buffer.clear();
+    processor.processBlock (buffer, midi);
+    in.timerCallback();
+    EXPECT_NEAR (in.level (0), 0.5f * 0.85f, 1e-3) << "silence releases the bar";
+}
