@@ -266,13 +266,107 @@ double ImpulseView::publishedLength() const
     return lengthSeconds;
 }
 
+namespace
+{
+/** The impulse view's plot: x from 14 to 14 + pw, y from 14 to 14 + ph, over a time axis of length seconds. */
+struct ImpulsePlot
+{
+    float pw, ph;
+    double length;
+    static constexpr float left = 14, top = 14;
+
+    float bottom() const { return top + ph; }
+    float xAt (double seconds) const { return (float) clamp01 (seconds / length) * pw + left; }
+    float yAt (float db) const { return clamp01 (db / -66.0f) * ph + top; }
+};
+
+void drawGridLine (juce::Graphics& g, int x, float top, float bottom)
+{
+    g.setColour (C::line.withAlpha ((juce::uint8) 0x99));
+    g.drawVerticalLine (x, top, bottom);
+}
+
+void drawTimeGrid (juce::Graphics& g, const ImpulsePlot& plot)
+{
+    g.setFont (LookAndFeel::font (11.0f, 400));
+    const auto step = impulse::gridStep (plot.length);
+    if (plot.length <= step)
+        return;
+
+    const int labelTop = (int) plot.bottom() + 1;
+    for (double t = step; t < plot.length; t += step)
+    {
+        const auto x = (int) (std::min (t / plot.length, 1.0) * plot.pw + ImpulsePlot::left);
+        if (plot.ph > 0)
+            drawGridLine (g, x, ImpulsePlot::top, plot.bottom());
+        g.setColour (C::dust);
+        const auto text = (step < 1 ? juce::String (t, 1) : juce::String (juce::roundToInt (t))) + " s";
+        g.drawText (text, juce::Rectangle<int> (x - 22, labelTop, 44, 14), juce::Justification::centred);
+    }
+}
+
+void drawEnvelope (juce::Graphics& g, const ImpulsePlot& plot, const std::vector<float>& envelope)
+{
+    juce::Path curve;
+    curve.startNewSubPath (ImpulsePlot::left, plot.bottom());
+    for (size_t i = 0; i < envelope.size(); ++i)
+        curve.lineTo (plot.xAt ((double) i * 0.002), plot.yAt (envelope[i]));
+    curve.lineTo (plot.xAt ((double) envelope.size() * 0.002), plot.bottom());
+    curve.closeSubPath();
+
+    g.setGradientFill (juce::ColourGradient (C::flare.withAlpha ((juce::uint8) 0x8c), ImpulsePlot::left, ImpulsePlot::top,
+                                             C::flareDeep.withAlpha ((juce::uint8) 0x0f), ImpulsePlot::left, plot.bottom(), false));
+    g.fillPath (curve);
+    g.setColour (C::flare);
+    g.strokePath (curve, juce::PathStrokeType (1.3f));
+}
+
+float peakOf (const std::vector<float>& a, const std::vector<float>& b, size_t from, size_t to, float floor)
+{
+    for (size_t i = from; i < to; ++i)
+        floor = std::max ({ floor, std::abs (a[i]), std::abs (b[i]) });
+    return floor;
+}
+
+/** One line per loud 1 ms block of the raw response: the strong early part. */
+void drawEarlyMarkers (juce::Graphics& g, const ImpulsePlot& plot, const std::vector<float>& rawL, const std::vector<float>& rawR)
+{
+    constexpr size_t markerBlock = 48;
+    const auto n = std::min (rawL.size(), rawR.size());
+    if (n < markerBlock)
+        return;
+
+    const auto peak = peakOf (rawL, rawR, 0, n, 1e-9f);
+    g.setColour (C::ember);
+    for (size_t b = 0; b + markerBlock <= n; b += markerBlock)
+    {
+        const auto level = 20.0f * std::log10 (peakOf (rawL, rawR, b, b + markerBlock, 0.0f) / peak + 1e-9f);
+        if (level > -30.0f)
+        {
+            const auto x = plot.xAt ((double) b / impulse::renderRate);
+            g.drawLine (x, plot.bottom(), x, plot.yAt (level * 1.1f), 1.2f);
+        }
+    }
+}
+
+void drawDecayReadout (juce::Graphics& g, const ImpulsePlot& plot, double decay)
+{
+    const auto textWidth = std::max (plot.pw - 12.0f, 0.0f);
+    g.setColour (C::ink);
+    g.setFont (LookAndFeel::font (22.0f, 600));
+    g.drawText (decayText (decay), juce::Rectangle<float> (20, 20, textWidth, std::min (std::max (plot.ph - 12.0f, 0.0f), 28.0f)),
+                juce::Justification::topRight);
+    g.setColour (C::dust);
+    g.setFont (LookAndFeel::font (11.5f, 400));
+    g.drawText ("impulse response  -  drag to change decay",
+                juce::Rectangle<float> (20, 48, textWidth, std::clamp (plot.ph - 40.0f, 0.0f, 16.0f)),
+                juce::Justification::topRight);
+}
+} // namespace
+
 void ImpulseView::paint (juce::Graphics& g)
 {
     fillPanel (g, *this);
-
-    const auto pw = std::max ((float) getWidth() - 28.0f, 0.0f);
-    const auto ph = std::max (std::max ((float) getHeight() - 28.0f, 0.0f) - 14.0f, 0.0f);
-    const auto left = 14.0f, top = 14.0f, bottom = 14.0f + ph;
 
     std::vector<float> env, rawL, rawR;
     double decay = 0, length = 1;
@@ -284,78 +378,16 @@ void ImpulseView::paint (juce::Graphics& g)
         decay = renderedParams[Param::decay];
         length = lengthSeconds;
     }
-    const auto xAt = [&] (double seconds) { return (float) clamp01 (seconds / length) * pw + left; };
 
-    // Time grid.
-    g.setFont (LookAndFeel::font (11.0f, 400));
-    const auto step = impulse::gridStep (length);
-    if (length > step)
-    {
-        const int labelTop = (int) bottom + 1;
-        for (double t = step; t < length; t += step)
-        {
-            const auto x = (int) (std::min (t / length, 1.0) * pw + left);
-            if (ph > 0)
-            {
-                g.setColour (C::line.withAlpha ((juce::uint8) 0x99));
-                g.drawVerticalLine (x, top, bottom);
-            }
-            g.setColour (C::dust);
-            const auto text = (step < 1 ? juce::String (t, 1) : juce::String (juce::roundToInt (t))) + " s";
-            g.drawText (text, juce::Rectangle<int> (x - 22, labelTop, 44, 14), juce::Justification::centred);
-        }
-    }
-
+    const ImpulsePlot plot { std::max ((float) getWidth() - 28.0f, 0.0f),
+                             std::max (std::max ((float) getHeight() - 28.0f, 0.0f) - 14.0f, 0.0f), length };
+    drawTimeGrid (g, plot);
     if (! env.empty())
     {
-        juce::Path curve;
-        curve.startNewSubPath (left, bottom);
-        for (size_t i = 0; i < env.size(); ++i)
-            curve.lineTo (xAt ((double) i * 0.002), clamp01 (env[i] / -66.0f) * ph + top);
-        curve.lineTo (xAt ((double) env.size() * 0.002), bottom);
-        curve.closeSubPath();
-
-        g.setGradientFill (juce::ColourGradient (C::flare.withAlpha ((juce::uint8) 0x8c), left, top,
-                                                 C::flareDeep.withAlpha ((juce::uint8) 0x0f), left, bottom, false));
-        g.fillPath (curve);
-        g.setColour (C::flare);
-        g.strokePath (curve, juce::PathStrokeType (1.3f));
-
-        // Early-response markers: one line per loud 1 ms block of the raw response.
-        constexpr size_t markerBlock = 48;
-        const auto n = std::min (rawL.size(), rawR.size());
-        if (n >= markerBlock)
-        {
-            float peak = 1e-9f;
-            for (size_t i = 0; i < n; ++i)
-                peak = std::max ({ peak, std::abs (rawL[i]), std::abs (rawR[i]) });
-
-            g.setColour (C::ember);
-            for (size_t b = 0; b + markerBlock <= n; b += markerBlock)
-            {
-                float blockPeak = 0;
-                for (size_t i = b; i < b + markerBlock; ++i)
-                    blockPeak = std::max ({ blockPeak, std::abs (rawL[i]), std::abs (rawR[i]) });
-                const auto level = 20.0f * std::log10 (blockPeak / peak + 1e-9f);
-                if (level > -30.0f)
-                {
-                    const auto x = xAt ((double) b / impulse::renderRate);
-                    g.drawLine (x, bottom, x, clamp01 (level * 1.1f / -66.0f) * ph + top, 1.2f);
-                }
-            }
-        }
+        drawEnvelope (g, plot, env);
+        drawEarlyMarkers (g, plot, rawL, rawR);
     }
-
-    const auto textWidth = std::max (pw - 12.0f, 0.0f);
-    g.setColour (C::ink);
-    g.setFont (LookAndFeel::font (22.0f, 600));
-    g.drawText (decayText (decay), juce::Rectangle<float> (20, 20, textWidth, std::min (std::max (ph - 12.0f, 0.0f), 28.0f)),
-                juce::Justification::topRight);
-    g.setColour (C::dust);
-    g.setFont (LookAndFeel::font (11.5f, 400));
-    g.drawText ("impulse response  -  drag to change decay",
-                juce::Rectangle<float> (20, 48, textWidth, std::clamp (ph - 40.0f, 0.0f, 16.0f)),
-                juce::Justification::topRight);
+    drawDecayReadout (g, plot, decay);
 }
 
 juce::RangedAudioParameter* ImpulseView::decayParameter() const
@@ -545,6 +577,65 @@ void ToneView::mouseUp (const juce::MouseEvent&)
     repaint();
 }
 
+namespace
+{
+void drawFrequencyGrid (juce::Graphics& g, const tone::Geometry& geo)
+{
+    g.setFont (LookAndFeel::font (11.0f, 400));
+    for (int f : { 50, 100, 200, 500, 1000, 2000, 5000, 10000 })
+    {
+        const auto x = (int) geo.xOf (f);
+        if (geo.ph > 0)
+            drawGridLine (g, x, tone::Geometry::top, geo.bottom());
+        g.setColour (C::dust);
+        const auto text = f < 1000 ? juce::String (f) : juce::String (f / 1000) + "k";
+        g.drawText (text, juce::Rectangle<int> (x - 16, (int) geo.bottom() + 1, 32, 14), juce::Justification::centred);
+    }
+}
+
+void drawBandBar (juce::Graphics& g, const tone::Geometry& geo, float left, float right, double bandDecay, double scale, bool dragged)
+{
+    const auto bottom = geo.bottom();
+    const auto barTop = bottom - (float) clamp01 (bandDecay / scale) * geo.ph;
+    const auto x = left + 1.5f;
+    const auto bw = std::max (right - left - 3.0f, 0.0f);
+    const auto bh = std::max (bottom - barTop, 0.0f);
+
+    g.setGradientFill (juce::ColourGradient (C::ember.withAlpha ((juce::uint8) (dragged ? 0x8c : 0x59)), 0, barTop,
+                                             C::ember.withAlpha ((juce::uint8) 0x0a), 0, bottom, false));
+    g.fillRoundedRectangle (x, barTop, bw, bh, 4.0f);
+    g.setColour (C::ember);
+    g.fillRoundedRectangle (x, barTop, bw, 2.5f, 1.2f);
+    if (bw > 50)
+    {
+        g.setColour (C::ink);
+        g.setFont (LookAndFeel::font (12.0f, 600));
+        g.drawText (decayText (bandDecay), juce::Rectangle<float> (x, barTop - 18.0f, bw, 16.0f), juce::Justification::centred);
+    }
+}
+
+void drawCrossoverHandle (juce::Graphics& g, const tone::Geometry& geo, float x)
+{
+    g.setColour (C::dust);
+    g.drawLine (x, tone::Geometry::top, x, geo.bottom(), 1.0f);
+    g.setColour (C::ink);
+    g.fillEllipse (x - 4.5f, geo.bottom() - 4.5f, 9.0f, 9.0f);
+}
+
+void drawFilterCurve (juce::Graphics& g, const tone::Geometry& geo, const tone::Values& v)
+{
+    juce::Path curve;
+    curve.startNewSubPath (10.0f, geo.curveY (tone::filterResponseDb (20.0, v.loCut, v.hiCut)));
+    for (int i = 2; i <= (int) geo.pw; i += 2)
+    {
+        const auto f = 20.0 * std::pow (1000.0, std::min ((double) i / geo.pw, 1.0));
+        curve.lineTo ((float) i + 10.0f, geo.curveY (tone::filterResponseDb (f, v.loCut, v.hiCut)));
+    }
+    g.setColour (C::flare);
+    g.strokePath (curve, juce::PathStrokeType (2.0f));
+}
+} // namespace
+
 void ToneView::paint (juce::Graphics& g)
 {
     fillPanel (g, *this);
@@ -552,68 +643,17 @@ void ToneView::paint (juce::Graphics& g)
     const auto geo = geometry();
     const auto v = values();
     const auto scale = dragTarget != noTarget ? frozenScale : tone::timeScale (v);
-    const auto top = tone::Geometry::top, bottom = geo.bottom(), pw = geo.pw, ph = geo.ph;
+    drawFrequencyGrid (g, geo);
 
-    // Frequency grid.
-    g.setFont (LookAndFeel::font (11.0f, 400));
-    for (int f : { 50, 100, 200, 500, 1000, 2000, 5000, 10000 })
-    {
-        const auto x = (int) geo.xOf (f);
-        if (ph > 0)
-        {
-            g.setColour (C::line.withAlpha ((juce::uint8) 0x99));
-            g.drawVerticalLine (x, top, bottom);
-        }
-        g.setColour (C::dust);
-        const auto text = f < 1000 ? juce::String (f) : juce::String (f / 1000) + "k";
-        g.drawText (text, juce::Rectangle<int> (x - 16, (int) bottom + 1, 32, 14), juce::Justification::centred);
-    }
-
-    // Band bars.
     const auto xLo = geo.xOf (v.xoverLo), xHi = geo.xOf (v.xoverHi);
-    const float edges[] = { 10.0f, xLo, xHi, 10.0f + pw };
+    const float edges[] = { 10.0f, xLo, xHi, 10.0f + geo.pw };
     const double ratios[] = { v.ratioLo, v.ratioMid, v.ratioHi };
     for (int k = 0; k < 3; ++k)
-    {
-        const auto d = ratios[k] * v.decay;
-        const auto barTop = bottom - (float) clamp01 (d / scale) * ph;
-        const auto x = edges[k] + 1.5f;
-        const auto bw = std::max (edges[k + 1] - edges[k] - 3.0f, 0.0f);
-        const auto bh = std::max (bottom - barTop, 0.0f);
-        const bool dragged = dragTarget == Param::ratioLo + k;
+        drawBandBar (g, geo, edges[k], edges[k + 1], ratios[k] * v.decay, scale, dragTarget == Param::ratioLo + k);
 
-        g.setGradientFill (juce::ColourGradient (C::ember.withAlpha ((juce::uint8) (dragged ? 0x8c : 0x59)), 0, barTop,
-                                                 C::ember.withAlpha ((juce::uint8) 0x0a), 0, bottom, false));
-        g.fillRoundedRectangle (x, barTop, bw, bh, 4.0f);
-        g.setColour (C::ember);
-        g.fillRoundedRectangle (x, barTop, bw, 2.5f, 1.2f);
-        if (bw > 50)
-        {
-            g.setColour (C::ink);
-            g.setFont (LookAndFeel::font (12.0f, 600));
-            g.drawText (decayText (d), juce::Rectangle<float> (x, barTop - 18.0f, bw, 16.0f), juce::Justification::centred);
-        }
-    }
-
-    // Crossover handles.
-    for (auto x : { xLo, xHi })
-    {
-        g.setColour (C::dust);
-        g.drawLine (x, top, x, bottom, 1.0f);
-        g.setColour (C::ink);
-        g.fillEllipse (x - 4.5f, bottom - 4.5f, 9.0f, 9.0f);
-    }
-
-    // Cut-filter curve.
-    juce::Path curve;
-    curve.startNewSubPath (10.0f, geo.curveY (tone::filterResponseDb (20.0, v.loCut, v.hiCut)));
-    for (int i = 2; i <= (int) pw; i += 2)
-    {
-        const auto f = 20.0 * std::pow (1000.0, std::min ((double) i / pw, 1.0));
-        curve.lineTo ((float) i + 10.0f, geo.curveY (tone::filterResponseDb (f, v.loCut, v.hiCut)));
-    }
-    g.setColour (C::flare);
-    g.strokePath (curve, juce::PathStrokeType (2.0f));
+    drawCrossoverHandle (g, geo, xLo);
+    drawCrossoverHandle (g, geo, xHi);
+    drawFilterCurve (g, geo, v);
 }
 
 //==============================================================================
