@@ -13,6 +13,7 @@ namespace
 const juce::Identifier presetNameId { "presetName" };
 const juce::Identifier idId { "id" };
 const juce::Identifier valueId { "value" };
+const juce::Identifier paramType { "PARAM" };
 
 constexpr char blobMagic[4] = { 'V', 'C', '2', '!' };
 constexpr int blobHeaderBytes = 8;
@@ -32,9 +33,22 @@ juce::String xmlTextOfBlob (const void* data, int size)
     return juce::String::fromUTF8 (bytes + blobHeaderBytes, juce::jmin (size - blobHeaderBytes, static_cast<int> (length)));
 }
 
-/** Makes every parameter child safe to bind: a "value" that is not a finite
-    number is replaced by the parameter's current value, and any other value
-    is clamped to the parameter's range, so nothing non-finite is ever stored. */
+/** The plain value a parameter child asks for; NaN when it is not a number. */
+double valueOf (const juce::var& stored)
+{
+    return stored.isString() ? stored.toString().getDoubleValue() : static_cast<double> (stored);
+}
+
+double currentValueOf (const juce::RangedAudioParameter& parameter)
+{
+    return parameter.convertFrom0to1 (parameter.getValue());
+}
+
+/** Makes the restored tree safe to bind. A "value" that is not a finite number
+    is replaced by the parameter's current value and any other value is clamped
+    to the parameter's range, so nothing non-finite is ever stored. A parameter
+    without a child gets one holding its current value: left to itself, the
+    framework would append an empty child and reset the parameter to its default. */
 void sanitiseValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& apvts)
 {
     for (auto child : tree)
@@ -43,13 +57,25 @@ void sanitiseValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& 
         if (parameter == nullptr || ! child.hasProperty (valueId))
             continue;
 
-        const auto& stored = child.getProperty (valueId);
-        const double v = stored.isString() ? stored.toString().getDoubleValue() : static_cast<double> (stored);
+        const double v = valueOf (child.getProperty (valueId));
         const auto& range = parameter->getNormalisableRange();
         const double safe = std::isfinite (v)
                                 ? juce::jlimit (static_cast<double> (range.start), static_cast<double> (range.end), v)
-                                : static_cast<double> (parameter->convertFrom0to1 (parameter->getValue()));
+                                : currentValueOf (*parameter);
         child.setProperty (valueId, safe, nullptr);
+    }
+
+    for (int i = 0; i < tesk::numParams; ++i)
+    {
+        const juce::String id (tesk::paramInfo (static_cast<tesk::Param> (i)).id);
+        auto* parameter = apvts.getParameter (id);
+        if (parameter == nullptr || tree.getChildWithProperty (idId, id).isValid())
+            continue;
+
+        juce::ValueTree child (paramType);
+        child.setProperty (idId, id, nullptr);
+        child.setProperty (valueId, currentValueOf (*parameter), nullptr);
+        tree.appendChild (child, nullptr);
     }
 }
 } // namespace

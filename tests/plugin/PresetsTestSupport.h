@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 namespace presets_test
 {
 
@@ -34,6 +37,27 @@ inline void expectAllInRange (TeskReverbProcessor& proc)
         ASSERT_TRUE (std::isfinite (v)) << tesk::paramInfo (p).id;
         ASSERT_GE (v, range.start) << tesk::paramInfo (p).id;
         ASSERT_LE (v, range.end) << tesk::paramInfo (p).id;
+    }
+}
+
+/** One random damage to bytes: a cut, flipped bits, a replaced byte, an
+    inserted XML mark or a removed span. Fixed seeds give repeatable runs. */
+inline void damage (std::string& bytes, std::mt19937& rng)
+{
+    auto pick = [&rng] (size_t n) { return n == 0 ? size_t { 0 } : std::uniform_int_distribution<size_t> (0, n - 1) (rng); };
+    static const char marks[] = "<>/\"'=&;!?-[]x9.e \0";
+    switch (pick (5))
+    {
+        case 0: bytes.resize (pick (bytes.size() + 1)); break;
+        case 1: if (! bytes.empty()) bytes[pick (bytes.size())] ^= static_cast<char> (1 << pick (8)); break;
+        case 2: if (! bytes.empty()) bytes[pick (bytes.size())] = static_cast<char> (pick (256)); break;
+        case 3: bytes.insert (pick (bytes.size() + 1), 1, marks[pick (sizeof (marks) - 1)]); break;
+        default:
+        {
+            const auto at = pick (bytes.size() + 1);
+            bytes.erase (at, pick (bytes.size() - at + 1));
+            break;
+        }
     }
 }
 
