@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 
 #include "engine/Params.h"
+#include "plugin/XmlReading.h"
 
 #include <algorithm>
 #include <cmath>
@@ -116,21 +117,21 @@ TeskReverbEditor::~TeskReverbEditor()
 void TeskReverbEditor::paint (juce::Graphics& g)
 {
     namespace C = tui::C;
-    using Font = tui::LookAndFeel;
+    const auto font = [] (float h, int weight) { return tui::LookAndFeel::font (h, weight); };
 
     g.fillAll (C::coal);
     tui::drawLogoMark (g, { 20, 14, 40, 40 });
 
     g.setColour (C::ink);
-    g.setFont (Font::font (24, 700));
+    g.setFont (font (24, 700));
     g.drawText ("TESK", 70, 14, 80, 24, juce::Justification::centredLeft, true);
 
     g.setColour (C::ember);
-    g.setFont (Font::font (15, 500));
+    g.setFont (font (15, 500));
     g.drawText ("Reverb", 70, 36, 120, 18, juce::Justification::centredLeft, true);
 
     g.drawRoundedRectangle (128, 38, 50, 16, 8, 1);
-    g.setFont (Font::font (10.5f, 600));
+    g.setFont (font (10.5f, 600));
     g.drawText ("v" JucePlugin_VersionString, 128, 38, 50, 16, juce::Justification::centred, true);
 }
 
@@ -365,9 +366,7 @@ void TeskReverbEditor::showUserFolder()
 
 bool TeskReverbEditor::loadPresetFile (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return false;
-    const auto root = juce::parseXML (file);
+    const auto root = tesk::parseXmlFile (file);
     if (root == nullptr)
         return false;
 
@@ -440,4 +439,11 @@ void TeskReverbEditor::showSaveDialog()
                                          safe->saveUserPreset (dialog->getTextEditorContents ("name"));
                                  }),
                              true);
+
+    // The name is ready to be typed over.
+    if (auto* field = dialog->getTextEditor ("name"))
+    {
+        field->grabKeyboardFocus();
+        field->selectAll();
+    }
 }
