@@ -163,6 +163,32 @@ TEST (PluginState, LengthBeyondTheDataIsCutToIt)
     EXPECT_NEAR (plain (proc, Param::decay), 2.25f, 1e-5f);
 }
 
+// Regression: the text was decoded up to the length field's end unchecked, so
+// a character split by the end of the blob was read on past it.
+TEST (PluginState, BytesThatAreNotUtf8StayInsideTheBlob)
+{
+    // Exactly the bytes given: magic, length, text; nothing after them.
+    auto rawBlob = [] (const std::string& text, juce::uint32 length)
+    {
+        std::vector<char> blob { 'V', 'C', '2', '!' };
+        for (int i = 0; i < 4; ++i)
+            blob.push_back (static_cast<char> ((length >> (8 * i)) & 0xff));
+        blob.insert (blob.end(), text.begin(), text.end());
+        return blob;
+    };
+
+    TeskReverbProcessor proc;
+    const std::string latin = "<TeskReverb presetName=\"Caf\xe9\"><PARAM id=\"decay\" value=\"2.5\"/></TeskReverb>";
+    auto blob = rawBlob (latin, (juce::uint32) latin.size());
+    proc.setStateInformation (blob.data(), (int) blob.size());
+    EXPECT_EQ (proc.presets.currentName, juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9")));
+    EXPECT_NEAR (plain (proc, Param::decay), 2.5f, 1e-5f);
+
+    blob = rawBlob ("<TeskReverb presetName=\"x\"/>\xf0", 1000);
+    proc.setStateInformation (blob.data(), (int) blob.size());
+    EXPECT_EQ (proc.presets.currentName, "x");
+}
+
 TEST (PluginState, BadBlobsChangeNothing)
 {
     const auto good = stateXml ("TeskReverb", "presetName=\"Bad\"", param ("decay", "2.25") + param ("quality", "2"));
