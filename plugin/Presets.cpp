@@ -93,7 +93,7 @@ juce::Array<juce::File> findPresetFiles (const juce::File& root)
 std::optional<double> presetValue (const juce::XmlElement& preset, Param p)
 {
     const auto& info = tesk::paramInfo (p);
-    double v = preset.hasAttribute (info.id) ? preset.getDoubleAttribute (info.id)
+    double v = preset.hasAttribute (info.id) ? tesk::readNumber (preset.getStringAttribute (info.id))
                                              : std::numeric_limits<double>::quiet_NaN();
 
     // A missing attribute, or a number that is not finite, resets p to its

@@ -138,7 +138,8 @@ TEST (PluginState, NonFiniteValueKeepsTheParameter)
     restore (proc, blobOf (stateXml ("TeskReverb", "presetName=\"N\"",
                                      param ("decay", "nan") + param ("size", "inf") + param ("width", "-inf")
                                          + param ("predelay", "1e999") + param ("wet_db", "NaN")
-                                         + param ("hicut", "1e30") + param ("type", "-7"))));
+                                         + param ("hicut", "1e30") + param ("type", "-7")
+                                         + param ("attack", "1e99999999999"))));
     EXPECT_EQ (proc.presets.currentName, "N");
     EXPECT_NEAR (plain (proc, Param::decay), 5.0f, 1e-5f);
     EXPECT_NEAR (plain (proc, Param::size), 55, 1e-4f);
@@ -147,6 +148,7 @@ TEST (PluginState, NonFiniteValueKeepsTheParameter)
     EXPECT_NEAR (plain (proc, Param::wetDb), 0, 1e-4f);
     EXPECT_NEAR (plain (proc, Param::hiCut), 20000, 1e-2f);
     EXPECT_EQ (plain (proc, Param::type), 0);
+    EXPECT_NEAR (plain (proc, Param::attack), 100, 1e-4f);
 
     // Nothing non-finite stays in the tree to be written out again.
     juce::MemoryBlock blob;
