@@ -29,10 +29,8 @@ juce::String xmlTextOfBlob (const void* data, int size)
     if (length <= 0)
         return {};
 
-    // A length beyond the data present is cut to what is there. The checked
-    // decoding never reads past the cut, even when it splits a character.
-    return juce::String::createStringFromData (bytes + blobHeaderBytes,
-                                               juce::jmin (size - blobHeaderBytes, static_cast<int> (length)));
+    // A length beyond the data present is cut to what is there.
+    return juce::String::fromUTF8 (bytes + blobHeaderBytes, juce::jmin (size - blobHeaderBytes, static_cast<int> (length)));
 }
 
 /** The plain value a parameter child asks for. */
