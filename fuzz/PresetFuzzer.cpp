@@ -4,6 +4,8 @@
 
 #include "FuzzSupport.h"
 
+#include "plugin/XmlReading.h"
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     using namespace fuzzing;
@@ -25,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     processAndCheck();
 
     restoreFreshState();
-    if (auto root = juce::parseXML (file))
+    if (auto root = tesk::parseXmlFile (file))
         presets.apply (*root);
     processAndCheck();
     return 0;
