@@ -73,6 +73,13 @@ def main():
     write("state", "wrong-magic.bin", b"VC3!" + blob(state_xml(values=host_values({})))[4:])
     write("state", "not-xml.bin", blob("<<<&&& not xml"))
     write("state", "empty.bin", b"")
+    decl = '<?xml version="1.0" encoding="UTF-8"?> '
+    write("state", "processing-instruction-in-element.bin",
+          blob(decl + '<TeskReverb><?x?>t<PARAM id="decay" value="5"/></TeskReverb>'))
+    write("state", "repeated-attribute.bin",
+          blob(decl + '<TeskReverb><PARAM id="density" id="width" value="180"/></TeskReverb>'))
+    body = (decl + '<TeskReverb><PAR').encode() + b"\xc0\xb2" + b' id="x"/></TeskReverb>'
+    write("state", "overlong-utf8.bin", b"VC2!" + struct.pack("<I", len(body)) + body + b"\0")
 
     full = [("name", "My Hall")] + [(k, v) for k, v in PARAMS]
     write("preset", "saved-user-preset.teskpreset", preset_xml(full))
@@ -88,6 +95,8 @@ def main():
     write("preset", "other-root.teskpreset", b'<?xml version="1.0"?><Presets><Preset name="x" decay="3"/></Presets>')
     write("preset", "not-xml.teskpreset", b"\xff\xfe\x00garbage<")
     write("preset", "empty.teskpreset", b"")
+    write("preset", "processing-instruction-in-element.teskpreset",
+          b'<?xml version="1.0"?>\r\n<Preset name="x"><?x?>t</Preset>\r\n')
 
 
 if __name__ == "__main__":
