@@ -102,8 +102,12 @@ TEST (ThreadSafety, MessageThreadWorkWhileTheAudioThreadProcesses)
 
     {
         AudioThread audio (processor);
-        const auto end = Clock::now() + std::chrono::seconds (3);
-        while (Clock::now() < end || audio.blocks < 200)
+        // At least three seconds and 200 processed blocks; re-allocations under a
+        // sanitizer keep the audio thread suspended for long stretches.
+        const auto start = Clock::now();
+        const auto processed = [&audio] { return audio.blocks - audio.silentBlocks; };
+        while ((Clock::now() < start + std::chrono::seconds (3) || processed() < 200)
+               && Clock::now() < start + std::chrono::seconds (60))
         {
             switch (random.nextInt (7))
             {
@@ -142,7 +146,8 @@ TEST (ThreadSafety, MessageThreadWorkWhileTheAudioThreadProcesses)
         }
 
         EXPECT_FALSE (audio.nonFinite.load());
-        EXPECT_GT (audio.blocks - audio.silentBlocks, 100) << "the audio thread hardly ever processed";
+        EXPECT_GE (processed(), 200) << "the audio thread hardly ever processed: " << audio.blocks << " blocks, "
+                                      << audio.silentBlocks << " silent";
         RecordProperty ("blocks", static_cast<int> (audio.blocks.load()));
     }
     RecordProperty ("actions", static_cast<int> (actions));
