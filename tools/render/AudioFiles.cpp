@@ -36,6 +36,24 @@ extern "C" void removePendingAndDie (int sig)
 
 juce::String quoted (const juce::String& s) { return "\"" + s + "\""; }
 
+/** A reader from whichever format takes the file's contents, whatever its name. */
+std::unique_ptr<juce::AudioFormatReader> readerFor (const juce::File& file, juce::AudioFormat** formatOut = nullptr)
+{
+    for (auto* format : audioFormats())
+    {
+        auto stream = file.createInputStream();
+        if (stream == nullptr)
+            return nullptr;
+        if (auto* reader = format->createReaderFor (stream.release(), true))
+        {
+            if (formatOut != nullptr)
+                *formatOut = format;
+            return std::unique_ptr<juce::AudioFormatReader> (reader);
+        }
+    }
+    return nullptr;
+}
+
 juce::String canonicalPath (const juce::File& f)
 {
     char buffer[PATH_MAX + 1] {};
@@ -95,18 +113,7 @@ juce::Result openInput (const juce::String& path, InputFile& out)
     if (! file.hasReadAccess())
         return juce::Result::fail ("cannot read " + path + ": permission denied");
 
-    for (auto* format : audioFormats())
-    {
-        auto stream = file.createInputStream();
-        if (stream == nullptr)
-            return juce::Result::fail ("cannot read " + path);
-        if (auto* reader = format->createReaderFor (stream.release(), true))
-        {
-            out.reader.reset (reader);
-            out.format = format;
-            break;
-        }
-    }
+    out.reader = readerFor (file, &out.format);
     if (out.reader == nullptr)
         return juce::Result::fail (path + ": unknown or damaged audio file (WAV, AIFF and FLAC are read)");
 
@@ -206,7 +213,7 @@ juce::Result SafeOutputFile::commit (juce::int64 expectedFrames, int expectedCha
 {
     // Read the finished file back: a short write (full disk) shows up here.
     const auto written = temporary.getFile();
-    std::unique_ptr<juce::AudioFormatReader> check (audioFormats().createReaderFor (written));
+    auto check = readerFor (written);
     if (check == nullptr || check->lengthInSamples != expectedFrames
         || static_cast<int> (check->numChannels) != expectedChannels)
         return juce::Result::fail ("cannot write " + targetFile.getFullPathName() + ": the written file is incomplete");

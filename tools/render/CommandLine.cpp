@@ -108,10 +108,10 @@ juce::String checkCombination (const Options& o, int positionals)
         return "too many file names: give IN and OUT once (see --help)";
     if (o.help || o.version)
         return {};
-    if (! o.needsSettings() && ! o.listPresets && ! o.listParams)
-        return "nothing to do: give IN OUT, --ir, --analyze, --list-presets or --list-params (see --help)";
     if (o.json && ! o.analyze)
         return "--json needs --analyze";
+    if (! o.needsSettings() && ! o.listPresets && ! o.listParams)
+        return "nothing to do: give IN OUT, --ir, --analyze, --list-presets or --list-params (see --help)";
     if (o.tailSeconds && ! o.rendersFile())
         return "--tail needs IN and OUT";
     if ((o.irRate || o.irSeconds) && o.irOutput.isEmpty() && ! o.analyze)
@@ -238,7 +238,8 @@ Impulse response and analysis:
 
 Lists:
   --list-presets       factory and user presets
-  --list-params        parameter ids, names, ranges, defaults and units
+  --list-params        parameter ids, names, ranges, defaults, units and the values
+                       that the settings given produce
 
 Exit status: 0 on success, 1 on a failed run, 2 on a bad command line.
 )";

@@ -121,7 +121,9 @@ std::optional<double> decayTime (const std::vector<double>& curveDb, double rate
 {
     const std::size_t begin = firstAtOrBelow (curveDb, fromDb);
     const std::size_t end = firstAtOrBelow (curveDb, toDb);
-    if (end >= curveDb.size() || end <= begin + 1)
+    // The backward integral of any finite response falls to -inf at its end;
+    // a fall reached only in the last tenth is that cut-off, not the decay.
+    if (end >= curveDb.size() * 9 / 10 || end <= begin + 1)
         return std::nullopt;
 
     // Least-squares line through the curve from begin to end.

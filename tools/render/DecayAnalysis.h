@@ -27,7 +27,8 @@ std::vector<double> bandEnergy (const std::vector<float>& left, const std::vecto
 std::vector<double> decayCurveDb (const std::vector<double>& energy);
 
 /** -60 dB over the least-squares slope of curve between its first fall to fromDb
-    and its first fall to toDb; nothing when the curve never gets there or does not fall. */
+    and its first fall to toDb; nothing when the curve does not fall or gets to
+    toDb only in its last tenth (the response was cut before it decayed). */
 std::optional<double> decayTime (const std::vector<double>& curveDb, double rate, double fromDb, double toDb);
 
 /** First frame whose energy reaches 1/100 (-20 dB) of the largest: the arrival of the response. */

@@ -115,22 +115,22 @@ juce::String presetList (const Presets& presets)
     return text;
 }
 
-juce::String parameterList (const TeskReverbProcessor& fresh)
+juce::String parameterList (const TeskReverbProcessor& processor)
 {
     juce::String text;
     text << column ("id", 12) << column ("name", 20) << column ("range", 18) << column ("default", 12)
-         << column ("start-up", 12) << "unit\n";
+         << column ("value", 14) << "unit\n";
     for (int i = 0; i < tesk::numParams; ++i)
     {
         const auto p = static_cast<Param> (i);
         const auto& info = tesk::paramInfo (p);
-        const auto* parameter = fresh.apvts.getParameter (info.id);
+        const auto* parameter = processor.apvts.getParameter (info.id);
         double def = info.def;
         if (parameter != nullptr && p != Param::precision)
             def = parameter->convertFrom0to1 (parameter->getDefaultValue());
         text << column (info.id, 12) << column (info.name, 20)
              << column (plainText (info.min) + " to " + plainText (info.max), 18) << column (plainText (def), 12)
-             << column (plainText (plainValue (fresh, p)), 12) << info.unit << "\n";
+             << column (plainText (plainValue (processor, p)), 14) << info.unit << "\n";
     }
 
     const auto choices = [] (Param p)
@@ -143,7 +143,7 @@ juce::String parameterList (const TeskReverbProcessor& fresh)
     text << "\ntype: " << choices (Param::type) << "\n"
          << "quality: " << choices (Param::quality) << "\n"
          << "precision: 32 or 64; dry_on, wet_on: on or off (1 or 0)\n"
-         << "start-up: the value in a new processor (after its start-up preset)\n";
+         << "value: the value after the settings given (without any: the start-up preset's)\n";
     return text;
 }
 

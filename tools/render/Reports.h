@@ -38,7 +38,7 @@ juce::String analysisJson (const AnalysisReport& report);
 /** The --list-presets table. */
 juce::String presetList (const Presets& presets);
 
-/** The --list-params table; start-up values are read from a fresh processor. */
-juce::String parameterList (const TeskReverbProcessor& fresh);
+/** The --list-params table, with the values processor holds now. */
+juce::String parameterList (const TeskReverbProcessor& processor);
 
 } // namespace render

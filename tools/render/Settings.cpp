@@ -55,9 +55,15 @@ juce::Result readPresetFile (const juce::String& path, ResolvedSettings& out)
     const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
     if (auto reason = unreadableReason (file, path); reason.isNotEmpty())
         return juce::Result::fail (reason);
-    out.presetFile = juce::parseXML (file);
-    if (out.presetFile == nullptr)
+    juce::XmlDocument document (file);
+    out.presetFile = document.getDocumentElement();
+    if (out.presetFile == nullptr || document.getLastParseError().isNotEmpty())
         return juce::Result::fail (path + ": not a preset file (no XML element)");
+    // Stricter than the plug-in's file loader: any other XML would reset every
+    // parameter it does not name to its default without a word.
+    if (! out.presetFile->getTagName().equalsIgnoreCase ("Preset"))
+        return juce::Result::fail (path + ": not a preset file (root element \"" + out.presetFile->getTagName()
+                                   + "\", expected \"Preset\")");
     out.presetFileName = out.presetFile->getStringAttribute ("name", file.getFileNameWithoutExtension());
     return juce::Result::ok();
 }

@@ -238,12 +238,8 @@ int runTool (const juce::StringArray& args)
     }
 
     TeskReverbProcessor fresh;
-    if (options.listParams)
-        std::fputs (parameterList (fresh).toRawUTF8(), stdout);
     if (options.listPresets)
         std::fputs (presetList (fresh.presets).toRawUTF8(), stdout);
-    if (! options.needsSettings())
-        return exitOk;
 
     InputFile input;
     if (options.rendersFile())
@@ -256,6 +252,14 @@ int runTool (const juce::StringArray& args)
         return fail (r.getErrorMessage());
     for (const auto& w : warnings)
         printWarning (w);
+
+    if (options.listParams)
+    {
+        applySettings (fresh, settings);
+        std::fputs (parameterList (fresh).toRawUTF8(), stdout);
+    }
+    if (! options.needsSettings())
+        return exitOk;
 
     if (auto r = checkResponseLength (options); r.failed())
         return fail (r.getErrorMessage(), exitUsage);

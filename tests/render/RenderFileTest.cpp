@@ -1,0 +1,201 @@
+// Rendering files: tail length and trimming, formats, rates, bit depths, mono input.
+
+#include "ToolRunner.h"
+
+#include "plugin/PluginProcessor.h"
+#include "tools/render/Renderer.h"
+
+#include <gtest/gtest.h>
+
+using namespace render_test;
+
+namespace
+{
+constexpr float minus90dB = 3.1622777e-5f;
+
+/** The processor's own tail length for its start-up settings at rate. */
+double startupTailSeconds (double rate)
+{
+    TeskReverbProcessor processor;
+    render::prepareForRender (processor, rate, 512, 2);
+    return processor.getTailLengthSeconds();
+}
+
+float lastFrameLevel (const juce::AudioBuffer<float>& audio)
+{
+    const int last = audio.getNumSamples() - 1;
+    return std::max (std::abs (audio.getSample (0, last)), std::abs (audio.getSample (audio.getNumChannels() - 1, last)));
+}
+
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float d = 0;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            d = std::max (d, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+    return d;
+}
+} // namespace
+
+TEST (RenderFile, AppendsTheProcessorsTailAndTrimsItBelowMinus90dB)
+{
+    Scratch s;
+    TestSignal signal;
+    signal.bits = 32;
+    writeTestFile (s.dir.getChildFile ("in.wav"), signal);
+
+    const auto run = runTool (s.dir, { "in.wav", "out.wav" });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+
+    const auto out = readAudio (s.dir.getChildFile ("out.wav"));
+    ASSERT_TRUE (out.ok);
+    const int maxFrames = signal.frames + static_cast<int> (std::ceil (startupTailSeconds (signal.rate) * signal.rate));
+    EXPECT_GT (out.audio.getNumSamples(), signal.frames);
+    EXPECT_LE (out.audio.getNumSamples(), maxFrames);
+    if (out.audio.getNumSamples() < maxFrames)
+        EXPECT_GT (lastFrameLevel (out.audio), minus90dB) << "the trimmed tail ends on its last audible frame";
+}
+
+TEST (RenderFile, TailOptionSetsTheLongestTail)
+{
+    Scratch s;
+    TestSignal signal;
+    signal.bits = 32;
+    writeTestFile (s.dir.getChildFile ("in.wav"), signal);
+
+    for (const double tail : { 0.0, 0.25 })
+    {
+        const auto run = runTool (s.dir, { "in.wav", "out.wav", "--tail", juce::String (tail).toStdString() });
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+        const auto out = readAudio (s.dir.getChildFile ("out.wav"));
+        EXPECT_GE (out.audio.getNumSamples(), signal.frames);
+        EXPECT_LE (out.audio.getNumSamples(), signal.frames + static_cast<int> (tail * signal.rate)) << tail;
+    }
+}
+
+TEST (RenderFile, KeepsTheInputsFormatRateAndBitDepth)
+{
+    struct Case
+    {
+        const char* in;
+        const char* out;
+        double rate;
+        int channels;
+        int bits;
+        const char* format;
+    };
+    const Case cases[] = {
+        { "a.wav", "b.wav", 44100, 1, 16, "WAV" },
+        { "a.aiff", "b.aiff", 48000, 2, 24, "AIFF" },
+        { "a.flac", "b.flac", 96000, 1, 16, "FLAC" },
+        { "a.wav", "b.wav", 22050, 2, 32, "WAV" },
+        { "a.flac", "b", 32000, 2, 24, "FLAC" }, // no extension: the input's format
+    };
+
+    for (const auto& c : cases)
+    {
+        Scratch s;
+        TestSignal signal;
+        signal.rate = c.rate;
+        signal.channels = c.channels;
+        signal.bits = c.bits;
+        signal.frames = static_cast<int> (c.rate / 4);
+        writeTestFile (s.dir.getChildFile (c.in), signal);
+
+        const auto run = runTool (s.dir, { c.in, c.out, "--tail", "0.1" });
+        ASSERT_EQ (run.exitCode, 0) << c.in << ": " << run.err;
+        const auto out = readAudio (s.dir.getChildFile (c.out));
+        ASSERT_TRUE (out.ok) << c.out;
+        EXPECT_TRUE (out.formatName.containsIgnoreCase (c.format)) << out.formatName;
+        EXPECT_EQ (out.rate, c.rate) << c.in;
+        EXPECT_EQ (out.bits, c.bits) << c.in;
+        EXPECT_EQ (out.isFloat, c.bits == 32) << c.in;
+        EXPECT_EQ (out.channels, 2) << "the reverb's output is stereo";
+    }
+}
+
+TEST (RenderFile, BitsOptionAndOutputExtensionChooseTheOutput)
+{
+    Scratch s;
+    writeTestFile (s.dir.getChildFile ("in.wav"), {});
+
+    struct Case
+    {
+        const char* out;
+        const char* bits;
+        int expectedBits;
+        bool isFloat;
+    };
+    const Case cases[] = {
+        { "o16.wav", "16", 16, false }, { "o24.aif", "24", 24, false }, { "o32.wav", "32f", 32, true },
+        { "o.flac", "16", 16, false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto run = runTool (s.dir, { "in.wav", c.out, "--bits", c.bits, "--tail", "0" });
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+        const auto out = readAudio (s.dir.getChildFile (c.out));
+        EXPECT_EQ (out.bits, c.expectedBits) << c.out;
+        EXPECT_EQ (out.isFloat, c.isFloat) << c.out;
+    }
+    EXPECT_TRUE (readAudio (s.dir.getChildFile ("o.flac")).formatName.containsIgnoreCase ("FLAC"));
+}
+
+TEST (RenderFile, MonoInputReachesBothOutputChannels)
+{
+    Scratch s;
+    TestSignal signal;
+    signal.channels = 1;
+    signal.bits = 32;
+    writeTestFile (s.dir.getChildFile ("mono.wav"), signal);
+    const auto in = readAudio (s.dir.getChildFile ("mono.wav"));
+
+    // Dry only: both channels carry the input at unity.
+    auto run = runTool (s.dir, { "mono.wav", "dry.wav", "--set", "wet_on=off", "--tail", "0" });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    const auto dry = readAudio (s.dir.getChildFile ("dry.wav"));
+    ASSERT_EQ (dry.audio.getNumSamples(), signal.frames);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < signal.frames; i += 97)
+            ASSERT_NEAR (dry.audio.getSample (c, i), in.audio.getSample (0, i), 1e-6f) << c << " " << i;
+
+    // Wet only: the reverb of a mono source is heard on both sides.
+    run = runTool (s.dir, { "mono.wav", "wet.wav", "--set", "dry_on=off" });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    const auto wet = readAudio (s.dir.getChildFile ("wet.wav"));
+    const int n = wet.audio.getNumSamples();
+    EXPECT_GT (wet.audio.getRMSLevel (0, 0, n), 1e-3f);
+    EXPECT_GT (wet.audio.getRMSLevel (1, 0, n), 1e-3f);
+}
+
+TEST (RenderFile, BlockSizeDoesNotChangeTheResult)
+{
+    Scratch s;
+    TestSignal signal;
+    signal.bits = 32;
+    writeTestFile (s.dir.getChildFile ("in.wav"), signal);
+
+    ASSERT_EQ (runTool (s.dir, { "in.wav", "a.wav", "--block", "512", "--tail", "0.5", "--bits", "32f" }).exitCode, 0);
+    ASSERT_EQ (runTool (s.dir, { "in.wav", "b.wav", "--block", "37", "--tail", "0.5", "--bits", "32f" }).exitCode, 0);
+    const auto a = readAudio (s.dir.getChildFile ("a.wav"));
+    const auto b = readAudio (s.dir.getChildFile ("b.wav"));
+    ASSERT_EQ (a.audio.getNumSamples(), b.audio.getNumSamples());
+    EXPECT_LT (largestDifference (a.audio, b.audio), 1e-4f);
+}
+
+TEST (RenderFile, ReportsOnStderrWithoutProgressBarWhenNotATerminal)
+{
+    Scratch s;
+    writeTestFile (s.dir.getChildFile ("in.wav"), {});
+
+    const auto run = runTool (s.dir, { "in.wav", "out.wav" });
+    ASSERT_EQ (run.exitCode, 0);
+    EXPECT_EQ (run.out, "");
+    ASSERT_EQ (run.errLines().size(), 1) << run.err;
+    EXPECT_TRUE (run.errLines()[0].startsWith ("wrote out.wav")) << run.err;
+    EXPECT_EQ (run.err.find ('\r'), std::string::npos);
+
+    const auto quiet = runTool (s.dir, { "in.wav", "out.wav", "--quiet" });
+    EXPECT_EQ (quiet.exitCode, 0);
+    EXPECT_EQ (quiet.err, "");
+}
