@@ -1,52 +1,578 @@
 #pragma once
 
-// Placeholder core until the reverb network lands: a single damped feedback
-// delay per channel, enough to give the engine frame a tail to carry.
+// The reverb network: predelay, an early branch (input diffusers feeding
+// history lines read by weighted taps), a late branch (modulated all-pass,
+// optional ping-pong echo, tank line, comb bank with three-band damping,
+// output diffusers, tilt, room equaliser, width), then the early mix and the
+// cross-faded lo-cut and hi-cut. One template serves both precisions; the
+// fields kept double in both are the rate, LFO phases and rates, and the
+// cut-filter frequency and cross-fade state.
 
+#include "engine/OutputFilters.h"
+
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 namespace tesk::detail
 {
 
+/** A power-of-two ring with masked indices; `pos` is the most recently written slot. */
 template <typename T>
-struct Core
+struct DelayLine
 {
-    double rate = 44100;
-    double mixSmoothCoef = 0.01;
-    std::vector<T> line[2];
+    std::vector<T> buf;
+    int mask = 0;
     int pos = 0;
-    int delay = 1;
-    T feedback = T (0.5);
 
-    /** Sizes every delay line for the internal rate. Allocates. */
-    void allocate (double internalRate)
+    /** Sizes the ring for `seconds` at `rate` (smallest power of two >= ceil(rate * seconds) + 6), zero-filled. */
+    void allocate (double rate, double seconds)
     {
-        rate = internalRate;
-        delay = static_cast<int> (std::lround (0.03 * rate));
-        for (auto& l : line)
-            l.assign (static_cast<size_t> (delay), T (0));
+        const auto needed = static_cast<long long> (std::ceil (rate * seconds)) + 6;
+        long long size = 1;
+        while (size < needed)
+            size <<= 1;
+        buf.assign (static_cast<std::size_t> (size), T (0));
+        mask = static_cast<int> (size - 1);
         pos = 0;
     }
 
-    /** Brings the network to silence. */
+    /** Zeroes the contents and the write position. */
+    void clear()
+    {
+        std::fill (buf.begin(), buf.end(), T (0));
+        pos = 0;
+    }
+
+    /** Writes one sample. */
+    void push (T x)
+    {
+        pos = (pos + 1) & mask;
+        buf[static_cast<std::size_t> (pos)] = x;
+    }
+
+    /** After this tick's push: the sample d pushes ago (tap(0) is the one just pushed). */
+    T tap (int d) const { return buf[static_cast<std::size_t> ((pos - d) & mask)]; }
+
+    /** Before this tick's push: the sample that will be d samples old once it has happened. */
+    T read (int d) const { return buf[static_cast<std::size_t> ((pos - d + 1) & mask)]; }
+
+    /** Before this tick's push: Catmull-Rom interpolated read at fractional delay D >= 0. */
+    T readFrac (T D) const
+    {
+        const int i = static_cast<int> (D);
+        const T f = D - static_cast<T> (i);
+        const T y0 = buf[static_cast<std::size_t> ((pos - i + 1) & mask)];
+        const T y1 = buf[static_cast<std::size_t> ((pos - i) & mask)];
+        const T y2 = buf[static_cast<std::size_t> ((pos - i - 1) & mask)];
+        const T y3 = buf[static_cast<std::size_t> ((pos - i - 2) & mask)];
+        const T c1 = T (0.5) * (y2 - y0);
+        const T c2 = y0 - T (2.5) * y1 + T (2) * y2 - T (0.5) * y3;
+        const T c3 = T (1.5) * (y1 - y2) + T (0.5) * (y3 - y0);
+        return ((c3 * f + c2) * f + c1) * f + y1;
+    }
+};
+
+/** One early reflection: reads a history line of the early branch into both early sums. */
+template <typename T>
+struct EarlyTap
+{
+    int stage = 0;
+    int channel = 0;
+    int delay = 0;
+    bool mono = false;
+    T gain[2] = { T (0), T (0) };
+};
+
+/** A comb of the bank: fed from a tank-line tap, damped in three bands. */
+template <typename T>
+struct Comb
+{
+    DelayLine<T> line;
+    int delay = 2;
+    int tap = 0;
+    T inGain = T (0);
+    T gain[3] = { T (0), T (0), T (0) };
+    T lowState = T (0);
+    T midState = T (0);
+};
+
+/** First-order section: y = b0 x + b1 x1 - a1 y1. */
+template <typename T>
+struct OnePole
+{
+    T b0 = T (1), b1 = T (0), a1 = T (0);
+    T x1 = T (0), y1 = T (0);
+
+    /** Filters one sample. */
+    T process (T x)
+    {
+        const T y = b0 * x + b1 * x1 - a1 * y1;
+        x1 = x;
+        y1 = y;
+        return y;
+    }
+
+    /** Zeroes the memories. */
+    void clear() { x1 = y1 = T (0); }
+};
+
+/** Second-order section, transposed direct form II. */
+template <typename T>
+struct Biquad
+{
+    T b0 = T (1), b1 = T (0), b2 = T (0), a1 = T (0), a2 = T (0);
+    T s1 = T (0), s2 = T (0);
+
+    /** Filters one sample. */
+    T process (T x)
+    {
+        const T y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        return y;
+    }
+
+    /** Zeroes the memories. */
+    void clear() { s1 = s2 = T (0); }
+};
+
+/** Line lengths in seconds used for sizing. */
+struct LineSeconds
+{
+    static constexpr double predelay = 1.005;
+    static constexpr double stage = 0.42;
+    static constexpr double diffuser = 0.012;
+    static constexpr double mod = 0.04;
+    static constexpr double echo = 0.8;
+    static constexpr double tank = 1.4;
+    static constexpr double comb = 0.33;
+    static constexpr double out = 0.06;
+};
+
+template <typename T>
+struct Core
+{
+    static constexpr int maxStages = 5;
+    static constexpr int maxDiffusers = 4;
+    static constexpr int maxTaps = 42;
+    static constexpr int maxCombs = 22;
+    static constexpr int groupBStart = 16;
+    static constexpr int maxOutDiffusers = 8;
+    static constexpr int eqSections = 7;
+
+    double rate = 44100;
+    DelayLine<T> predelayLine[2];
+    int predelaySamples = 0;
+    DelayLine<T> stageLine[maxStages][2];
+    DelayLine<T> diffuserLine[maxStages][2];
+    int diffuserDelay[maxStages][2] = {};
+    int numDiffusers = 0;
+    int numTaps = 0;
+    EarlyTap<T> taps[maxTaps];
+    DelayLine<T> modLine[2];
+    T modCentre = T (2);
+    T modCoef = T (0);
+    T modDepth = T (0);
+    double modRate = 0;
+    double modPhase = 0;
+    DelayLine<T> echoLine[2];
+    int echoDelay = 2;
+    bool echoOn = false;
+    T echoFeedback = T (0);
+    T echoMix = T (0);
+    T echoGain[3] = { T (0), T (0), T (0) };
+    T echoLowState[2] = { T (0), T (0) };
+    T echoMidState[2] = { T (0), T (0) };
+    DelayLine<T> tankLine[2];
+    Comb<T> combs[2][maxCombs];
+    int numCombsB = 0;
+    int numCombsA = 1;
+    int numOutDiffusers = 0;
+    T xoverCoef[2] = { T (0), T (0) };
+    DelayLine<T> outLine[2][maxOutDiffusers];
+    int outDelay[2][maxOutDiffusers] = {};
+    T outCoef = T (0.6);
+    T outModDepth = T (0);
+    double outModRate = 0;
+    double outModPhase = 0;
+    T widthMain = T (1), widthCross = T (0);
+    T earlyMain = T (1), earlyCross = T (0);
+    Biquad<T> roomEq[2][eqSections];
+    OnePole<T> loCutHp1[2];
+    OnePole<T> hiCutLp1[2];
+    OnePole<T> hiCutLp2[2];
+    Biquad<T> loCutHp2[2];
+    bool roomEqOn = false;
+    bool tiltOn = false;
+    T tiltCoef[3] = { T (1), T (0), T (0) };
+    T tiltX1[2] = { T (0), T (0) };
+    T tiltY1[2] = { T (0), T (0) };
+    double loCutLogTarget = 0, hiCutLogTarget = 0;
+    double loCutLog = 0, hiCutLog = 0;
+    double loCutMixTarget = 0, hiCutMixTarget = 0;
+    double loCutMix = 0, hiCutMix = 0;
+    double mixSmoothCoef = 0.01;
+    int eqTick = 0;
+
+    /** Sizes every delay line of both channels for `internalRate`, zero-filled. Allocates. */
+    void allocate (double internalRate)
+    {
+        rate = internalRate;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            predelayLine[ch].allocate (rate, LineSeconds::predelay);
+            for (int k = 0; k < maxStages; ++k)
+            {
+                stageLine[k][ch].allocate (rate, LineSeconds::stage);
+                diffuserLine[k][ch].allocate (rate, LineSeconds::diffuser);
+            }
+            modLine[ch].allocate (rate, LineSeconds::mod);
+            echoLine[ch].allocate (rate, LineSeconds::echo);
+            tankLine[ch].allocate (rate, LineSeconds::tank);
+            for (auto& c : combs[ch])
+                c.line.allocate (rate, LineSeconds::comb);
+            for (auto& l : outLine[ch])
+                l.allocate (rate, LineSeconds::out);
+        }
+    }
+
+    /** Brings the network to silence without touching coefficients, counts, delays or taps. */
     void reset()
     {
-        for (auto& l : line)
-            std::fill (l.begin(), l.end(), T (0));
-        pos = 0;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            predelayLine[ch].clear();
+            modLine[ch].clear();
+            echoLine[ch].clear();
+            tankLine[ch].clear();
+            for (int k = 0; k < maxStages; ++k)
+            {
+                stageLine[k][ch].clear();
+                diffuserLine[k][ch].clear();
+            }
+            for (auto& c : combs[ch])
+            {
+                c.line.clear();
+                c.lowState = c.midState = T (0);
+            }
+            for (auto& l : outLine[ch])
+                l.clear();
+            echoLowState[ch] = echoMidState[ch] = T (0);
+            tiltX1[ch] = tiltY1[ch] = T (0);
+            for (auto& s : roomEq[ch])
+                s.clear();
+            loCutHp2[ch].clear();
+            loCutHp1[ch].clear();
+            hiCutLp1[ch].clear();
+            hiCutLp2[ch].clear();
+        }
+        outModPhase = 0;
+        modPhase = 0.25;
+        eqTick = 0;
+        loCutLog = loCutLogTarget;
+        hiCutLog = hiCutLogTarget;
+        loCutMix = loCutMixTarget;
+        hiCutMix = hiCutMixTarget;
+        updateEq();
+    }
+
+    /** Redesigns the lo-cut and hi-cut sections of both channels for the current log-frequencies. */
+    void updateEq()
+    {
+        const CutFilterDesign d = designCutFilters (loCutLog, hiCutLog, rate);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            store (loCutHp1[ch], d.loCutHp1);
+            store (hiCutLp1[ch], d.hiCutLp1);
+            store (hiCutLp2[ch], d.hiCutLp2);
+            auto& s = loCutHp2[ch];
+            s.b0 = static_cast<T> (d.loCutHp2.b0);
+            s.b1 = static_cast<T> (d.loCutHp2.b1);
+            s.b2 = static_cast<T> (d.loCutHp2.b2);
+            s.a1 = static_cast<T> (d.loCutHp2.a1);
+            s.a2 = static_cast<T> (d.loCutHp2.a2);
+        }
     }
 
     /** One frame at the internal rate. */
     void tick (T inL, T inR, T& outL, T& outR)
     {
-        const T dL = line[0][static_cast<size_t> (pos)];
-        const T dR = line[1][static_cast<size_t> (pos)];
-        line[0][static_cast<size_t> (pos)] = inL + feedback * dR;
-        line[1][static_cast<size_t> (pos)] = inR + feedback * dL;
-        pos = (pos + 1) % delay;
-        outL = dL;
-        outR = dR;
+        T pL, pR;
+        predelayStage (inL, inR, pL, pR);
+        inputDiffuserStage (pL, 0);
+        inputDiffuserStage (pR, 1);
+        T erL, erR;
+        earlyTapStage (erL, erR);
+        T oL, oR;
+        modulatedAllpassStage (pL, pR, oL, oR);
+        if (echoOn)
+            echoStage (oL, oR);
+        tankLine[0].push (oL);
+        tankLine[1].push (oR);
+        const T sumL = combBankStage (0);
+        const T sumR = combBankStage (1);
+        const T s2 = advanceLfo (outModPhase, outModRate);
+        T zL = outputDiffuserStage (sumL, 0, T (1) + s2);
+        T zR = outputDiffuserStage (sumR, 1, T (1) - s2);
+        if (tiltOn)
+        {
+            zL = tiltStage (zL, 0);
+            zR = tiltStage (zR, 1);
+        }
+        if (roomEqOn)
+        {
+            zL = roomEqStage (zL, 0);
+            zR = roomEqStage (zR, 1);
+        }
+        const T aL = widthMain * zL + widthCross * zR;
+        const T aR = widthMain * zR + widthCross * zL;
+        T bL = aL + earlyMain * erL + earlyCross * erR;
+        T bR = aR + earlyMain * erR + earlyCross * erL;
+        frequencyUpdateStage();
+        bL = cutFilterStage (bL, 0);
+        bR = cutFilterStage (bR, 1);
+        crossFadeStage();
+        outL = bL;
+        outR = bR;
+    }
+
+    // Per-sample stages, in the order the tick runs them.
+
+    /** Predelay and the early branch's first history line. */
+    void predelayStage (T inL, T inR, T& pL, T& pR)
+    {
+        predelayLine[0].push (inL);
+        predelayLine[1].push (inR);
+        pL = predelayLine[0].tap (predelaySamples);
+        pR = predelayLine[1].tap (predelaySamples);
+        stageLine[0][0].push (pL);
+        stageLine[0][1].push (pR);
+    }
+
+    /** The chain of input all-pass diffusers of one channel, each stage's output into its history line. */
+    void inputDiffuserStage (T u, int ch)
+    {
+        const T g = T (0.62);
+        for (int k = 0; k < numDiffusers; ++k)
+        {
+            auto& line = diffuserLine[k][ch];
+            const T d = line.read (diffuserDelay[k][ch]);
+            const T v = u + g * d;
+            line.push (v);
+            u = d - g * v;
+            stageLine[k + 1][ch].push (u);
+        }
+    }
+
+    /** Sum of the active early taps into the two early sums. */
+    void earlyTapStage (T& erL, T& erR) const
+    {
+        erL = erR = T (0);
+        for (int k = 0; k < numTaps; ++k)
+        {
+            const auto& t = taps[k];
+            const T v = t.mono ? T (0.5) * (stageLine[0][0].tap (t.delay) + stageLine[0][1].tap (t.delay))
+                               : stageLine[t.stage][t.channel].tap (t.delay);
+            erL += v * t.gain[0];
+            erR += v * t.gain[1];
+        }
+    }
+
+    /** Advances an LFO phase by its rate, wrapped once into [0, 1); the sine of the new phase. */
+    static T advanceLfo (double& phase, double increment)
+    {
+        phase += increment;
+        if (phase >= 1.0)
+            phase -= 1.0;
+        return static_cast<T> (std::sin (2.0 * 3.14159265358979323846 * phase));
+    }
+
+    /** The modulated all-pass of both channels, in opposite phase. */
+    void modulatedAllpassStage (T pL, T pR, T& oL, T& oR)
+    {
+        const T s = advanceLfo (modPhase, modRate);
+        oL = modulatedAllpass (modLine[0], pL, std::max (modCentre + modDepth * s - T (1), T (1)));
+        oR = modulatedAllpass (modLine[1], pR, std::max (modCentre - modDepth * s - T (1), T (1)));
+    }
+
+    /** One all-pass with an interpolated read at D. */
+    T modulatedAllpass (DelayLine<T>& line, T x, T D)
+    {
+        const T y = line.readFrac (D);
+        const T w = x + modCoef * y;
+        line.push (w);
+        return y - modCoef * w;
+    }
+
+    /** Band-split of one echo line's output and its three-band gain. */
+    T echoFilter (int n, T d)
+    {
+        echoLowState[n] += xoverCoef[0] * (d - echoLowState[n]);
+        echoMidState[n] += xoverCoef[1] * (d - echoMidState[n]);
+        const T low = echoLowState[n], mid = echoMidState[n];
+        return echoGain[0] * low + echoGain[1] * (mid - low) + echoGain[2] * (d - mid);
+    }
+
+    /** Ping-pong echo: each line fed by the other's filtered output; adds the line outputs. */
+    void echoStage (T& oL, T& oR)
+    {
+        const T dL = echoLine[0].read (echoDelay);
+        const T dR = echoLine[1].read (echoDelay);
+        const T fL = echoFilter (0, dL);
+        const T fR = echoFilter (1, dR);
+        echoLine[0].push (oL + echoFeedback * fR);
+        echoLine[1].push (oR + echoFeedback * fL);
+        oL += echoMix * dL;
+        oR += echoMix * dR;
+    }
+
+    /** One comb: read, band-split, feed back with the tank tap; returns the value written. */
+    T combStep (Comb<T>& c, const DelayLine<T>& tank)
+    {
+        const T d = c.line.read (c.delay);
+        c.lowState += xoverCoef[0] * (d - c.lowState);
+        c.midState += xoverCoef[1] * (d - c.midState);
+        const T w = c.inGain * tank.tap (c.tap) + c.gain[0] * c.lowState
+                    + c.gain[1] * (c.midState - c.lowState) + c.gain[2] * (d - c.midState);
+        c.line.push (w);
+        return w;
+    }
+
+    /** The comb bank of one channel, summed with signs by comb index parity. */
+    T combBankStage (int ch)
+    {
+        T sum = T (0);
+        const auto& tank = tankLine[ch];
+        const auto add = [&sum] (int j, T w) { sum = (j & 1) ? sum - w : sum + w; };
+        for (int j = 0; j < numCombsA; ++j)
+            add (j, combStep (combs[ch][j], tank));
+        for (int j = groupBStart; j < groupBStart + numCombsB; ++j)
+            add (j, combStep (combs[ch][j], tank));
+        return sum;
+    }
+
+    /** The output all-pass chain of one channel; stage 0 sweeps with `sweep` = 1 +- s2. */
+    T outputDiffuserStage (T z, int ch, T sweep)
+    {
+        if (numOutDiffusers == 0)
+            return z;
+        auto* lines = outLine[ch];
+        const int* delays = outDelay[ch];
+        const T D = sweep * outModDepth * T (0.5) + static_cast<T> (delays[0]) - T (1);
+        const T y = lines[0].readFrac (D);
+        T v = z + outCoef * y;
+        lines[0].push (v);
+        z = y - outCoef * v;
+        for (int k = 1; k < numOutDiffusers; ++k)
+        {
+            const T d = lines[k].read (delays[k]);
+            v = z + outCoef * d;
+            lines[k].push (v);
+            z = d - outCoef * v;
+        }
+        return z;
+    }
+
+    /** First-order tilt of one channel. */
+    T tiltStage (T z, int ch)
+    {
+        const T y = tiltCoef[0] * z + tiltCoef[1] * tiltX1[ch] + tiltCoef[2] * tiltY1[ch];
+        tiltX1[ch] = z;
+        tiltY1[ch] = y;
+        return y;
+    }
+
+    /** The seven room equaliser sections of one channel. */
+    T roomEqStage (T z, int ch)
+    {
+        for (auto& s : roomEq[ch])
+            z = s.process (z);
+        return z;
+    }
+
+    /** Every 32nd tick: glide the cut log-frequencies, redesign if moved, clear idle filters. */
+    void frequencyUpdateStage()
+    {
+        const int t = eqTick;
+        eqTick = t + 1;
+        if (t <= 30)
+            return;
+        eqTick = 0;
+        const bool loMoved = glide (loCutLog, loCutLogTarget);
+        const bool hiMoved = glide (hiCutLog, hiCutLogTarget);
+        if (loMoved || hiMoved)
+            updateEq();
+        if (loCutMix <= 0)
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                loCutHp1[ch].clear();
+                loCutHp2[ch].clear();
+            }
+        if (hiCutMix <= 0)
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                hiCutLp1[ch].clear();
+                hiCutLp2[ch].clear();
+            }
+    }
+
+    /** A quarter of the remaining log distance, snapping once within 0.0001; true if it moved. */
+    static bool glide (double& value, double target)
+    {
+        if (std::abs (value - target) > 0.0001)
+        {
+            value += 0.25 * (target - value);
+            return true;
+        }
+        if (value != target)
+        {
+            value = target;
+            return true;
+        }
+        return false;
+    }
+
+    /** Lo-cut then hi-cut of one channel, each cross-faded by its mix amount. */
+    T cutFilterStage (T b, int ch)
+    {
+        if (loCutMix > 0)
+        {
+            const T y = loCutHp2[ch].process (loCutHp1[ch].process (b));
+            b = b + static_cast<T> (loCutMix) * (y - b);
+        }
+        if (hiCutMix > 0)
+        {
+            const T y = hiCutLp2[ch].process (hiCutLp1[ch].process (b));
+            b = b + static_cast<T> (hiCutMix) * (y - b);
+        }
+        return b;
+    }
+
+    /** Moves the cut cross-fades toward their targets, snapping within 0.00001. */
+    void crossFadeStage()
+    {
+        fade (loCutMix, loCutMixTarget);
+        fade (hiCutMix, hiCutMixTarget);
+    }
+
+    /** One step of a cross-fade lag. */
+    void fade (double& mix, double target) const
+    {
+        if (mix == target)
+            return;
+        mix += (target - mix) * mixSmoothCoef;
+        if (std::abs (mix - target) < 0.00001)
+            mix = target;
+    }
+
+private:
+    static void store (OnePole<T>& s, const OnePoleCoefficients& c)
+    {
+        s.b0 = static_cast<T> (c.b0);
+        s.b1 = static_cast<T> (c.b1);
+        s.a1 = static_cast<T> (c.a1);
     }
 };
 

@@ -171,6 +171,7 @@ TEST (ProcessorBlocks, MonoInputIsProcessedAsTwoEqualChannels)
     layout.inputBuses.add (juce::AudioChannelSet::mono());
     layout.outputBuses.add (juce::AudioChannelSet::stereo());
     ASSERT_TRUE (p.setBusesLayout (layout));
+    setPlain (p, Param::wetOn, 0); // the dry path shows the copy; the reverb itself is not symmetric
     p.prepareToPlay (48000, 512);
 
     juce::AudioBuffer<float> buffer (2, 512);

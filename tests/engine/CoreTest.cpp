@@ -1,0 +1,409 @@
+#include "engine/Core.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+using tesk::detail::Core;
+using tesk::detail::DelayLine;
+
+namespace
+{
+template <typename T>
+std::unique_ptr<Core<T>> sizedCore (double rate = 44100)
+{
+    auto core = std::make_unique<Core<T>>();
+    core->rate = rate;
+    core->mixSmoothCoef = 1.0 - std::exp (-1.0 / (rate * 0.003));
+    core->allocate (rate);
+    core->reset();
+    return core;
+}
+
+/** Every stage of the network switched on with plausible coefficients. */
+template <typename T>
+void configureFullNetwork (Core<T>& c)
+{
+    c.predelaySamples = 37;
+    c.numDiffusers = 4;
+    for (int k = 0; k < 5; ++k)
+        for (int ch = 0; ch < 2; ++ch)
+            c.diffuserDelay[k][ch] = 31 + 17 * k + 5 * ch;
+    c.numTaps = 12;
+    for (int k = 0; k < c.numTaps; ++k)
+    {
+        auto& t = c.taps[k];
+        t.mono = k == 0;
+        t.stage = k % 5;
+        t.channel = k & 1;
+        t.delay = 100 + 211 * k;
+        t.gain[0] = T (0.3);
+        t.gain[1] = T (-0.2);
+    }
+    c.modCentre = T (300);
+    c.modCoef = T (0.5);
+    c.modDepth = T (20);
+    c.modRate = 0.7 / c.rate;
+    c.echoOn = true;
+    c.echoDelay = 9000;
+    c.echoFeedback = T (0.4);
+    c.echoMix = T (0.3);
+    c.echoGain[0] = T (0.9);
+    c.echoGain[1] = T (0.8);
+    c.echoGain[2] = T (0.5);
+    c.xoverCoef[0] = T (0.1);
+    c.xoverCoef[1] = T (0.4);
+    c.numCombsA = 8;
+    c.numCombsB = 6;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int j = 0; j < 22; ++j)
+        {
+            auto& comb = c.combs[ch][j];
+            comb.delay = 1500 + 137 * j + 11 * ch;
+            comb.tap = 200 + 301 * j;
+            comb.inGain = T (0.15);
+            comb.gain[0] = T (0.93);
+            comb.gain[1] = T (0.9);
+            comb.gain[2] = T (0.7);
+        }
+    c.numOutDiffusers = 6;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int k = 0; k < 8; ++k)
+            c.outDelay[ch][k] = 150 - 13 * k + 3 * ch;
+    c.outModDepth = T (8);
+    c.outModRate = 0.4 / c.rate;
+    c.tiltOn = true;
+    c.tiltCoef[0] = T (1.15);
+    c.tiltCoef[1] = T (-0.07);
+    c.tiltCoef[2] = T (-0.16);
+    c.roomEqOn = true;
+    for (auto& chan : c.roomEq)
+        for (auto& s : chan)
+        {
+            s.b0 = T (1.01);
+            s.b1 = T (-1.9);
+            s.b2 = T (0.9);
+            s.a1 = T (-1.9);
+            s.a2 = T (0.91);
+        }
+    c.widthMain = T (0.9);
+    c.widthCross = T (0.1);
+    c.earlyMain = T (0.95);
+    c.earlyCross = T (0.05);
+    c.loCutLogTarget = std::log (120.0);
+    c.hiCutLogTarget = std::log (9000.0);
+    c.loCutMixTarget = 1;
+    c.hiCutMixTarget = 1;
+}
+
+/** The late path reduced to the comb bank: no early sum, no modulation, plain 2-sample all-pass delay. */
+template <typename T>
+void configureBareCombBank (Core<T>& c)
+{
+    c.numTaps = 0;
+    c.modCentre = T (2);
+    c.modCoef = T (0);
+    c.modDepth = T (0);
+    c.xoverCoef[0] = c.xoverCoef[1] = T (0);
+    for (auto& chan : c.combs)
+        for (auto& comb : chan)
+        {
+            comb.delay = 1000;
+            comb.tap = 0;
+            comb.inGain = T (0);
+            comb.gain[0] = comb.gain[1] = comb.gain[2] = T (0);
+        }
+}
+} // namespace
+
+template <typename T>
+class CoreTyped : public ::testing::Test
+{
+};
+using Precisions = ::testing::Types<float, double>;
+TYPED_TEST_SUITE (CoreTyped, Precisions);
+
+TEST (Core, LinesAreSizedByTheRuleAtEachInternalRate)
+{
+    struct Case { double rate; int predelay, stage, diffuser, mod, echo, tank, comb, out; };
+    for (const Case c : { Case { 22050, 32768, 16384, 512, 1024, 32768, 32768, 8192, 2048 },
+                          Case { 44100, 65536, 32768, 1024, 2048, 65536, 65536, 16384, 4096 },
+                          Case { 96000, 131072, 65536, 2048, 4096, 131072, 262144, 32768, 8192 } })
+    {
+        const auto core = sizedCore<float> (c.rate);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_EQ (core->predelayLine[ch].buf.size(), static_cast<size_t> (c.predelay)) << c.rate;
+            EXPECT_EQ (core->predelayLine[ch].mask, c.predelay - 1);
+            for (int k = 0; k < 5; ++k)
+            {
+                EXPECT_EQ (core->stageLine[k][ch].buf.size(), static_cast<size_t> (c.stage)) << c.rate;
+                EXPECT_EQ (core->diffuserLine[k][ch].buf.size(), static_cast<size_t> (c.diffuser)) << c.rate;
+            }
+            EXPECT_EQ (core->modLine[ch].buf.size(), static_cast<size_t> (c.mod)) << c.rate;
+            EXPECT_EQ (core->echoLine[ch].buf.size(), static_cast<size_t> (c.echo)) << c.rate;
+            EXPECT_EQ (core->tankLine[ch].buf.size(), static_cast<size_t> (c.tank)) << c.rate;
+            for (const auto& comb : core->combs[ch])
+                EXPECT_EQ (comb.line.buf.size(), static_cast<size_t> (c.comb)) << c.rate;
+            for (const auto& l : core->outLine[ch])
+                EXPECT_EQ (l.buf.size(), static_cast<size_t> (c.out)) << c.rate;
+        }
+    }
+}
+
+TEST (Core, DelayLineReadTapAndReadFracAgreeOnAges)
+{
+    DelayLine<double> line;
+    line.allocate (1000, 0.01); // 16 slots
+    ASSERT_EQ (line.mask, 15);
+    for (int i = 1; i <= 20; ++i)
+        line.push (i); // wraps the ring
+
+    EXPECT_EQ (line.tap (0), 20);
+    EXPECT_EQ (line.tap (3), 17);
+    // read(d) before a push is what tap(d) gives after it.
+    EXPECT_EQ (line.read (1), 20);
+    EXPECT_EQ (line.read (4), 17);
+    // readFrac at an integer D is the sample D + 1 old after the push; a ramp interpolates exactly.
+    EXPECT_DOUBLE_EQ (line.readFrac (1.0), 19);
+    EXPECT_DOUBLE_EQ (line.readFrac (2.25), 17.75);
+    const double before = line.read (5);
+    line.push (21);
+    EXPECT_EQ (line.tap (5), before);
+}
+
+TEST (Core, DelayLineReadFracIsCatmullRom)
+{
+    DelayLine<double> line;
+    line.allocate (1000, 0.01);
+    const double y[4] = { 0.5, -1.0, 2.0, 0.25 }; // y3 oldest .. y0 newest
+    for (double v : { y[3], y[2], y[1], y[0] })
+        line.push (v);
+    // D = 1.3 reads between y1 (age 2) and y2 (age 3); the cubic through the four points.
+    const double f = 0.3, y0 = 0.5, y1 = -1.0, y2 = 2.0, y3 = 0.25;
+    const double expected = y1 + 0.5 * f * (y2 - y0 + f * (2 * y0 - 5 * y1 + 4 * y2 - y3 + f * (3 * (y1 - y2) + y3 - y0)));
+    EXPECT_NEAR (line.readFrac (1.3), expected, 1e-12);
+}
+
+TYPED_TEST (CoreTyped, InputDiffuserStagePreservesEnergy)
+{
+    auto core = sizedCore<TypeParam>();
+    core->numDiffusers = 1;
+    core->diffuserDelay[0][0] = 23;
+    core->diffuserDelay[0][1] = 29;
+    TypeParam l, r;
+    core->tick (TypeParam (1), TypeParam (1), l, r);
+    for (int i = 0; i < 4000; ++i)
+        core->tick (TypeParam (0), TypeParam (0), l, r);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        double energy = 0;
+        for (auto v : core->stageLine[1][ch].buf)
+            energy += double (v) * double (v);
+        EXPECT_NEAR (energy, 1.0, 1e-5) << ch;
+    }
+}
+
+TYPED_TEST (CoreTyped, SilenceAfterResetGivesExactSilence)
+{
+    auto core = sizedCore<TypeParam>();
+    configureFullNetwork (*core);
+    core->updateEq();
+    std::mt19937 gen (3);
+    std::uniform_real_distribution<float> noise (-1, 1);
+    TypeParam l, r;
+    double loud = 0;
+    for (int i = 0; i < 20000; ++i)
+    {
+        core->tick (TypeParam (noise (gen)), TypeParam (noise (gen)), l, r);
+        loud += std::abs (double (l)) + std::abs (double (r));
+    }
+    ASSERT_GT (loud, 1.0);
+    core->reset();
+    for (int i = 0; i < 20000; ++i)
+    {
+        core->tick (TypeParam (0), TypeParam (0), l, r);
+        ASSERT_EQ (l, TypeParam (0)) << i;
+        ASSERT_EQ (r, TypeParam (0)) << i;
+    }
+}
+
+TYPED_TEST (CoreTyped, ZeroPredelayFeedsThisTicksInputToTheEarlyBranch)
+{
+    auto core = sizedCore<TypeParam>();
+    TypeParam l, r;
+    core->tick (TypeParam (0.25), TypeParam (-0.5), l, r);
+    EXPECT_EQ (core->stageLine[0][0].tap (0), TypeParam (0.25));
+    EXPECT_EQ (core->stageLine[0][1].tap (0), TypeParam (-0.5));
+}
+
+TEST (Core, MonoTapReadsThePredelayedInputOfBothChannels)
+{
+    auto core = sizedCore<double>();
+    configureBareCombBank (*core);
+    core->numCombsA = 1;
+    core->numTaps = 1;
+    core->taps[0] = { 3, 1, 5, true, { 1.0, 0.5 } };
+    double l, r;
+    core->tick (0.8, 0.2, l, r);
+    for (int i = 0; i < 4; ++i)
+        core->tick (0, 0, l, r);
+    EXPECT_EQ (l, 0);
+    core->tick (0, 0, l, r); // five ticks after the input
+    EXPECT_DOUBLE_EQ (l, 0.5);
+    EXPECT_DOUBLE_EQ (r, 0.25);
+}
+
+TEST (Core, CombSignsFollowTheCombIndexNotItsPlaceInTheActiveList)
+{
+    // numCombsA 3 and numCombsB 6: active 0, 1, 2, 16..21 with signs + - + + - + - + -.
+    struct Case { int index; double sign; };
+    for (const Case c : { Case { 0, 1 }, Case { 1, -1 }, Case { 2, 1 }, Case { 3, 0 }, Case { 15, 0 },
+                          Case { 16, 1 }, Case { 17, -1 }, Case { 20, 1 }, Case { 21, -1 } })
+    {
+        auto core = sizedCore<double>();
+        configureBareCombBank (*core);
+        core->numCombsA = 3;
+        core->numCombsB = 6;
+        core->combs[0][c.index].inGain = 1;
+        double l, r, first = 0;
+        core->tick (1, 0, l, r);
+        for (int i = 0; i < 10 && first == 0; ++i)
+        {
+            core->tick (0, 0, l, r);
+            first = l;
+        }
+        EXPECT_EQ (first, c.sign) << c.index;
+    }
+}
+
+TEST (Core, CombSumTakesTheValueWrittenIntoTheLoop)
+{
+    auto core = sizedCore<double>();
+    configureBareCombBank (*core);
+    core->numCombsA = 1;
+    auto& comb = core->combs[0][0];
+    comb.inGain = 1;
+    comb.delay = 4;
+    comb.gain[0] = comb.gain[1] = comb.gain[2] = 0.5; // flat loop gain 0.5
+    std::vector<double> out;
+    double l, r;
+    core->tick (1, 0, l, r);
+    for (int i = 0; i < 12; ++i)
+    {
+        core->tick (0, 0, l, r);
+        out.push_back (l);
+    }
+    // The impulse reaches the tank two ticks late and recirculates every 4 ticks at 0.5.
+    EXPECT_EQ (out[1], 1.0);
+    EXPECT_EQ (out[5], 0.5);
+    EXPECT_EQ (out[9], 0.25);
+    EXPECT_EQ (out[4], 0.0);
+}
+
+TEST (Core, CutFrequencyGlidesEvery32TicksAndSnapsWithin0001)
+{
+    auto core = sizedCore<double>();
+    core->loCutLogTarget = std::log (100.0);
+    core->hiCutLogTarget = std::log (20000.0);
+    core->loCutMixTarget = 1;
+    core->reset();
+    const double b0AtStart = core->loCutHp1[0].b0;
+    core->loCutLogTarget = std::log (1000.0);
+
+    double l, r;
+    for (int i = 0; i < 31; ++i)
+        core->tick (0, 0, l, r);
+    EXPECT_EQ (core->loCutLog, std::log (100.0));
+    core->tick (0, 0, l, r);
+    const double expected = std::log (100.0) + 0.25 * (std::log (1000.0) - std::log (100.0));
+    EXPECT_DOUBLE_EQ (core->loCutLog, expected);
+    EXPECT_NE (core->loCutHp1[0].b0, b0AtStart);
+    EXPECT_EQ (core->loCutHp1[0].b0, core->loCutHp1[1].b0);
+
+    double previous = core->loCutLog;
+    int updates = 1;
+    while (core->loCutLog != core->loCutLogTarget && updates < 100)
+    {
+        for (int i = 0; i < 32; ++i)
+            core->tick (0, 0, l, r);
+        const double gapBefore = std::abs (core->loCutLogTarget - previous);
+        if (core->loCutLog != core->loCutLogTarget)
+            EXPECT_NEAR (core->loCutLogTarget - core->loCutLog, 0.75 * (core->loCutLogTarget - previous), 1e-12);
+        else
+            EXPECT_LE (gapBefore, 0.0001);
+        previous = core->loCutLog;
+        ++updates;
+    }
+    EXPECT_EQ (core->loCutLog, core->loCutLogTarget);
+    EXPECT_GT (updates, 20);
+    EXPECT_LT (updates, 40);
+}
+
+TEST (Core, CutFilterCrossFadesInOverAFewMillisecondsAndSnaps)
+{
+    auto core = sizedCore<double>();
+    core->hiCutLogTarget = std::log (5000.0);
+    core->reset();
+    EXPECT_EQ (core->hiCutMix, 0);
+
+    core->hiCutMixTarget = 1;
+    double l, r;
+    core->tick (0, 0, l, r);
+    EXPECT_DOUBLE_EQ (core->hiCutMix, core->mixSmoothCoef);
+    int ticks = 1;
+    while (core->hiCutMix != 1 && ticks < 10000)
+    {
+        core->tick (0, 0, l, r);
+        ++ticks;
+    }
+    EXPECT_EQ (core->hiCutMix, 1);
+    // 3 ms time constant at 44100 Hz: ln(1e5) of them until within 1e-5.
+    EXPECT_NEAR (ticks, std::log (1e5) * 0.003 * 44100, 5);
+}
+
+TEST (Core, IdleCutFilterHoldsItsStatesUntilTheNextUpdateZeroesThem)
+{
+    auto core = sizedCore<double>();
+    core->hiCutLogTarget = std::log (3000.0);
+    core->hiCutMixTarget = 1;
+    core->reset();
+    EXPECT_EQ (core->hiCutMix, 1); // fully in from the first tick after a reset
+    core->numTaps = 1; // the input reaches the output through one early tap
+    core->taps[0] = { 0, 0, 0, false, { 1.0, 1.0 } };
+    double l, r;
+    core->tick (1, 1, l, r);
+    const double held = core->hiCutLp1[0].y1;
+    ASSERT_NE (held, 0);
+
+    core->hiCutMixTarget = 0;
+    while (core->hiCutMix != 0)
+        core->tick (1, 1, l, r);
+    const double stateWhenOut = core->hiCutLp1[0].y1;
+    core->tick (1, 1, l, r);
+    if (core->eqTick != 0)
+        EXPECT_EQ (core->hiCutLp1[0].y1, stateWhenOut);
+    while (core->eqTick != 0)
+        core->tick (1, 1, l, r);
+    EXPECT_EQ (core->hiCutLp1[0].y1, 0);
+    EXPECT_EQ (core->hiCutLp2[1].x1, 0);
+}
+
+TEST (Core, ResetSnapsFadesAndStartsTheLfoAtTheTop)
+{
+    auto core = sizedCore<float>();
+    core->loCutMixTarget = 1;
+    core->hiCutMixTarget = 0;
+    core->loCutLogTarget = std::log (60.0);
+    core->modPhase = 0.6;
+    core->eqTick = 17;
+    core->reset();
+    EXPECT_EQ (core->loCutMix, 1);
+    EXPECT_EQ (core->loCutLog, std::log (60.0));
+    EXPECT_EQ (core->modPhase, 0.25);
+    EXPECT_EQ (core->outModPhase, 0);
+    EXPECT_EQ (core->eqTick, 0);
+}
