@@ -140,7 +140,7 @@ TEST (Analyze, PrintsAReadableTableOfEveryBand)
 TEST (Analyze, JsonT30FollowsTheSetDecayAndTheSetColumnFollowsTheBandRatios)
 {
     Scratch s;
-    const auto run = runTool (s.dir, { "--analyze", "--json", "--set", "decay=6", "--set", "ratio_lo=2" });
+    const auto run = runTool (s.dir, { "--analyze", "--json", "--preset", "Default", "--set", "decay=6", "--set", "ratio_lo=2" });
     ASSERT_EQ (run.exitCode, 0) << run.err;
     const auto doc = parseJson (run.out);
     const auto* bands = doc["bands"].getArray();

@@ -102,11 +102,11 @@ juce::String analysisJson (const AnalysisReport& report)
 juce::String presetList (const Presets& presets)
 {
     juce::String text;
-    text << rightColumn ("#", 4) << "  " << column ("source", 8) << column ("category", 14) << "name\n";
+    text << rightColumn ("#", 4) << "  " << column ("source", 9) << column ("category", 14) << "name\n";
     for (size_t i = 0; i < presets.entries.size(); ++i)
     {
         const auto& e = *presets.entries[i];
-        text << rightColumn (juce::String (static_cast<int> (i)), 4) << "  " << column (e.factory ? "factory" : "user", 8)
+        text << rightColumn (juce::String (static_cast<int> (i)), 4) << "  " << column (e.factory ? "factory" : "user", 9)
              << column (e.category, 14) << e.name << "\n";
     }
     if (presets.entries.empty())
