@@ -6,13 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 using namespace render_test;
 
@@ -137,29 +133,6 @@ TEST (Errors, AFailedRunLeavesAnExistingOutputAsItWas)
 
 namespace
 {
-/** Starts the tool in dir without waiting; returns its process id. */
-pid_t startTool (const juce::File& dir, const std::vector<std::string>& args)
-{
-    std::vector<std::string> argvStrings { TESK_RENDER_TOOL };
-    argvStrings.insert (argvStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argvStrings)
-        argv.push_back (a.data());
-    argv.push_back (nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
-    dir.setAsCurrentWorkingDirectory();
-    pid_t pid = -1;
-    posix_spawn (&pid, TESK_RENDER_TOOL, &actions, nullptr, argv.data(), environ);
-    cwd.setAsCurrentWorkingDirectory();
-    posix_spawn_file_actions_destroy (&actions);
-    return pid;
-}
-
 bool hasHiddenFile (const juce::File& dir)
 {
     for (const auto& f : dir.findChildFiles (juce::File::findFiles, false, ".*"))

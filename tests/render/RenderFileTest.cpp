@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace render_test;
 
 namespace
@@ -198,4 +204,47 @@ TEST (RenderFile, ReportsOnStderrWithoutProgressBarWhenNotATerminal)
     const auto quiet = runTool (s.dir, { "in.wav", "out.wav", "--quiet" });
     EXPECT_EQ (quiet.exitCode, 0);
     EXPECT_EQ (quiet.err, "");
+}
+
+TEST (RenderFile, DrawsAProgressBarWhenStderrIsATerminal)
+{
+    Scratch s;
+    TestSignal longInput;
+    longInput.frames = 48000 * 20;
+    writeTestFile (s.dir.getChildFile ("in.wav"), longInput);
+
+    const int master = ::posix_openpt (O_RDWR | O_NOCTTY);
+    ASSERT_GE (master, 0);
+    ASSERT_EQ (::grantpt (master), 0);
+    ASSERT_EQ (::unlockpt (master), 0);
+    const int terminal = ::open (::ptsname (master), O_RDWR | O_NOCTTY);
+    ASSERT_GE (terminal, 0);
+
+    // Small blocks make the render take long enough for the bar to appear.
+    const pid_t pid = startTool (s.dir, { "in.wav", "out.wav", "--block", "16" }, terminal);
+    ::close (terminal);
+    ASSERT_GT (pid, 0);
+
+    std::string seen;
+    for (;;)
+    {
+        pollfd p { master, POLLIN, 0 };
+        if (::poll (&p, 1, 100) > 0)
+        {
+            char buffer[256];
+            const auto n = ::read (master, buffer, sizeof (buffer));
+            if (n <= 0)
+                break;
+            seen.append (buffer, static_cast<size_t> (n));
+        }
+        else if (::waitpid (pid, nullptr, WNOHANG) == pid)
+            break;
+    }
+    ::waitpid (pid, nullptr, 0);
+    ::close (master);
+
+    EXPECT_NE (seen.find ("\rrendering ["), std::string::npos) << seen;
+    EXPECT_NE (seen.find ("%"), std::string::npos) << seen;
+    EXPECT_NE (seen.find ("wrote out.wav"), std::string::npos) << seen;
+    EXPECT_TRUE (readAudio (s.dir.getChildFile ("out.wav")).ok);
 }

@@ -36,12 +36,6 @@ Run listWith (const juce::File& dir, std::vector<std::string> args)
     return runTool (dir, args);
 }
 
-bool factoryPresetsBuiltIn()
-{
-    TeskReverbProcessor processor;
-    return processor.presets.factoryCount > 0;
-}
-
 juce::File userPresetFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Tesk/TeskReverb/Presets");
@@ -132,8 +126,6 @@ TEST (StateOption, RestoresAStateSavedByTheProcessor)
 
 TEST (PresetOption, LoadsAFactoryPresetByName)
 {
-    if (! factoryPresetsBuiltIn())
-        GTEST_SKIP() << "this build has no factory presets yet";
     Scratch s;
     auto run = listWith (s.dir, { "--preset", "Concert Hall" });
     ASSERT_EQ (run.exitCode, 0) << run.err;
@@ -150,8 +142,6 @@ TEST (PresetOption, LoadsAFactoryPresetByName)
 
 TEST (PresetOption, UnknownNameSuggestsCloseMatches)
 {
-    if (! factoryPresetsBuiltIn())
-        GTEST_SKIP() << "this build has no factory presets yet";
     Scratch s;
     const auto run = listWith (s.dir, { "--preset", "Concert Hal" });
     EXPECT_NE (run.exitCode, 0);
@@ -163,8 +153,6 @@ TEST (PresetOption, UnknownNameSuggestsCloseMatches)
 
 TEST (PresetOption, FindsUserPresetsAndPresetFilesOverrideThem)
 {
-    if (! factoryPresetsBuiltIn())
-        GTEST_SKIP() << "this build has no preset library yet";
     Scratch s;
     const auto folder = userPresetFolder();
     folder.createDirectory();

@@ -3,7 +3,12 @@
 #include "support/TestHome.h"
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace render_test
 {
@@ -64,6 +69,31 @@ Run runTool (const juce::File& dir, const std::vector<std::string>& args)
     outFile.deleteFile();
     errFile.deleteFile();
     return run;
+}
+
+pid_t startTool (const juce::File& dir, const std::vector<std::string>& args, int stderrFd)
+{
+    std::vector<std::string> argvStrings { TESK_RENDER_TOOL };
+    argvStrings.insert (argvStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argvStrings)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (stderrFd >= 0)
+        posix_spawn_file_actions_adddup2 (&actions, stderrFd, 2);
+    else
+        posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    dir.setAsCurrentWorkingDirectory();
+    pid_t pid = -1;
+    posix_spawn (&pid, TESK_RENDER_TOOL, &actions, nullptr, argv.data(), environ);
+    cwd.setAsCurrentWorkingDirectory();
+    posix_spawn_file_actions_destroy (&actions);
+    return pid;
 }
 
 Scratch::Scratch()

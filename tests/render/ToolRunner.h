@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include <sys/types.h>
 
 namespace render_test
 {
@@ -23,6 +24,10 @@ struct Run
 /** Runs teskreverb-render with args in folder dir, without a display, with the
     test's temporary HOME; waits for it. */
 Run runTool (const juce::File& dir, const std::vector<std::string>& args);
+
+/** Starts the tool in dir without waiting, stdout to /dev/null and stderr to
+    stderrFd (or /dev/null when negative); returns its process id. */
+pid_t startTool (const juce::File& dir, const std::vector<std::string>& args, int stderrFd = -1);
 
 /** A fresh empty folder for one test, removed at the end of the test. */
 struct Scratch
