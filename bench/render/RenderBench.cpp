@@ -28,13 +28,15 @@ juce::AudioBuffer<float> noise (int frames)
 }
 
 /** Renders 10 s of stereo noise (no tail) through a processor at its start-up
-    settings plus the given quality and precision, in blocks of 512. */
-void renderProcessor (benchmark::State& state, const char* quality, const char* precision)
+    settings (or the "Default" preset) plus the given quality and precision, in blocks of 512. */
+void renderProcessor (benchmark::State& state, const char* quality, const char* precision, bool defaultPreset = false)
 {
     const int frames = static_cast<int> (rate) * seconds;
     const auto input = noise (frames);
 
     TeskReverbProcessor processor;
+    if (defaultPreset)
+        processor.presets.load (render::findPreset (processor.presets, "Default"));
     render::setPlainValue (processor, tesk::Param::quality, quality[0] == 'E' ? 0 : quality[0] == 'S' ? 1 : 2);
     render::setPlainValue (processor, tesk::Param::precision, precision[0] == '6' ? 64 : 32);
     render::prepareForRender (processor, rate, 512, 2);
@@ -67,6 +69,7 @@ void renderProcessor (benchmark::State& state, const char* quality, const char* 
 }
 
 void BM_RenderStartupSettings (benchmark::State& state) { renderProcessor (state, "Studio 44k", "32"); }
+void BM_RenderDefaultPreset (benchmark::State& state) { renderProcessor (state, "Studio 44k", "32", true); }
 void BM_RenderEco32 (benchmark::State& state) { renderProcessor (state, "Eco 22k", "32"); }
 void BM_RenderUltra64 (benchmark::State& state) { renderProcessor (state, "Ultra 96k", "64"); }
 
@@ -100,6 +103,7 @@ void BM_ToolFileRender (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_RenderStartupSettings)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_RenderDefaultPreset)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_RenderEco32)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_RenderUltra64)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_ToolFileRender)->Unit (benchmark::kMillisecond)->UseRealTime();

@@ -174,6 +174,34 @@ TEST (RenderFile, MonoInputReachesBothOutputChannels)
     EXPECT_GT (wet.audio.getRMSLevel (1, 0, n), 1e-3f);
 }
 
+TEST (RenderFile, SamplesThatAreNotNumbersAreReadAsSilence)
+{
+    Scratch s;
+    TestSignal signal;
+    signal.bits = 32;
+    const auto in = s.dir.getChildFile ("in.wav");
+    {
+        juce::AudioBuffer<float> audio (2, 4800);
+        audio.clear();
+        audio.setSample (0, 10, std::numeric_limits<float>::quiet_NaN());
+        audio.setSample (1, 20, std::numeric_limits<float>::infinity());
+        audio.setSample (0, 30, 0.5f);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (in), 48000, 2, 32, {}, 0));
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    }
+
+    const auto run = runTool (s.dir, { "in.wav", "out.wav", "--quiet" });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    ASSERT_EQ (run.errLines().size(), 1) << run.err;
+    EXPECT_TRUE (run.errLines()[0].contains ("2 samples were not numbers")) << run.err;
+    const auto out = readAudio (s.dir.getChildFile ("out.wav"));
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < out.audio.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (out.audio.getSample (c, i))) << c << " " << i;
+    EXPECT_GT (out.audio.getMagnitude (0, 0, out.audio.getNumSamples()), 0.4f) << "the rest of the input is kept";
+}
+
 TEST (RenderFile, BlockSizeDoesNotChangeTheResult)
 {
     Scratch s;

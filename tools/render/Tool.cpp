@@ -64,6 +64,24 @@ void warnIfClipped (float peak, SampleFormat sampleFormat, const juce::String& p
                       + " dBFS and is clipped; lower wet_db or dry_db, or use --bits 32f");
 }
 
+/** Replaces NaN and infinite samples in the first n frames by 0, so that the
+    dry mix cannot carry them into the output; returns how many there were. */
+juce::int64 silenceNonFinite (juce::AudioBuffer<float>& block, int n)
+{
+    juce::int64 count = 0;
+    for (int c = 0; c < block.getNumChannels(); ++c)
+    {
+        auto* x = block.getWritePointer (c);
+        for (int i = 0; i < n; ++i)
+            if (! std::isfinite (x[i]))
+            {
+                x[i] = 0;
+                ++count;
+            }
+    }
+    return count;
+}
+
 /** Writes a stereo buffer to path through a temporary file. */
 juce::Result writeBuffer (const juce::AudioBuffer<float>& audio, const juce::File& target, juce::AudioFormat& format,
                           double rate, SampleFormat sampleFormat)
@@ -112,6 +130,7 @@ juce::Result renderFile (const Options& options, const ResolvedSettings& setting
         return juce::Result::fail (error);
 
     bool readFailed = false;
+    juce::int64 nonFinite = 0;
     ProgressBar progress (ProgressBar::stderrIsTerminal() && ! options.quiet, "rendering");
     const auto result = renderThrough (
         configured.processor, plan,
@@ -120,6 +139,7 @@ juce::Result renderFile (const Options& options, const ResolvedSettings& setting
             readFailed = ! reader.read (&block, 0, n, position, true, true) || readFailed;
             if (channels == 1)
                 block.clear (1, 0, n); // a mono bus carries one channel; the processor spreads it
+            nonFinite += silenceNonFinite (block, n);
         },
         [&] (const juce::AudioBuffer<float>& block, int start, int n)
         { return writer->writeFromAudioSampleBuffer (block, start, n); },
@@ -134,6 +154,8 @@ juce::Result renderFile (const Options& options, const ResolvedSettings& setting
     if (auto r = out.commit (result.frames, 2); r.failed())
         return r;
 
+    if (nonFinite > 0)
+        printWarning (options.input + ": " + juce::String (nonFinite) + " samples were not numbers (NaN or infinite) and were read as silence");
     warnIfClipped (result.peak, sampleFormat, options.output);
     if (! options.quiet)
         printLine (stderr, "wrote " + options.output + ": " + formatDescription (*format, sampleFormat, rate) + ", "
