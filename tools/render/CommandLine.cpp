@@ -25,7 +25,7 @@ juce::String unknownOptionError (const juce::String& option)
     return "unknown option " + quoted (option) + didYouMean (option, all) + " (see --help)";
 }
 
-std::optional<double> positiveSeconds (const juce::String& text)
+std::optional<double> nonNegativeSeconds (const juce::String& text)
 {
     auto v = parseNumber (text);
     if (! v || *v < 0)
@@ -51,13 +51,13 @@ juce::String takeValue (Options& o, const juce::String& option, const juce::Stri
         o.irOutput = value;
     else if (option == "--tail")
     {
-        o.tailSeconds = positiveSeconds (value);
+        o.tailSeconds = nonNegativeSeconds (value);
         if (! o.tailSeconds)
             return bad ("a number of seconds (0 or more)");
     }
     else if (option == "--seconds")
     {
-        o.irSeconds = positiveSeconds (value);
+        o.irSeconds = nonNegativeSeconds (value);
         if (! o.irSeconds || *o.irSeconds <= 0)
             return bad ("a number of seconds above 0");
     }
@@ -210,7 +210,8 @@ juce::String usageText()
 Renders an audio file (WAV, AIFF or FLAC, mono or stereo) through the TeskReverb
 processor and writes the stereo result with the reverb tail appended.
 
-Settings (applied in this order, later ones win):
+Settings (applied in this order wherever they stand on the line; later ones win,
+several --set apply left to right):
   --state FILE         a saved TeskReverb state blob ("Save current state..." of the app)
   --preset NAME        a factory or user preset, by name (see --list-presets)
   --preset-file FILE   a .teskpreset file
@@ -221,7 +222,8 @@ Settings (applied in this order, later ones win):
 
 Rendering IN to OUT:
   OUT's extension picks the format (.wav, .aif/.aiff, .flac; none = IN's format);
-  the sample rate is IN's; the bit depth is IN's unless --bits is given.
+  the sample rate is IN's; the bit depth is IN's unless --bits is given (8-bit
+  becomes 16, 32-bit becomes 32f in WAV and 24 elsewhere). The output is stereo.
   --tail S             seconds of tail after the input (default: the processor's tail
                        length); silence below -90 dBFS at the end is trimmed
   --block N            processing block size in samples (default 512)
@@ -229,7 +231,8 @@ Rendering IN to OUT:
   --quiet              no progress bar and no summary line
 
 Impulse response and analysis:
-  --ir OUT             write the impulse response of the settings (default 32f WAV)
+  --ir OUT             write the impulse response of the settings, dry path included
+                       as set (32f for WAV, else 24-bit)
   --analyze            print EDT and T30 per octave band (125 Hz to 8 kHz) of the wet
                        impulse response beside the decay set in the engine
   --json               print the analysis as JSON
