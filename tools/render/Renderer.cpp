@@ -55,6 +55,7 @@ void prepareForRender (TeskReverbProcessor& processor, double rate, int blockSiz
     layout.inputBuses.add (inputChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
     layout.outputBuses.add (juce::AudioChannelSet::stereo());
     processor.setBusesLayout (layout);
+    processor.setNonRealtime (true);
     processor.setRateAndBufferSizeDetails (rate, blockSize);
     processor.handleUpdateNowIfNeeded();
     processor.prepareToPlay (rate, blockSize);
