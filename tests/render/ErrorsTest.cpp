@@ -69,6 +69,7 @@ TEST (Errors, EveryErrorIsOneLineAndANonZeroExitAndWritesNothing)
         { { "in.wav", "out.wav", "--block", "0" }, "--block" },
         { { "in.wav", "out.wav", "--bits", "12" }, "16, 24 or 32f" },
         { { "in.wav", "out.wav", "--tail", "-1" }, "--tail" },
+        { { "in.wav", "out.wav", "--tail", "100000" }, "too long" },
         { { "in.wav", "out.wav", "--prest", "Hall" }, "did you mean \"--preset\"" },
         { { "in.wav" }, "missing OUT" },
         { { "in.wav", "out.wav", "extra.wav" }, "too many" },

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 using tesk::Param;
 
@@ -98,6 +99,33 @@ juce::Result writeBuffer (const juce::AudioBuffer<float>& audio, const juce::Fil
     return out.commit (audio.getNumSamples(), 2);
 }
 
+/** The file format and sample format of an output. */
+struct OutputChoice
+{
+    juce::AudioFormat* format = nullptr;
+    SampleFormat sampleFormat = SampleFormat::int24;
+};
+
+/** Picks the output's format from its name (else fallback) and its sample format from
+    --bits (else preferred); fails when they do not fit together. */
+juce::Result chooseOutput (const juce::File& target, juce::AudioFormat* fallback, const std::optional<SampleFormat>& bits,
+                           const std::function<SampleFormat (juce::AudioFormat&)>& preferred, OutputChoice& out)
+{
+    if (auto r = outputFormatFor (target, fallback, out.format); r.failed())
+        return r;
+    out.sampleFormat = bits.value_or (preferred (*out.format));
+    return checkSampleFormat (*out.format, out.sampleFormat);
+}
+
+void printRenderSummary (const Options& options, const OutputChoice& output, double rate, const RenderResult& result,
+                         juce::int64 inputFrames, const juce::String& presetName)
+{
+    const auto secondsOf = [rate] (juce::int64 frames) { return juce::String (static_cast<double> (frames) / rate, 2); };
+    printLine (stderr, "wrote " + options.output + ": " + formatDescription (*output.format, output.sampleFormat, rate)
+                           + ", " + secondsOf (result.frames) + " s (input " + secondsOf (inputFrames) + " s + tail "
+                           + secondsOf (result.frames - inputFrames) + " s), preset \"" + presetName + "\"");
+}
+
 juce::Result renderFile (const Options& options, const ResolvedSettings& settings, const InputFile& input)
 {
     const auto target = fileFor (options.output);
@@ -105,12 +133,11 @@ juce::Result renderFile (const Options& options, const ResolvedSettings& setting
     if (auto r = checkOutputTarget (target, options.output, &inputFile); r.failed())
         return r;
 
-    juce::AudioFormat* format = nullptr;
-    if (auto r = outputFormatFor (target, input.format, format); r.failed())
+    OutputChoice output;
+    const auto keepInput = [&] (juce::AudioFormat& f) { return sampleFormatFor (*input.reader, f); };
+    if (auto r = chooseOutput (target, input.format, options.bits, keepInput, output); r.failed())
         return r;
-    const auto sampleFormat = options.bits.value_or (sampleFormatFor (*input.reader, *format));
-    if (auto r = checkSampleFormat (*format, sampleFormat); r.failed())
-        return r;
+    const auto sampleFormat = output.sampleFormat;
 
     auto& reader = *input.reader;
     const double rate = reader.sampleRate;
@@ -125,7 +152,7 @@ juce::Result renderFile (const Options& options, const ResolvedSettings& setting
 
     SafeOutputFile out (target);
     juce::String error;
-    auto writer = out.createWriter (*format, rate, 2, sampleFormat, error);
+    auto writer = out.createWriter (*output.format, rate, 2, sampleFormat, error);
     if (writer == nullptr)
         return juce::Result::fail (error);
 
@@ -158,16 +185,15 @@ juce::Result renderFile (const Options& options, const ResolvedSettings& setting
         printWarning (options.input + ": " + juce::String (nonFinite) + " samples were not numbers (NaN or infinite) and were read as silence");
     warnIfClipped (result.peak, sampleFormat, options.output);
     if (! options.quiet)
-        printLine (stderr, "wrote " + options.output + ": " + formatDescription (*format, sampleFormat, rate) + ", "
-                               + juce::String (static_cast<double> (result.frames) / rate, 2) + " s (input "
-                               + juce::String (static_cast<double> (plan.inputFrames) / rate, 2) + " s + tail "
-                               + juce::String (static_cast<double> (result.frames - plan.inputFrames) / rate, 2)
-                               + " s), preset \"" + configured.processor.presets.currentName + "\"");
+        printRenderSummary (options, output, rate, result, plan.inputFrames, configured.processor.presets.currentName);
     return juce::Result::ok();
 }
 
 juce::Result checkResponseLength (const Options& options)
 {
+    if (options.tailSeconds && *options.tailSeconds > longestResponseSeconds)
+        return juce::Result::fail ("--tail " + juce::String (*options.tailSeconds) + " is too long (at most "
+                                   + juce::String (longestResponseSeconds) + " s)");
     if (options.irSeconds && *options.irSeconds > longestResponseSeconds)
         return juce::Result::fail ("--seconds " + juce::String (*options.irSeconds) + " is too long (at most "
                                    + juce::String (longestResponseSeconds) + " s)");
@@ -190,23 +216,23 @@ juce::Result writeImpulseResponse (const Options& options, const ResolvedSetting
     if (options.rendersFile() && fileFor (options.output) == target)
         return juce::Result::fail ("--ir " + options.irOutput + " is the same file as OUT");
 
-    juce::AudioFormat* format = nullptr;
-    if (auto r = outputFormatFor (target, nullptr, format); r.failed())
+    OutputChoice output;
+    const auto floatIfWav = [] (juce::AudioFormat& f)
+    { return dynamic_cast<juce::WavAudioFormat*> (&f) != nullptr ? SampleFormat::float32 : SampleFormat::int24; };
+    if (auto r = chooseOutput (target, nullptr, options.bits, floatIfWav, output); r.failed())
         return r;
-    const bool isWav = dynamic_cast<juce::WavAudioFormat*> (format) != nullptr;
-    const auto sampleFormat = options.bits.value_or (isWav ? SampleFormat::float32 : SampleFormat::int24);
-    if (auto r = checkSampleFormat (*format, sampleFormat); r.failed())
-        return r;
+    auto& format = *output.format;
+    const auto sampleFormat = output.sampleFormat;
 
     ConfiguredProcessor configured (settings, rate, options.blockSize, 2);
     const auto ir = renderImpulse (configured.processor, responseFrames (options, configured.processor, rate),
                                    options.blockSize);
-    if (auto r = writeBuffer (ir, target, *format, rate, sampleFormat); r.failed())
+    if (auto r = writeBuffer (ir, target, format, rate, sampleFormat); r.failed())
         return r;
 
     warnIfClipped (ir.getMagnitude (0, ir.getNumSamples()), sampleFormat, options.irOutput);
     if (! options.quiet)
-        printLine (stderr, "wrote " + options.irOutput + ": impulse response, " + formatDescription (*format, sampleFormat, rate)
+        printLine (stderr, "wrote " + options.irOutput + ": impulse response, " + formatDescription (format, sampleFormat, rate)
                                + ", " + juce::String (ir.getNumSamples() / rate, 2) + " s");
     return juce::Result::ok();
 }
