@@ -4,6 +4,7 @@
 
 #include "plugin/PluginProcessor.h"
 #include "tools/render/Renderer.h"
+#include "tools/render/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -275,4 +276,60 @@ TEST (RenderFile, DrawsAProgressBarWhenStderrIsATerminal)
     EXPECT_NE (seen.find ("%"), std::string::npos) << seen;
     EXPECT_NE (seen.find ("wrote out.wav"), std::string::npos) << seen;
     EXPECT_TRUE (readAudio (s.dir.getChildFile ("out.wav")).ok);
+}
+
+namespace
+{
+/** Renders a 0.1 s noise burst plus one second of tail through a processor with a short decay. */
+juce::AudioBuffer<float> renderBurst (bool trimTail)
+{
+    TeskReverbProcessor processor;
+    processor.presets.load (render::findPreset (processor.presets, "Default"));
+    render::setPlainValue (processor, tesk::Param::decay, 0.3);
+    render::setPlainValue (processor, tesk::Param::size, 5);
+    render::prepareForRender (processor, 48000, 256, 2);
+    render::RenderPlan plan;
+    plan.inputFrames = 4800;
+    plan.tailFrames = 48000;
+    plan.trimTail = trimTail;
+    plan.blockSize = 256;
+
+    juce::AudioBuffer<float> out (2, 0);
+    juce::Random random (9);
+    render::renderThrough (
+        processor, plan,
+        [&] (juce::AudioBuffer<float>& block, juce::int64, int n)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < n; ++i)
+                    block.setSample (c, i, 0.1f * (random.nextFloat() * 2 - 1));
+        },
+        [&] (const juce::AudioBuffer<float>& block, int start, int n)
+        {
+            const int at = out.getNumSamples();
+            out.setSize (2, at + n, true);
+            for (int c = 0; c < 2; ++c)
+                out.copyFrom (c, at, block, c, start, n);
+            return true;
+        });
+    return out;
+}
+} // namespace
+
+TEST (RenderFile, TrimmingCutsOnlyTheSilentEndOfTheTail)
+{
+    const auto whole = renderBurst (false);
+    const auto trimmed = renderBurst (true);
+    ASSERT_EQ (whole.getNumSamples(), 4800 + 48000);
+    ASSERT_GE (trimmed.getNumSamples(), 4800);
+    ASSERT_LE (trimmed.getNumSamples(), whole.getNumSamples());
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < trimmed.getNumSamples(); ++i)
+            ASSERT_EQ (trimmed.getSample (c, i), whole.getSample (c, i)) << "the kept part is the render itself";
+    const int cut = trimmed.getNumSamples();
+    const int rest = whole.getNumSamples() - cut;
+    ASSERT_GT (rest, 0) << "a 0.3 s decay falls below -90 dBFS within a second";
+    EXPECT_LE (std::max (whole.getMagnitude (0, cut, rest), whole.getMagnitude (1, cut, rest)), minus90dB);
+    EXPECT_GT (lastFrameLevel (trimmed), minus90dB);
 }
