@@ -1,5 +1,7 @@
 #include "tools/render/AudioFiles.h"
 
+#include "tools/render/Paths.h"
+
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -33,8 +35,6 @@ extern "C" void removePendingAndDie (int sig)
     std::signal (sig, SIG_DFL);
     std::raise (sig);
 }
-
-juce::String quoted (const juce::String& s) { return "\"" + s + "\""; }
 
 /** A reader from whichever format takes the file's contents, whatever its name. */
 std::unique_ptr<juce::AudioFormatReader> readerFor (const juce::File& file, juce::AudioFormat** formatOut = nullptr)
@@ -105,13 +105,9 @@ int bitsOf (SampleFormat f)
 
 juce::Result openInput (const juce::String& path, InputFile& out)
 {
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
-    if (! file.exists())
-        return juce::Result::fail ("cannot read " + path + ": no such file");
-    if (file.isDirectory())
-        return juce::Result::fail ("cannot read " + path + ": it is a folder");
-    if (! file.hasReadAccess())
-        return juce::Result::fail ("cannot read " + path + ": permission denied");
+    const auto file = fileFor (path);
+    if (auto reason = unreadableReason (file, path); reason.isNotEmpty())
+        return juce::Result::fail (reason);
 
     out.reader = readerFor (file, &out.format);
     if (out.reader == nullptr)

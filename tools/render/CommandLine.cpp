@@ -1,6 +1,7 @@
 #include "tools/render/CommandLine.h"
 
 #include "tools/render/CloseMatches.h"
+#include "tools/render/Paths.h"
 
 #include <cerrno>
 #include <cmath>
@@ -15,8 +16,6 @@ const juce::StringArray valueOptions { "--preset", "--preset-file", "--state", "
                                        "--bits", "--ir", "--rate", "--seconds" };
 const juce::StringArray flagOptions { "--analyze", "--json", "--list-presets", "--list-params", "--quiet",
                                       "--help", "--version" };
-
-juce::String quoted (const juce::String& s) { return "\"" + s + "\""; }
 
 juce::String unknownOptionError (const juce::String& option)
 {

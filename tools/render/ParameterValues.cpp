@@ -3,6 +3,7 @@
 #include "plugin/ParameterText.h"
 #include "tools/render/CloseMatches.h"
 #include "tools/render/CommandLine.h"
+#include "tools/render/Paths.h"
 
 #include <cmath>
 
@@ -13,8 +14,6 @@ namespace render
 
 namespace
 {
-juce::String quoted (const juce::String& s) { return "\"" + s + "\""; }
-
 bool isChoice (Param p) { return p == Param::type || p == Param::quality; }
 bool isSwitch (Param p) { return p == Param::dryOn || p == Param::wetOn; }
 bool isLevel (Param p) { return p == Param::dryDb || p == Param::wetDb; }

@@ -1,6 +1,7 @@
 #include "tools/render/Settings.h"
 
 #include "tools/render/CloseMatches.h"
+#include "tools/render/Paths.h"
 
 using tesk::Param;
 
@@ -9,23 +10,9 @@ namespace render
 
 namespace
 {
-juce::String quoted (const juce::String& s) { return "\"" + s + "\""; }
-
-/** One line on why path cannot be read as a file, or empty when it can. */
-juce::String unreadableReason (const juce::File& file, const juce::String& path)
-{
-    if (! file.exists())
-        return "cannot read " + path + ": no such file";
-    if (file.isDirectory())
-        return "cannot read " + path + ": it is a folder";
-    if (! file.hasReadAccess())
-        return "cannot read " + path + ": permission denied";
-    return {};
-}
-
 juce::Result readState (const juce::String& path, ResolvedSettings& out)
 {
-    const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    const juce::File file = fileFor (path);
     if (auto reason = unreadableReason (file, path); reason.isNotEmpty())
         return juce::Result::fail (reason);
     if (! file.loadFileAsData (out.state))
@@ -52,7 +39,7 @@ juce::Result findPresetByName (const juce::String& name, const Presets& presets,
 
 juce::Result readPresetFile (const juce::String& path, ResolvedSettings& out)
 {
-    const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    const juce::File file = fileFor (path);
     if (auto reason = unreadableReason (file, path); reason.isNotEmpty())
         return juce::Result::fail (reason);
     juce::XmlDocument document (file);

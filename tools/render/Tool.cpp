@@ -1,6 +1,7 @@
 #include "tools/render/Tool.h"
 
 #include "tools/render/AudioFiles.h"
+#include "tools/render/Paths.h"
 #include "tools/render/Progress.h"
 #include "tools/render/Renderer.h"
 #include "tools/render/Reports.h"
@@ -32,8 +33,6 @@ void printWarning (const juce::String& message)
 {
     printLine (stderr, juce::String (programName) + ": warning: " + message);
 }
-
-juce::File fileFor (const juce::String& path) { return juce::File::getCurrentWorkingDirectory().getChildFile (path); }
 
 bool rateInRange (double rate) { return rate >= 8000 && rate <= 384000; }
 
