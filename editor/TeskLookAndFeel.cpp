@@ -15,6 +15,21 @@ juce::PathStrokeType arcStroke (float width)
     return { width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
 }
 
+/** Holds the embedded typeface until the framework shuts down. A plain static
+    would outlive the framework's leak checks and be reported as leaked glyphs. */
+class EmbeddedTypeface : private juce::DeletedAtShutdown
+{
+public:
+    ~EmbeddedTypeface() override { clearSingletonInstance(); }
+
+    const juce::Typeface::Ptr face = juce::Typeface::createSystemTypefaceFor (
+        BinaryData::BricolageGrotesqueExtraBold_ttf, (size_t) BinaryData::BricolageGrotesqueExtraBold_ttfSize);
+
+    JUCE_DECLARE_SINGLETON (EmbeddedTypeface, false)
+};
+
+JUCE_IMPLEMENT_SINGLETON (EmbeddedTypeface)
+
 /** The live instances, newest last; the newest is the framework default. */
 std::vector<LookAndFeel*>& liveInstances()
 {
@@ -106,9 +121,7 @@ void LookAndFeel::setPaletteColours()
 
 juce::Typeface::Ptr LookAndFeel::typeface()
 {
-    static const juce::Typeface::Ptr face = juce::Typeface::createSystemTypefaceFor (
-        BinaryData::BricolageGrotesqueExtraBold_ttf, (size_t) BinaryData::BricolageGrotesqueExtraBold_ttfSize);
-    return face;
+    return EmbeddedTypeface::getInstance()->face;
 }
 
 juce::Font LookAndFeel::font (float height, int weight)

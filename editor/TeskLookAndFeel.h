@@ -55,7 +55,7 @@ public:
     LookAndFeel();
     ~LookAndFeel() override;
 
-    /** The embedded "Bricolage Grotesque ExtraBold" typeface, created once. */
+    /** The embedded "Bricolage Grotesque ExtraBold" typeface, created on first use and shared. */
     static juce::Typeface::Ptr typeface();
 
     /** A font of the embedded typeface; weights above 599 carry the bold flag. */
