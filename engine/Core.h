@@ -138,6 +138,34 @@ struct Biquad
     void clear() { s1 = s2 = T (0); }
 };
 
+/** The active combs of one channel as parallel arrays (group A first, then group B), so that the
+    band-split arithmetic of all combs runs in vector registers. Filled from the `combs` records at
+    the start of a run of ticks and written back at its end; the lines themselves are shared. */
+template <typename T>
+struct CombLanes
+{
+    static constexpr int capacity = 24; // 22 combs, padded to whole vectors
+
+    int count = 0;  // active combs
+    int padded = 0; // count rounded up to whole vectors; padding lanes hold zeros
+    int index[capacity] = {};
+    T* buf[capacity] = {};
+    int mask[capacity] = {};
+    int pos[capacity] = {};
+    int delay[capacity] = {};
+    int tap[capacity] = {};
+    alignas (16) T inGain[capacity] = {};
+    alignas (16) T gainLow[capacity] = {};
+    alignas (16) T gainMid[capacity] = {};
+    alignas (16) T gainHigh[capacity] = {};
+    alignas (16) T low[capacity] = {};
+    alignas (16) T mid[capacity] = {};
+    alignas (16) T sign[capacity] = {};
+    alignas (16) T read[capacity] = {};
+    alignas (16) T feed[capacity] = {};
+    alignas (16) T written[capacity] = {};
+};
+
 /** Line lengths in seconds used for sizing. */
 struct LineSeconds
 {
@@ -215,6 +243,8 @@ struct Core
     double loCutMix = 0, hiCutMix = 0;
     double mixSmoothCoef = 0.01;
     int eqTick = 0;
+
+    CombLanes<T> combLanes[2]; // the comb bank during a run of ticks
 
     /** Sizes every delay line of both channels for `internalRate`, zero-filled. Allocates. */
     void allocate (double internalRate)
@@ -296,8 +326,65 @@ struct Core
         }
     }
 
-    /** One frame at the internal rate. */
+    /** One frame at the internal rate, with the fields as they are now. */
     void tick (T inL, T inR, T& outL, T& outR)
+    {
+        beginRun();
+        tickInRun (inL, inR, outL, outR);
+        endRun();
+    }
+
+    /** Starts a run of ticks: takes over the comb records. No field written by the mapping may change until endRun(). */
+    void beginRun()
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto& L = combLanes[ch];
+            L = CombLanes<T>();
+            const auto take = [&] (int j)
+            {
+                auto& c = combs[ch][j];
+                const int n = L.count++;
+                L.index[n] = j;
+                L.buf[n] = c.line.buf.data();
+                L.mask[n] = c.line.mask;
+                L.pos[n] = c.line.pos;
+                L.delay[n] = c.delay;
+                L.tap[n] = c.tap;
+                L.inGain[n] = c.inGain;
+                L.gainLow[n] = c.gain[0];
+                L.gainMid[n] = c.gain[1];
+                L.gainHigh[n] = c.gain[2];
+                L.low[n] = c.lowState;
+                L.mid[n] = c.midState;
+                L.sign[n] = (j & 1) ? T (-1) : T (1);
+            };
+            for (int j = 0; j < std::min (numCombsA, groupBStart); ++j)
+                take (j);
+            for (int j = groupBStart; j < std::min (groupBStart + numCombsB, maxCombs); ++j)
+                take (j);
+            L.padded = (L.count + 3) & ~3;
+        }
+    }
+
+    /** Ends a run of ticks: hands the comb states back to the records. */
+    void endRun()
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto& L = combLanes[ch];
+            for (int n = 0; n < L.count; ++n)
+            {
+                auto& c = combs[ch][L.index[n]];
+                c.line.pos = L.pos[n];
+                c.lowState = L.low[n];
+                c.midState = L.mid[n];
+            }
+        }
+    }
+
+    /** One frame at the internal rate, between beginRun() and endRun(). */
+    void tickInRun (T inL, T inR, T& outL, T& outR)
     {
         T pL, pR;
         predelayStage (inL, inR, pL, pR);
@@ -386,7 +473,7 @@ struct Core
         phase += increment;
         if (phase >= 1.0)
             phase -= 1.0;
-        return static_cast<T> (std::sin (2.0 * 3.14159265358979323846 * phase));
+        return static_cast<T> (sineOfCycles (phase));
     }
 
     /** The modulated all-pass of both channels, in opposite phase. */
@@ -428,28 +515,36 @@ struct Core
         oR += echoMix * dR;
     }
 
-    /** One comb: read, band-split, feed back with the tank tap; returns the value written. */
-    T combStep (Comb<T>& c, const DelayLine<T>& tank)
-    {
-        const T d = c.line.read (c.delay);
-        c.lowState += xoverCoef[0] * (d - c.lowState);
-        c.midState += xoverCoef[1] * (d - c.midState);
-        const T w = c.inGain * tank.tap (c.tap) + c.gain[0] * c.lowState
-                    + c.gain[1] * (c.midState - c.lowState) + c.gain[2] * (d - c.midState);
-        c.line.push (w);
-        return w;
-    }
-
-    /** The comb bank of one channel, summed with signs by comb index parity. */
+    /** The comb bank of one channel: every comb reads its loop and its tank tap, band-splits, feeds
+        back, and the values written into the loops are summed with signs by comb index parity. */
     T combBankStage (int ch)
     {
-        T sum = T (0);
+        auto& L = combLanes[ch];
         const auto& tank = tankLine[ch];
-        const auto add = [&sum] (int j, T w) { sum = (j & 1) ? sum - w : sum + w; };
-        for (int j = 0; j < numCombsA; ++j)
-            add (j, combStep (combs[ch][j], tank));
-        for (int j = groupBStart; j < groupBStart + numCombsB; ++j)
-            add (j, combStep (combs[ch][j], tank));
+        const T* tankBuf = tank.buf.data();
+        for (int n = 0; n < L.count; ++n)
+        {
+            L.read[n] = L.buf[n][(L.pos[n] - L.delay[n] + 1) & L.mask[n]];
+            L.feed[n] = tankBuf[(tank.pos - L.tap[n]) & tank.mask];
+        }
+        const T x0 = xoverCoef[0], x1 = xoverCoef[1];
+        for (int n = 0; n < L.padded; ++n)
+        {
+            const T d = L.read[n];
+            const T low = L.low[n] + x0 * (d - L.low[n]);
+            const T mid = L.mid[n] + x1 * (d - L.mid[n]);
+            L.low[n] = low;
+            L.mid[n] = mid;
+            L.written[n] = L.inGain[n] * L.feed[n] + L.gainLow[n] * low + L.gainMid[n] * (mid - low) + L.gainHigh[n] * (d - mid);
+        }
+        T sum = T (0);
+        for (int n = 0; n < L.count; ++n)
+        {
+            const int p = (L.pos[n] + 1) & L.mask[n];
+            L.pos[n] = p;
+            L.buf[n][p] = L.written[n];
+            sum += L.sign[n] * L.written[n];
+        }
         return sum;
     }
 

@@ -189,6 +189,7 @@ void Engine::run (detail::Core<Sample>& core, const float* const* in, float* con
             g = goal;
     };
 
+    core.beginRun();
     for (int i = 0; i < numSamples; ++i)
     {
         const double xL = in[0][i];
@@ -199,7 +200,7 @@ void Engine::run (detail::Core<Sample>& core, const float* const* in, float* con
         while (inResampler.pop (yL, yR))
         {
             Sample oL, oR;
-            core.tick (static_cast<Sample> (yL), static_cast<Sample> (yR), oL, oR);
+            core.tickInRun (static_cast<Sample> (yL), static_cast<Sample> (yR), oL, oR);
             outResampler.push (static_cast<double> (oL), static_cast<double> (oR));
         }
 
@@ -212,6 +213,7 @@ void Engine::run (detail::Core<Sample>& core, const float* const* in, float* con
         out[0][i] = static_cast<float> (dryGain * xL + wetGain * wL);
         out[1][i] = static_cast<float> (dryGain * xR + wetGain * wR);
     }
+    core.endRun();
 }
 
 } // namespace tesk

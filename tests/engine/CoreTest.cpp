@@ -407,3 +407,16 @@ TEST (Core, ResetSnapsFadesAndStartsTheLfoAtTheTop)
     EXPECT_EQ (core->outModPhase, 0);
     EXPECT_EQ (core->eqTick, 0);
 }
+
+TEST (Core, LfoSineMatchesTheLibrarySine)
+{
+    double worst = 0;
+    for (int i = 0; i < 100000; ++i)
+    {
+        const double phase = i / 100000.0;
+        worst = std::max (worst, std::abs (tesk::detail::sineOfCycles (phase) - std::sin (2.0 * 3.14159265358979323846 * phase)));
+    }
+    EXPECT_LT (worst, 1e-15);
+    EXPECT_EQ (tesk::detail::sineOfCycles (0.0), 0.0);
+    EXPECT_NEAR (tesk::detail::sineOfCycles (0.25), 1.0, 1e-16);
+}
