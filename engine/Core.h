@@ -267,12 +267,18 @@ struct Core
 
     CombLanes<T> combLanes[2]; // the comb bank during a run of ticks
 
+    static constexpr int blockCapacity = 1024;
+    std::vector<T> blockIn[2];  // input frames of processBlock(), sized by allocate()
+    std::vector<T> blockOut[2]; // output frames of processBlock()
+
     /** Sizes every delay line of both channels for `internalRate`, zero-filled. Allocates. */
     void allocate (double internalRate)
     {
         rate = internalRate;
         for (int ch = 0; ch < 2; ++ch)
         {
+            blockIn[ch].assign (blockCapacity, T (0));
+            blockOut[ch].assign (blockCapacity, T (0));
             predelayLine[ch].allocate (rate, LineSeconds::predelay);
             for (int k = 0; k < maxStages; ++k)
             {
@@ -402,6 +408,14 @@ struct Core
                 c.midState = L.mid[n];
             }
         }
+    }
+
+    /** n frames (at most blockCapacity) from blockIn into blockOut, between beginRun() and endRun(). */
+    void processBlock (int n)
+    {
+        for (int t = 0; t < n; ++t)
+            tickInRun (blockIn[0][static_cast<std::size_t> (t)], blockIn[1][static_cast<std::size_t> (t)],
+                       blockOut[0][static_cast<std::size_t> (t)], blockOut[1][static_cast<std::size_t> (t)]);
     }
 
     /** One frame at the internal rate, between beginRun() and endRun(). */
