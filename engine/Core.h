@@ -270,6 +270,8 @@ struct Core
     static constexpr int blockCapacity = 1024;
     std::vector<T> blockIn[2];  // input frames of processBlock(), sized by allocate()
     std::vector<T> blockOut[2]; // output frames of processBlock()
+    std::vector<T> blockEarly[2]; // early sums of a sub-block
+    int subBlock = 1;             // frames the head may run ahead, set by beginRun()
 
     /** Sizes every delay line of both channels for `internalRate`, zero-filled. Allocates. */
     void allocate (double internalRate)
@@ -279,6 +281,7 @@ struct Core
         {
             blockIn[ch].assign (blockCapacity, T (0));
             blockOut[ch].assign (blockCapacity, T (0));
+            blockEarly[ch].assign (blockCapacity, T (0));
             predelayLine[ch].allocate (rate, LineSeconds::predelay);
             for (int k = 0; k < maxStages; ++k)
             {
@@ -357,8 +360,12 @@ struct Core
     void tick (T inL, T inR, T& outL, T& outR)
     {
         beginRun();
-        tickInRun (inL, inR, outL, outR);
+        blockIn[0][0] = inL;
+        blockIn[1][0] = inR;
+        processBlock (1);
         endRun();
+        outL = blockOut[0][0];
+        outR = blockOut[1][0];
     }
 
     /** Starts a run of ticks: takes over the comb records. No field written by the mapping may change until endRun(). */
@@ -392,6 +399,24 @@ struct Core
                 take (j);
             L.padded = (L.count + 3) & ~3;
         }
+        subBlock = std::min (aheadLimit(), blockCapacity);
+    }
+
+    /** How many frames the head of the network may run ahead of the taps reading its lines:
+        no tap may read a slot that a later frame of the same sub-block has already overwritten. */
+    int aheadLimit() const
+    {
+        int limit = blockCapacity;
+        const auto bound = [&limit] (int delay, int mask)
+        {
+            limit = std::min (limit, delay >= 0 && delay <= mask ? mask + 1 - delay : 1);
+        };
+        for (int k = 0; k < numTaps; ++k)
+            bound (taps[k].delay, stageLine[0][0].mask);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < combLanes[ch].count; ++n)
+                bound (combLanes[ch].tap[n], tankLine[ch].mask);
+        return std::max (limit, 1);
     }
 
     /** Ends a run of ticks: hands the comb states back to the records. */
@@ -410,31 +435,105 @@ struct Core
         }
     }
 
-    /** n frames (at most blockCapacity) from blockIn into blockOut, between beginRun() and endRun(). */
+    /** n frames (at most blockCapacity) from blockIn into blockOut, between beginRun() and endRun().
+        Each sub-block runs the head of the network (everything up to the tank line) ahead for all
+        its frames, then the early taps for all of them, then the rest frame by frame: the same
+        operations on the same values as frame-by-frame ticks. */
     void processBlock (int n)
     {
-        for (int t = 0; t < n; ++t)
-            tickInRun (blockIn[0][static_cast<std::size_t> (t)], blockIn[1][static_cast<std::size_t> (t)],
-                       blockOut[0][static_cast<std::size_t> (t)], blockOut[1][static_cast<std::size_t> (t)]);
+        for (int start = 0; start < n; start += subBlock)
+        {
+            const int m = std::min (subBlock, n - start);
+            int stagePos[maxStages][2];
+            for (int k = 0; k < maxStages; ++k)
+                for (int ch = 0; ch < 2; ++ch)
+                    stagePos[k][ch] = stageLine[k][ch].pos;
+            const int tankPos[2] = { tankLine[0].pos, tankLine[1].pos };
+
+            for (int t = start; t < start + m; ++t)
+                headStage (blockIn[0][static_cast<std::size_t> (t)], blockIn[1][static_cast<std::size_t> (t)]);
+            earlyTapBlock (stagePos, m);
+            for (int t = 0; t < m; ++t)
+                tailStage (t, start + t, tankPos);
+        }
     }
 
-    /** One frame at the internal rate, between beginRun() and endRun(). */
-    void tickInRun (T inL, T inR, T& outL, T& outR)
+    /** Steps 1-7 of a frame: predelay, input diffusers, modulated all-pass, echo, tank line. */
+    void headStage (T inL, T inR)
     {
         T pL, pR;
         predelayStage (inL, inR, pL, pR);
         inputDiffuserStage (pL, 0);
         inputDiffuserStage (pR, 1);
-        T erL, erR;
-        earlyTapStage (erL, erR);
         T oL, oR;
         modulatedAllpassStage (pL, pR, oL, oR);
         if (echoOn)
             echoStage (oL, oR);
         tankLine[0].push (oL);
         tankLine[1].push (oR);
-        const T sumL = combBankStage (0);
-        const T sumR = combBankStage (1);
+    }
+
+    /** The early sums of a sub-block of m frames, with the history lines already written for all of
+        them; stagePos holds each line's write position before the sub-block. Taps are summed in
+        order for every frame. */
+    void earlyTapBlock (const int (&stagePos)[maxStages][2], int m)
+    {
+        T* erL = blockEarly[0].data();
+        T* erR = blockEarly[1].data();
+        std::fill (erL, erL + m, T (0));
+        std::fill (erR, erR + m, T (0));
+        for (int k = 0; k < numTaps; ++k)
+        {
+            const auto& tp = taps[k];
+            const T g0 = tp.gain[0], g1 = tp.gain[1];
+            if (tp.mono)
+            {
+                const auto& a = stageLine[0][0];
+                const auto& b = stageLine[0][1];
+                for (int t = 0; t < m; ++t)
+                {
+                    const T v = T (0.5) * (a.buf[static_cast<std::size_t> ((stagePos[0][0] + 1 + t - tp.delay) & a.mask)]
+                                           + b.buf[static_cast<std::size_t> ((stagePos[0][1] + 1 + t - tp.delay) & b.mask)]);
+                    erL[t] += v * g0;
+                    erR[t] += v * g1;
+                }
+                continue;
+            }
+            const auto& line = stageLine[tp.stage][tp.channel];
+            const int p0 = stagePos[tp.stage][tp.channel];
+            if (tp.stage > numDiffusers) // a line nobody writes now: the same sample on every frame
+            {
+                const T v = line.buf[static_cast<std::size_t> ((p0 - tp.delay) & line.mask)];
+                for (int t = 0; t < m; ++t)
+                {
+                    erL[t] += v * g0;
+                    erR[t] += v * g1;
+                }
+                continue;
+            }
+            for (int t = 0; t < m;)
+            {
+                const int first = (p0 + 1 + t - tp.delay) & line.mask;
+                const int run = std::min (m - t, line.mask + 1 - first);
+                const T* src = line.buf.data() + first;
+                T* outL = erL + t;
+                T* outR = erR + t;
+                for (int u = 0; u < run; ++u)
+                {
+                    outL[u] += src[u] * g0;
+                    outR[u] += src[u] * g1;
+                }
+                t += run;
+            }
+        }
+    }
+
+    /** Steps 8-17 of frame t of the sub-block (frame `index` of the block); tankPos holds the tank
+        lines' write positions before the sub-block. */
+    void tailStage (int t, int index, const int (&tankPos)[2])
+    {
+        const T sumL = combBankStage (0, tankPos[0] + 1 + t);
+        const T sumR = combBankStage (1, tankPos[1] + 1 + t);
         const T s2 = advanceLfo (outModPhase, outModRate);
         T zL = outputDiffuserStage (sumL, 0, T (1) + s2);
         T zR = outputDiffuserStage (sumR, 1, T (1) - s2);
@@ -448,6 +547,8 @@ struct Core
             zL = roomEqStage (zL, 0);
             zR = roomEqStage (zR, 1);
         }
+        const T erL = blockEarly[0][static_cast<std::size_t> (t)];
+        const T erR = blockEarly[1][static_cast<std::size_t> (t)];
         const T aL = widthMain * zL + widthCross * zR;
         const T aR = widthMain * zR + widthCross * zL;
         T bL = aL + earlyMain * erL + earlyCross * erR;
@@ -456,8 +557,8 @@ struct Core
         bL = cutFilterStage (bL, 0);
         bR = cutFilterStage (bR, 1);
         crossFadeStage();
-        outL = bL;
-        outR = bR;
+        blockOut[0][static_cast<std::size_t> (index)] = bL;
+        blockOut[1][static_cast<std::size_t> (index)] = bR;
     }
 
     // Per-sample stages, in the order the tick runs them.
@@ -485,20 +586,6 @@ struct Core
             line.push (v);
             u = d - g * v;
             stageLine[k + 1][ch].push (u);
-        }
-    }
-
-    /** Sum of the active early taps into the two early sums. */
-    void earlyTapStage (T& erL, T& erR) const
-    {
-        erL = erR = T (0);
-        for (int k = 0; k < numTaps; ++k)
-        {
-            const auto& t = taps[k];
-            const T v = t.mono ? T (0.5) * (stageLine[0][0].tap (t.delay) + stageLine[0][1].tap (t.delay))
-                               : stageLine[t.stage][t.channel].tap (t.delay);
-            erL += v * t.gain[0];
-            erR += v * t.gain[1];
         }
     }
 
@@ -550,9 +637,9 @@ struct Core
         oR += echoMix * dR;
     }
 
-    /** The comb bank of one channel: every comb reads its loop and its tank tap, band-splits, feeds
+    /** The comb bank of one channel at the frame whose tank sample sits at tankPos: every comb reads its loop and its tank tap, band-splits, feeds
         back, and the values written into the loops are summed with signs by comb index parity. */
-    T combBankStage (int ch)
+    T combBankStage (int ch, int tankPos)
     {
         auto& L = combLanes[ch];
         const auto& tank = tankLine[ch];
@@ -560,7 +647,7 @@ struct Core
         for (int n = 0; n < L.count; ++n)
         {
             L.read[n] = L.buf[n][(L.pos[n] - L.delay[n] + 1) & L.mask[n]];
-            L.feed[n] = tankBuf[(tank.pos - L.tap[n]) & tank.mask];
+            L.feed[n] = tankBuf[(tankPos - L.tap[n]) & tank.mask];
         }
         const T x0 = xoverCoef[0], x1 = xoverCoef[1];
         for (int n = 0; n < L.padded; ++n)
