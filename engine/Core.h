@@ -165,26 +165,22 @@ struct Biquad
 template <typename T>
 struct CombLanes
 {
-    static constexpr int capacity = 24; // 22 combs, padded to whole vectors
+    static constexpr int capacity = 22;
 
-    int count = 0;  // active combs
-    int padded = 0; // count rounded up to whole vectors; padding lanes hold zeros
+    int count = 0; // active combs
     int index[capacity] = {};
     T* buf[capacity] = {};
     int mask[capacity] = {};
     int pos[capacity] = {};
     int delay[capacity] = {};
     int tap[capacity] = {};
-    alignas (16) T inGain[capacity] = {};
-    alignas (16) T gainLow[capacity] = {};
-    alignas (16) T gainMid[capacity] = {};
-    alignas (16) T gainHigh[capacity] = {};
-    alignas (16) T low[capacity] = {};
-    alignas (16) T mid[capacity] = {};
-    alignas (16) T sign[capacity] = {};
-    alignas (16) T read[capacity] = {};
-    alignas (16) T feed[capacity] = {};
-    alignas (16) T written[capacity] = {};
+    T inGain[capacity] = {};
+    T gainLow[capacity] = {};
+    T gainMid[capacity] = {};
+    T gainHigh[capacity] = {};
+    T low[capacity] = {};
+    T mid[capacity] = {};
+    T sign[capacity] = {};
 };
 
 /** Line lengths in seconds used for sizing. */
@@ -271,6 +267,7 @@ struct Core
     std::vector<T> blockIn[2];  // input frames of processBlock(), sized by allocate()
     std::vector<T> blockOut[2]; // output frames of processBlock()
     std::vector<T> blockEarly[2]; // early sums of a sub-block
+    std::vector<T> blockCombs[2]; // comb bank sums of a sub-block
     int subBlock = 1;             // frames the head may run ahead, set by beginRun()
 
     /** Sizes every delay line of both channels for `internalRate`, zero-filled. Allocates. */
@@ -282,6 +279,7 @@ struct Core
             blockIn[ch].assign (blockCapacity, T (0));
             blockOut[ch].assign (blockCapacity, T (0));
             blockEarly[ch].assign (blockCapacity, T (0));
+            blockCombs[ch].assign (blockCapacity, T (0));
             predelayLine[ch].allocate (rate, LineSeconds::predelay);
             for (int k = 0; k < maxStages; ++k)
             {
@@ -397,7 +395,6 @@ struct Core
                 take (j);
             for (int j = groupBStart; j < std::min (groupBStart + numCombsB, maxCombs); ++j)
                 take (j);
-            L.padded = (L.count + 3) & ~3;
         }
         subBlock = std::min (aheadLimit(), blockCapacity);
     }
@@ -453,8 +450,10 @@ struct Core
             for (int t = start; t < start + m; ++t)
                 headStage (blockIn[0][static_cast<std::size_t> (t)], blockIn[1][static_cast<std::size_t> (t)]);
             earlyTapBlock (stagePos, m);
+            combBankBlock (0, tankPos[0], m);
+            combBankBlock (1, tankPos[1], m);
             for (int t = 0; t < m; ++t)
-                tailStage (t, start + t, tankPos);
+                tailStage (t, start + t);
         }
     }
 
@@ -528,12 +527,11 @@ struct Core
         }
     }
 
-    /** Steps 8-17 of frame t of the sub-block (frame `index` of the block); tankPos holds the tank
-        lines' write positions before the sub-block. */
-    void tailStage (int t, int index, const int (&tankPos)[2])
+    /** Steps 9-17 of frame t of the sub-block (frame `index` of the block). */
+    void tailStage (int t, int index)
     {
-        const T sumL = combBankStage (0, tankPos[0] + 1 + t);
-        const T sumR = combBankStage (1, tankPos[1] + 1 + t);
+        const T sumL = blockCombs[0][static_cast<std::size_t> (t)];
+        const T sumR = blockCombs[1][static_cast<std::size_t> (t)];
         const T s2 = advanceLfo (outModPhase, outModRate);
         T zL = outputDiffuserStage (sumL, 0, T (1) + s2);
         T zR = outputDiffuserStage (sumR, 1, T (1) - s2);
@@ -637,37 +635,89 @@ struct Core
         oR += echoMix * dR;
     }
 
-    /** The comb bank of one channel at the frame whose tank sample sits at tankPos: every comb reads its loop and its tank tap, band-splits, feeds
-        back, and the values written into the loops are summed with signs by comb index parity. */
-    T combBankStage (int ch, int tankPos)
+    /** The comb bank of one channel over a sub-block of m frames, the tank line already written for
+        all of them (tankPos: its write position before the sub-block). Combs run in groups of four
+        side by side; every frame's sum takes the combs in index order. */
+    void combBankBlock (int ch, int tankPos, int m)
     {
         auto& L = combLanes[ch];
+        T* sum = blockCombs[ch].data();
+        std::fill (sum, sum + m, T (0));
+        int n = 0;
+        for (; n + 4 <= L.count; n += 4)
+            combGroup<4> (L, n, ch, tankPos, m, sum);
+        for (; n < L.count; ++n)
+            combGroup<1> (L, n, ch, tankPos, m, sum);
+    }
+
+    /** W combs of the lanes from `first` on over m frames: read the loop, band-split, add the tank
+        tap, write back; the written values go into the sums with signs by comb index parity. */
+    template <int W>
+    void combGroup (CombLanes<T>& L, int first, int ch, int tankPos, int m, T* sum)
+    {
         const auto& tank = tankLine[ch];
         const T* tankBuf = tank.buf.data();
-        for (int n = 0; n < L.count; ++n)
-        {
-            L.read[n] = L.buf[n][(L.pos[n] - L.delay[n] + 1) & L.mask[n]];
-            L.feed[n] = tankBuf[(tankPos - L.tap[n]) & tank.mask];
-        }
         const T x0 = xoverCoef[0], x1 = xoverCoef[1];
-        for (int n = 0; n < L.padded; ++n)
+        T* line[W];
+        int size[W], rd[W], wr[W], fd[W];
+        T low[W], mid[W], gi[W], g0[W], g1[W], g2[W], sg[W];
+        for (int l = 0; l < W; ++l)
         {
-            const T d = L.read[n];
-            const T low = L.low[n] + x0 * (d - L.low[n]);
-            const T mid = L.mid[n] + x1 * (d - L.mid[n]);
-            L.low[n] = low;
-            L.mid[n] = mid;
-            L.written[n] = L.inGain[n] * L.feed[n] + L.gainLow[n] * low + L.gainMid[n] * (mid - low) + L.gainHigh[n] * (d - mid);
+            const int n = first + l;
+            line[l] = L.buf[n];
+            size[l] = L.mask[n] + 1;
+            rd[l] = (L.pos[n] - L.delay[n] + 1) & L.mask[n];
+            wr[l] = (L.pos[n] + 1) & L.mask[n];
+            fd[l] = (tankPos + 1 - L.tap[n]) & tank.mask;
+            low[l] = L.low[n];
+            mid[l] = L.mid[n];
+            gi[l] = L.inGain[n];
+            g0[l] = L.gainLow[n];
+            g1[l] = L.gainMid[n];
+            g2[l] = L.gainHigh[n];
+            sg[l] = L.sign[n];
         }
-        T sum = T (0);
-        for (int n = 0; n < L.count; ++n)
+        for (int t = 0; t < m;)
         {
-            const int p = (L.pos[n] + 1) & L.mask[n];
-            L.pos[n] = p;
-            L.buf[n][p] = L.written[n];
-            sum += L.sign[n] * L.written[n];
+            int run = m - t; // frames until some pointer wraps
+            for (int l = 0; l < W; ++l)
+                run = std::min ({ run, size[l] - rd[l], size[l] - wr[l], tank.mask + 1 - fd[l] });
+            for (int u = 0; u < run; ++u)
+            {
+                T d[W], f[W], w[W];
+                for (int l = 0; l < W; ++l)
+                {
+                    d[l] = line[l][rd[l] + u];
+                    f[l] = tankBuf[fd[l] + u];
+                }
+                for (int l = 0; l < W; ++l)
+                {
+                    low[l] += x0 * (d[l] - low[l]);
+                    mid[l] += x1 * (d[l] - mid[l]);
+                    w[l] = gi[l] * f[l] + g0[l] * low[l] + g1[l] * (mid[l] - low[l]) + g2[l] * (d[l] - mid[l]);
+                }
+                for (int l = 0; l < W; ++l)
+                    line[l][wr[l] + u] = w[l];
+                T s = sum[t + u];
+                for (int l = 0; l < W; ++l)
+                    s += sg[l] * w[l];
+                sum[t + u] = s;
+            }
+            for (int l = 0; l < W; ++l)
+            {
+                rd[l] = (rd[l] + run) & (size[l] - 1);
+                wr[l] = (wr[l] + run) & (size[l] - 1);
+                fd[l] = (fd[l] + run) & tank.mask;
+            }
+            t += run;
         }
-        return sum;
+        for (int l = 0; l < W; ++l)
+        {
+            const int n = first + l;
+            L.pos[n] = (L.pos[n] + m) & L.mask[n];
+            L.low[n] = low[l];
+            L.mid[n] = mid[l];
+        }
     }
 
     /** The output all-pass chain of one channel; stage 0 sweeps with `sweep` = 1 +- s2. */
