@@ -650,17 +650,27 @@ struct Core
             combGroup<1> (L, n, ch, tankPos, m, sum);
     }
 
-    /** W combs of the lanes from `first` on over m frames: read the loop, band-split, add the tank
-        tap, write back; the written values go into the sums with signs by comb index parity. */
+    /** W (1 or 4) combs of the lanes from `first` on over m frames: read the loop, band-split, add
+        the tank tap, write back; the written values go into the sums with signs by comb index parity.
+        Four combs share vector registers lane by lane (element-wise arithmetic, the same rounding). */
     template <int W>
     void combGroup (CombLanes<T>& L, int first, int ch, int tankPos, int m, T* sum)
     {
+        typedef T V __attribute__ ((vector_size (W * sizeof (T))));
+        const auto load = [&L, first] (const T* values)
+        {
+            V v;
+            for (int l = 0; l < W; ++l)
+                v[l] = values[first + l];
+            return v;
+        };
         const auto& tank = tankLine[ch];
         const T* tankBuf = tank.buf.data();
-        const T x0 = xoverCoef[0], x1 = xoverCoef[1];
+        const V x0 = V {} + xoverCoef[0], x1 = V {} + xoverCoef[1];
+        const V gi = load (L.inGain), g0 = load (L.gainLow), g1 = load (L.gainMid), g2 = load (L.gainHigh), sg = load (L.sign);
+        V low = load (L.low), mid = load (L.mid);
         T* line[W];
         int size[W], rd[W], wr[W], fd[W];
-        T low[W], mid[W], gi[W], g0[W], g1[W], g2[W], sg[W];
         for (int l = 0; l < W; ++l)
         {
             const int n = first + l;
@@ -669,38 +679,30 @@ struct Core
             rd[l] = (L.pos[n] - L.delay[n] + 1) & L.mask[n];
             wr[l] = (L.pos[n] + 1) & L.mask[n];
             fd[l] = (tankPos + 1 - L.tap[n]) & tank.mask;
-            low[l] = L.low[n];
-            mid[l] = L.mid[n];
-            gi[l] = L.inGain[n];
-            g0[l] = L.gainLow[n];
-            g1[l] = L.gainMid[n];
-            g2[l] = L.gainHigh[n];
-            sg[l] = L.sign[n];
         }
         for (int t = 0; t < m;)
         {
-            int run = m - t; // frames until some pointer wraps
+            int run = m - t; // frames until some position wraps
             for (int l = 0; l < W; ++l)
                 run = std::min ({ run, size[l] - rd[l], size[l] - wr[l], tank.mask + 1 - fd[l] });
             for (int u = 0; u < run; ++u)
             {
-                T d[W], f[W], w[W];
+                V d, f;
                 for (int l = 0; l < W; ++l)
                 {
                     d[l] = line[l][rd[l] + u];
                     f[l] = tankBuf[fd[l] + u];
                 }
-                for (int l = 0; l < W; ++l)
-                {
-                    low[l] += x0 * (d[l] - low[l]);
-                    mid[l] += x1 * (d[l] - mid[l]);
-                    w[l] = gi[l] * f[l] + g0[l] * low[l] + g1[l] * (mid[l] - low[l]) + g2[l] * (d[l] - mid[l]);
-                }
-                for (int l = 0; l < W; ++l)
-                    line[l][wr[l] + u] = w[l];
+                low += x0 * (d - low);
+                mid += x1 * (d - mid);
+                const V w = gi * f + g0 * low + g1 * (mid - low) + g2 * (d - mid);
+                const V signedW = sg * w;
                 T s = sum[t + u];
                 for (int l = 0; l < W; ++l)
-                    s += sg[l] * w[l];
+                {
+                    line[l][wr[l] + u] = w[l];
+                    s += signedW[l];
+                }
                 sum[t + u] = s;
             }
             for (int l = 0; l < W; ++l)

@@ -30,6 +30,9 @@ struct Resampler
     // so the weights of every phase are looked up once, here, in the order the
     // sum uses them: taps[phase * tapStride + n] weighs input frame first + n.
     std::vector<double> phaseTaps;
+    // The history once more, left and right interleaved and written twice (at slot and at
+    // slot + ringSize), so that every window is one contiguous run of frame pairs.
+    std::vector<double> pairs;
     std::vector<int> phaseTapCount;
     int tapStride = 0;
     int64_t phaseStep = 1;
@@ -55,6 +58,9 @@ struct Resampler
         const auto slot = static_cast<std::size_t> (written & (ringSize - 1));
         ringL[slot] = left;
         ringR[slot] = right;
+        double* pair = pairs.data() + 2 * slot;
+        pair[0] = pair[2 * ringSize] = left;
+        pair[1] = pair[2 * ringSize + 1] = right;
         ++written;
     }
 
