@@ -1,12 +1,84 @@
 #include "plugin/PluginProcessor.h"
 
+#include "plugin/XmlReading.h"
+
+#include <cmath>
+#include <cstring>
+
 // The state blob: "VC2!", the XML length, single-line XML of the parameter
 // tree with the current preset name, a zero byte.
 
 namespace
 {
 const juce::Identifier presetNameId { "presetName" };
+const juce::Identifier idId { "id" };
+const juce::Identifier valueId { "value" };
+const juce::Identifier paramType { "PARAM" };
+
+constexpr char blobMagic[4] = { 'V', 'C', '2', '!' };
+constexpr int blobHeaderBytes = 8;
+
+/** The XML text of a state blob, or an empty string when the blob is not one. */
+juce::String xmlTextOfBlob (const void* data, int size)
+{
+    if (data == nullptr || size <= blobHeaderBytes || std::memcmp (data, blobMagic, sizeof (blobMagic)) != 0)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+    const auto length = static_cast<juce::int32> (juce::ByteOrder::littleEndianInt (bytes + 4));
+    if (length <= 0)
+        return {};
+
+    // A length beyond the data present is cut to what is there.
+    return juce::String::fromUTF8 (bytes + blobHeaderBytes, juce::jmin (size - blobHeaderBytes, static_cast<int> (length)));
 }
+
+/** The plain value a parameter child asks for; NaN when it is not a number. */
+double valueOf (const juce::var& stored)
+{
+    return stored.isString() ? stored.toString().getDoubleValue() : static_cast<double> (stored);
+}
+
+double currentValueOf (const juce::RangedAudioParameter& parameter)
+{
+    return parameter.convertFrom0to1 (parameter.getValue());
+}
+
+/** Makes the restored tree safe to bind. A "value" that is not a finite number
+    is replaced by the parameter's current value and any other value is clamped
+    to the parameter's range, so nothing non-finite is ever stored. A parameter
+    without a child gets one holding its current value: left to itself, the
+    framework would append an empty child and reset the parameter to its default. */
+void sanitiseValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& apvts)
+{
+    for (auto child : tree)
+    {
+        auto* parameter = apvts.getParameter (child.getProperty (idId).toString());
+        if (parameter == nullptr || ! child.hasProperty (valueId))
+            continue;
+
+        const double v = valueOf (child.getProperty (valueId));
+        const auto& range = parameter->getNormalisableRange();
+        const double safe = std::isfinite (v)
+                                ? juce::jlimit (static_cast<double> (range.start), static_cast<double> (range.end), v)
+                                : currentValueOf (*parameter);
+        child.setProperty (valueId, safe, nullptr);
+    }
+
+    for (int i = 0; i < tesk::numParams; ++i)
+    {
+        const juce::String id (tesk::paramInfo (static_cast<tesk::Param> (i)).id);
+        auto* parameter = apvts.getParameter (id);
+        if (parameter == nullptr || tree.getChildWithProperty (idId, id).isValid())
+            continue;
+
+        juce::ValueTree child (paramType);
+        child.setProperty (idId, id, nullptr);
+        child.setProperty (valueId, currentValueOf (*parameter), nullptr);
+        tree.appendChild (child, nullptr);
+    }
+}
+} // namespace
 
 void TeskReverbProcessor::getStateInformation (juce::MemoryBlock& dest)
 {
@@ -18,13 +90,15 @@ void TeskReverbProcessor::getStateInformation (juce::MemoryBlock& dest)
 
 void TeskReverbProcessor::setStateInformation (const void* data, int size)
 {
-    auto xml = getXmlFromBinary (data, size);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+    const auto xml = tesk::parseXmlText (xmlTextOfBlob (data, size));
+    const auto stateType = apvts.state.getType();
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
         return;
 
-    auto tree = juce::ValueTree::fromXml (*xml);
-    if (! tree.isValid())
-        return;
+    // Keep the tree's own type even when the blob spells the root differently.
+    juce::ValueTree tree (stateType);
+    tree.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
+    sanitiseValues (tree, apvts);
 
     presets.currentName = tree.getProperty (presetNameId, "Default").toString();
     apvts.replaceState (tree);

@@ -1,6 +1,7 @@
 #pragma once
 
-// Placeholder preset library until the real one lands: an empty list.
+// The preset library: the factory presets embedded in the program, followed
+// by the user's preset files, and loading any of them into the parameters.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -10,6 +11,7 @@
 class Presets
 {
 public:
+    /** One preset of the combined list. */
     struct Entry
     {
         juce::String category;
@@ -19,23 +21,29 @@ public:
         std::unique_ptr<juce::XmlElement> xml;
     };
 
-    explicit Presets (juce::AudioProcessorValueTreeState& state) : apvts (state) {}
+    /** Reads the factory document, then scans the user folder. */
+    explicit Presets (juce::AudioProcessorValueTreeState& state);
 
     /** Rebuilds the user part of the list from the user preset folder. */
-    void rescan() {}
+    void rescan();
 
     /** The user preset folder, created if needed. */
-    static juce::File userFolder() { return {}; }
+    static juce::File userFolder();
 
     /** Sets the parameters from a preset element. */
-    void apply (const juce::XmlElement&) {}
+    void apply (const juce::XmlElement& preset);
 
     /** Loads entry index and makes it current; false when nothing was loaded. */
-    bool load (int) { return false; }
+    bool load (int index);
 
     juce::AudioProcessorValueTreeState& apvts;
     std::vector<std::unique_ptr<Entry>> entries;
     int factoryCount = 0;
     int current = 0;
     juce::String currentName { "Default" };
+
+private:
+    void readFactoryDocument();
+
+    JUCE_DECLARE_NON_COPYABLE (Presets)
 };

@@ -1,0 +1,214 @@
+#include "plugin/Presets.h"
+
+#include "BinaryData.h"
+#include "engine/Params.h"
+#include "plugin/XmlReading.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+#include <limits>
+#include <optional>
+#include <set>
+#include <string>
+
+using tesk::Param;
+
+namespace
+{
+const juce::String presetTag { "Preset" };
+const juce::String presetPattern { "*.teskpreset" };
+
+bool isMixParam (Param p)
+{
+    return p == Param::dryDb || p == Param::wetDb || p == Param::dryOn || p == Param::wetOn;
+}
+
+/** The resolved path of a folder, following every link; empty if it cannot be resolved. */
+std::string canonicalPath (const juce::File& folder)
+{
+    char resolved[PATH_MAX];
+    if (::realpath (folder.getFullPathName().toRawUTF8(), resolved) == nullptr)
+        return {};
+    return resolved;
+}
+
+struct NaturalPathOrder
+{
+    static int compareElements (const juce::File& a, const juce::File& b)
+    {
+        return a.getFullPathName().compareNatural (b.getFullPathName(), false);
+    }
+};
+
+/** The preset files in folder and all its sub-folders. Linked folders are
+    followed, but every folder is scanned once only, by its resolved path, so
+    a link loop cannot keep the scan going. Folders are taken level by level,
+    real folders before links, so a folder reached along two roads is always
+    scanned under the shallower one. */
+juce::Array<juce::File> findPresetFiles (const juce::File& root)
+{
+    const bool ignoreCase = ! juce::File::areFileNamesCaseSensitive();
+    NaturalPathOrder order;
+    std::set<std::string> visited;
+    juce::Array<juce::File> found;
+    std::deque<juce::File> pending;
+
+    if (const auto resolved = canonicalPath (root); ! resolved.empty())
+    {
+        visited.insert (resolved);
+        pending.push_back (root);
+    }
+
+    while (! pending.empty())
+    {
+        const auto folder = pending.front();
+        pending.pop_front();
+
+        auto children = folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
+                                               juce::File::FollowSymlinks::yes);
+        children.sort (order);
+
+        juce::Array<juce::File> realFolders, linkedFolders;
+        for (const auto& child : children)
+        {
+            if (! child.isDirectory())
+            {
+                if (child.getFileName().matchesWildcard (presetPattern, ignoreCase))
+                    found.add (child);
+            }
+            else
+                (child.isSymbolicLink() ? linkedFolders : realFolders).add (child);
+        }
+
+        for (const auto* group : { &realFolders, &linkedFolders })
+            for (const auto& sub : *group)
+                if (const auto resolved = canonicalPath (sub); ! resolved.empty() && visited.insert (resolved).second)
+                    pending.push_back (sub);
+    }
+
+    return found;
+}
+
+/** The plain value of p that a preset element asks for, or nothing to leave p alone. */
+std::optional<double> presetValue (const juce::XmlElement& preset, Param p)
+{
+    const auto& info = tesk::paramInfo (p);
+    double v = preset.hasAttribute (info.id) ? preset.getDoubleAttribute (info.id)
+                                             : std::numeric_limits<double>::quiet_NaN();
+
+    // A missing attribute, or a number that is not finite, resets p to its
+    // default, except that the mix settings are left as they are.
+    if (! std::isfinite (v))
+    {
+        if (isMixParam (p))
+            return std::nullopt;
+        v = info.def;
+    }
+
+    if (p == Param::precision)
+        return v >= tesk::precisionThreshold ? 1.0 : 0.0;
+    return v;
+}
+
+void setPlainValue (juce::RangedAudioParameter& parameter, double v)
+{
+    // Clamp in double first: a huge number would become infinity as a float.
+    const auto& range = parameter.getNormalisableRange();
+    const auto clamped = juce::jlimit (static_cast<double> (range.start), static_cast<double> (range.end), v);
+
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (parameter.convertTo0to1 (static_cast<float> (clamped)));
+    parameter.endChangeGesture();
+}
+} // namespace
+
+Presets::Presets (juce::AudioProcessorValueTreeState& state) : apvts (state)
+{
+    readFactoryDocument();
+    rescan();
+}
+
+void Presets::readFactoryDocument()
+{
+    const auto text = juce::String::fromUTF8 (BinaryData::Presets_xml, BinaryData::Presets_xmlSize);
+    if (auto root = tesk::parseXmlText (text))
+        for (auto* element : root->getChildIterator())
+            if (element->getTagName().equalsIgnoreCase (presetTag))
+            {
+                auto entry = std::make_unique<Entry>();
+                entry->category = element->getStringAttribute ("category");
+                entry->name = element->getStringAttribute ("name");
+                entry->factory = true;
+                entry->xml = std::make_unique<juce::XmlElement> (*element);
+                entries.push_back (std::move (entry));
+            }
+
+    factoryCount = static_cast<int> (entries.size());
+    current = 0;
+    currentName = "Default";
+}
+
+juce::File Presets::userFolder()
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Tesk/TeskReverb/Presets");
+    folder.createDirectory();
+    return folder;
+}
+
+void Presets::rescan()
+{
+    entries.resize (static_cast<size_t> (factoryCount));
+
+    const auto folder = userFolder();
+    auto files = findPresetFiles (folder);
+    NaturalPathOrder order;
+    files.sort (order);
+
+    for (const auto& file : files)
+    {
+        auto entry = std::make_unique<Entry>();
+        entry->name = file.getFileNameWithoutExtension();
+        const auto parent = file.getParentDirectory();
+        if (! parent.getFullPathName().equalsIgnoreCase (folder.getFullPathName()))
+            entry->category = parent.getFileName();
+        entry->file = file;
+        entries.push_back (std::move (entry));
+    }
+}
+
+void Presets::apply (const juce::XmlElement& preset)
+{
+    for (int i = 0; i < tesk::numParams; ++i)
+    {
+        const auto p = static_cast<Param> (i);
+        auto* parameter = apvts.getParameter (tesk::paramInfo (p).id);
+        if (parameter == nullptr)
+            continue;
+        if (const auto v = presetValue (preset, p))
+            setPlainValue (*parameter, *v);
+    }
+}
+
+bool Presets::load (int index)
+{
+    if (index < 0 || index >= static_cast<int> (entries.size()))
+        return false;
+
+    const auto& entry = *entries[static_cast<size_t> (index)];
+    std::unique_ptr<juce::XmlElement> fromFile;
+    const juce::XmlElement* element = entry.xml.get();
+    if (element == nullptr)
+    {
+        fromFile = tesk::parseXmlFile (entry.file);
+        element = fromFile.get();
+    }
+    if (element == nullptr)
+        return false;
+
+    apply (*element);
+    current = index;
+    currentName = entry.name;
+    return true;
+}

@@ -1,0 +1,69 @@
+#include "engine/Engine.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace
+{
+/** An engine at its defaults, prepared for 44100 Hz (Studio 44k: the core runs at 44100). */
+struct DefaultEngine : ::testing::Test
+{
+    tesk::Engine engine;
+    void SetUp() override { engine.prepare (44100, 512); }
+    const tesk::detail::Core<float>& core() const { return *engine.coreF; }
+};
+} // namespace
+
+TEST_F (DefaultEngine, DefaultCombBankHasTheReferenceLengthsTapsAndGains)
+{
+    const auto& c = core();
+    EXPECT_EQ (c.numCombsA, 8);
+    EXPECT_EQ (c.numCombsB, 6);
+    EXPECT_EQ (c.combs[0][0].delay, 1919);
+    EXPECT_EQ (c.combs[0][0].tap, 1440);
+    EXPECT_NEAR (c.combs[0][0].inGain, 0.179961, 1e-6);
+    EXPECT_EQ (c.combs[1][0].delay, 2466);
+    EXPECT_EQ (c.combs[1][0].tap, 2472);
+    EXPECT_EQ (c.combs[0][16].delay, 2344);
+    EXPECT_EQ (c.combs[0][16].tap, 11043);
+    EXPECT_NEAR (c.combs[0][16].inGain, 0.0412851, 1e-7);
+}
+
+TEST_F (DefaultEngine, DoubleCoreGetsTheSameBankAsTheFloatCore)
+{
+    tesk::Engine wide;
+    wide.params[tesk::Param::precision] = 64;
+    wide.prepare (44100, 512);
+    ASSERT_TRUE (wide.coreD != nullptr);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int j = 0; j < 22; ++j)
+        {
+            EXPECT_EQ (wide.coreD->combs[ch][j].delay, core().combs[ch][j].delay);
+            EXPECT_EQ (wide.coreD->combs[ch][j].tap, core().combs[ch][j].tap);
+            EXPECT_EQ (static_cast<float> (wide.coreD->combs[ch][j].inGain), core().combs[ch][j].inGain);
+        }
+}
+
+TEST (CombBank, GroupALengthsAreDistinctPerChannelInEveryRoomAndRate)
+{
+    for (int quality = 0; quality <= 2; ++quality)
+        for (int type = 0; type < 13; ++type)
+            for (double density : { 0.0, 80.0, 100.0 })
+            {
+                tesk::Engine e;
+                e.params[tesk::Param::type] = type;
+                e.params[tesk::Param::quality] = quality;
+                e.params[tesk::Param::density] = density;
+                e.params[tesk::Param::size] = 2; // short loops: jitter and rounding collide most here
+                e.prepare (48000, 64);
+                const auto& c = *e.coreF;
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    std::set<int> seen;
+                    for (int j = 0; j < c.numCombsA; ++j)
+                        EXPECT_TRUE (seen.insert (c.combs[ch][j].delay).second)
+                            << "type " << type << " quality " << quality << " ch " << ch << " comb " << j;
+                }
+            }
+}

@@ -1,0 +1,226 @@
+#include "PresetsTestSupport.h"
+
+#include <cstring>
+
+using tesk::Param;
+using namespace presets_test;
+
+namespace
+{
+/** A blob around any text: magic, the given length field, the text, a zero byte. */
+juce::MemoryBlock blobOf (const juce::String& xml, juce::int64 lengthField = -1)
+{
+    juce::MemoryBlock blob;
+    juce::MemoryOutputStream out (blob, false);
+    out.write ("VC2!", 4);
+    const auto length = lengthField >= -0x80000000LL && lengthField != -1 ? lengthField
+                                                                          : (juce::int64) xml.getNumBytesAsUTF8();
+    out.writeInt ((int) (juce::uint32) length);
+    out.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
+    out.writeByte (0);
+    out.flush();
+    return blob;
+}
+
+juce::String stateXml (const juce::String& rootTag, const juce::String& rootAttributes, const juce::String& params)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <" + rootTag + " " + rootAttributes + ">" + params + "</" + rootTag + ">";
+}
+
+juce::String param (const char* id, const juce::String& value)
+{
+    return juce::String ("<PARAM id=\"") + id + "\" value=\"" + value + "\"/>";
+}
+
+/** The XML text of a blob written by the processor. */
+juce::String xmlOf (const juce::MemoryBlock& blob)
+{
+    return blob.getSize() > 8 ? juce::String (juce::CharPointer_UTF8 (static_cast<const char*> (blob.getData()) + 8)) : juce::String();
+}
+
+void restore (TeskReverbProcessor& proc, const juce::MemoryBlock& blob)
+{
+    proc.setStateInformation (blob.getData(), (int) blob.getSize());
+}
+
+std::array<float, tesk::numParams> snapshot (TeskReverbProcessor& proc)
+{
+    std::array<float, tesk::numParams> values {};
+    for (int i = 0; i < tesk::numParams; ++i)
+        values[(size_t) i] = plain (proc, (Param) i);
+    return values;
+}
+
+/** Plain values well away from every default and from Kestrin Signature. */
+const float roundTripValues[tesk::numParams] = { 9, 12.5f, 7.5f, 33, 44, 55, 66, 250, 0.3f, 2.5f, 4,
+                                                 150, 9000, 45, 77, 88, 123, 300, 7000, 2, 1, -6.5f, -18, 0, 0 };
+} // namespace
+
+TEST (PluginState, RoundTripOfAllValuesAndTheName)
+{
+    TeskReverbProcessor saved;
+    for (int i = 0; i < tesk::numParams; ++i)
+        setPlain (saved, (Param) i, roundTripValues[i]);
+    saved.changeProgramName (0, juce::CharPointer_UTF8 ("Caf\xc3\xa9 & <Hall> \"2\""));
+
+    juce::MemoryBlock blob;
+    saved.getStateInformation (blob);
+
+    TeskReverbProcessor restored;
+    ASSERT_TRUE (restored.presets.load (3));
+    restore (restored, blob);
+    EXPECT_EQ (restored.presets.currentName, saved.presets.currentName);
+    EXPECT_EQ (restored.presets.current, 3);
+    const auto before = snapshot (saved);
+    const auto after = snapshot (restored);
+    for (int i = 0; i < tesk::numParams; ++i)
+        EXPECT_EQ (after[(size_t) i], before[(size_t) i]) << tesk::paramInfo ((Param) i).id;
+
+    juce::MemoryBlock again;
+    restored.getStateInformation (again);
+    EXPECT_EQ (again, blob);
+}
+
+TEST (PluginState, BlobLayout)
+{
+    TeskReverbProcessor proc;
+    juce::MemoryBlock blob;
+    proc.getStateInformation (blob);
+
+    ASSERT_GT (blob.getSize(), 9u);
+    const auto* bytes = static_cast<const char*> (blob.getData());
+    EXPECT_EQ (std::memcmp (bytes, "VC2!", 4), 0);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), blob.getSize() - 9);
+    EXPECT_EQ (bytes[blob.getSize() - 1], 0);
+
+    const juce::String xml (juce::CharPointer_UTF8 (bytes + 8));
+    EXPECT_FALSE (xml.containsAnyOf ("\r\n"));
+    EXPECT_TRUE (xml.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <TeskReverb presetName=\"Kestrin Signature\"><PARAM id=\"attack\" value=\"100.0\"/>"));
+    EXPECT_EQ (xml.indexOf ("<PARAM"), xml.indexOf ("<PARAM id=\"attack\""));
+    EXPECT_TRUE (xml.endsWith ("<PARAM id=\"xover_lo\" value=\"500.0\"/></TeskReverb>"));
+}
+
+TEST (PluginState, RootTagCaseIsIgnored)
+{
+    TeskReverbProcessor proc;
+    restore (proc, blobOf (stateXml ("teskreverb", "presetName=\"Lower\"", param ("decay", "3.5"))));
+    EXPECT_EQ (proc.presets.currentName, "Lower");
+    EXPECT_NEAR (plain (proc, Param::decay), 3.5f, 1e-5f);
+
+    // The tree keeps its own type, so the next blob is written as usual.
+    EXPECT_EQ (proc.apvts.state.getType().toString(), "TeskReverb");
+    juce::MemoryBlock blob;
+    proc.getStateInformation (blob);
+    EXPECT_TRUE (xmlOf (blob).contains ("<TeskReverb presetName=\"Lower\">"));
+}
+
+TEST (PluginState, MissingValueResetsMissingParamKeeps)
+{
+    TeskReverbProcessor proc;
+    setPlain (proc, Param::size, 20);
+    restore (proc, blobOf (stateXml ("TeskReverb", "presetName=\"P\"", "<PARAM id=\"decay\"/>")));
+    EXPECT_NEAR (plain (proc, Param::decay), 1.8f, 1e-5f);
+    EXPECT_NEAR (plain (proc, Param::size), 20, 1e-4f);
+    EXPECT_NEAR (plain (proc, Param::attack), 100, 1e-4f);
+}
+
+TEST (PluginState, MissingPresetNameGivesDefault)
+{
+    TeskReverbProcessor proc;
+    restore (proc, blobOf (stateXml ("TeskReverb", "", param ("decay", "2.5"))));
+    EXPECT_EQ (proc.presets.currentName, "Default");
+    EXPECT_NEAR (plain (proc, Param::decay), 2.5f, 1e-5f);
+}
+
+TEST (PluginState, NonFiniteValueKeepsTheParameter)
+{
+    TeskReverbProcessor proc;
+    restore (proc, blobOf (stateXml ("TeskReverb", "presetName=\"N\"",
+                                     param ("decay", "nan") + param ("size", "inf") + param ("width", "-inf")
+                                         + param ("predelay", "1e999") + param ("wet_db", "NaN")
+                                         + param ("hicut", "1e30") + param ("type", "-7"))));
+    EXPECT_EQ (proc.presets.currentName, "N");
+    EXPECT_NEAR (plain (proc, Param::decay), 5.0f, 1e-5f);
+    EXPECT_NEAR (plain (proc, Param::size), 55, 1e-4f);
+    EXPECT_NEAR (plain (proc, Param::width), 180, 1e-4f);
+    EXPECT_NEAR (plain (proc, Param::predelay), 0, 1e-4f);
+    EXPECT_NEAR (plain (proc, Param::wetDb), 0, 1e-4f);
+    EXPECT_NEAR (plain (proc, Param::hiCut), 20000, 1e-2f);
+    EXPECT_EQ (plain (proc, Param::type), 0);
+
+    // Nothing non-finite stays in the tree to be written out again.
+    juce::MemoryBlock blob;
+    proc.getStateInformation (blob);
+    EXPECT_FALSE (xmlOf (blob).containsIgnoreCase ("nan"));
+    EXPECT_FALSE (xmlOf (blob).containsIgnoreCase ("inf"));
+}
+
+TEST (PluginState, LengthBeyondTheDataIsCutToIt)
+{
+    TeskReverbProcessor proc;
+    restore (proc, blobOf (stateXml ("TeskReverb", "presetName=\"Cut\"", param ("decay", "2.25")), 0x7fffffff));
+    EXPECT_EQ (proc.presets.currentName, "Cut");
+    EXPECT_NEAR (plain (proc, Param::decay), 2.25f, 1e-5f);
+}
+
+TEST (PluginState, BadBlobsChangeNothing)
+{
+    const auto good = stateXml ("TeskReverb", "presetName=\"Bad\"", param ("decay", "2.25") + param ("quality", "2"));
+    auto wrongMagic = blobOf (good);
+    static_cast<char*> (wrongMagic.getData())[3] = '?';
+    auto eightBytes = blobOf (good);
+    eightBytes.setSize (8);
+
+    struct Case { const char* what; juce::MemoryBlock blob; };
+    const Case cases[] = {
+        { "empty", {} },
+        { "eight bytes", eightBytes },
+        { "wrong magic", wrongMagic },
+        { "zero length", blobOf (good, 0) },
+        { "negative length", blobOf (good, -5) },
+        { "most negative length", blobOf (good, -0x80000000LL) },
+        { "length cutting the root short", blobOf (good, 60) },
+        { "not xml", blobOf ("decay=2.25") },
+        { "other root", blobOf (stateXml ("TeskReverbX", "presetName=\"Bad\"", param ("decay", "2.25"))) },
+        { "document type", blobOf ("<!DOCTYPE TeskReverb [<!ENTITY a \"2.25\">]>"
+                                   "<TeskReverb presetName=\"Bad\"><PARAM id=\"decay\" value=\"&a;\"/></TeskReverb>") },
+        { "deep nesting", blobOf ("<TeskReverb presetName=\"Bad\">" + juce::String::repeatedString ("<a>", 200000)) },
+    };
+
+    TeskReverbProcessor proc;
+    proc.prepareToPlay (48000, 256);
+    const auto before = snapshot (proc);
+    const double rate = proc.engine.internalRate;
+    for (const auto& c : cases)
+    {
+        restore (proc, c.blob);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        EXPECT_EQ (proc.presets.currentName, "Kestrin Signature") << c.what;
+        EXPECT_EQ (snapshot (proc), before) << c.what;
+        EXPECT_EQ (proc.engine.internalRate, rate) << c.what;
+    }
+    proc.setStateInformation (nullptr, 100);
+    EXPECT_EQ (snapshot (proc), before);
+}
+
+TEST (PluginState, QualityChangeReallocatesOnTheMessageThread)
+{
+    TeskReverbProcessor proc;
+    proc.prepareToPlay (48000, 256);
+    const double rate = proc.engine.internalRate;
+    ASSERT_EQ (plain (proc, Param::quality), 1);
+
+    restore (proc, blobOf (stateXml ("TeskReverb", "presetName=\"Q\"", param ("quality", "2"))));
+    EXPECT_EQ (plain (proc, Param::quality), 2);
+    EXPECT_EQ (proc.engine.internalRate, rate);
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (proc.engine.params[Param::quality], 2);
+    EXPECT_EQ (proc.engine.internalRate, tesk::Engine::internalRateFor (2));
+    EXPECT_NE (proc.engine.internalRate, rate);
+
+    // Once: a further pass of the message loop does not re-allocate again.
+    const auto* core = proc.engine.coreF.get();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (proc.engine.coreF.get(), core);
+}
