@@ -16,7 +16,15 @@ juce::String frequencyText (double x)
     return integerText (x) + " Hz";
 }
 
-juce::String decimals (double x, int places) { return juce::String (x, places); }
+// A value that rounds to zero shows without a sign: a float round trip of
+// 0 dB lands a hair below zero and must not read "-0.0 dB".
+juce::String decimals (double x, int places)
+{
+    const double scale = std::pow (10.0, places);
+    if (std::round (x * scale) == 0.0)
+        x = 0.0;
+    return juce::String (x, places);
+}
 
 const char* const qualityNames[3] = { "Eco 22k", "Studio 44k", "Ultra 96k" };
 

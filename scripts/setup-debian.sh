@@ -10,7 +10,7 @@ packages=(
     libxinerama-dev libxcursor-dev libxext-dev libcurl4-openssl-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libbenchmark-dev
-    xvfb xauth python3
+    xvfb xauth xdotool python3
 )
 packages+=("$@")
 

@@ -25,7 +25,8 @@ TEST (ParameterText, FormatsEveryKindOfValue)
         { Param::quality, 1, "Studio 44k" },   { Param::precision, 64, "64-bit" },
         { Param::precision, 47.9, "32-bit" },  { Param::dryOn, 1, "On" },
         { Param::wetOn, 0.49, "Off" },         { Param::diffusion, 70, "70 %" },
-        { Param::modulation, 10.4, "10 %" },
+        { Param::modulation, 10.4, "10 %" },   { Param::dryDb, -4e-7, "0.0 dB" },
+        { Param::ratioLo, -0.001, "0.00x" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (tx::format (c.p, c.x), juce::String (c.text)) << tesk::paramInfo (c.p).id << " " << c.x;

@@ -1,0 +1,256 @@
+#include "plugin/PluginProcessor.h"
+#include "plugin/ParameterText.h"
+
+#include <gtest/gtest.h>
+
+using tesk::Param;
+
+namespace
+{
+juce::RangedAudioParameter& parameter (TeskReverbProcessor& p, Param id)
+{
+    return *p.apvts.getParameter (tesk::paramInfo (id).id);
+}
+
+void setPlain (TeskReverbProcessor& p, Param id, float plain)
+{
+    auto& param = parameter (p, id);
+    param.setValueNotifyingHost (param.convertTo0to1 (plain));
+}
+
+void runMessageLoop() { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); }
+
+juce::AudioBuffer<float> constantBlock (int samples, float left, float right)
+{
+    juce::AudioBuffer<float> buffer (2, samples);
+    juce::FloatVectorOperations::fill (buffer.getWritePointer (0), left, samples);
+    juce::FloatVectorOperations::fill (buffer.getWritePointer (1), right, samples);
+    return buffer;
+}
+
+void process (TeskReverbProcessor& p, juce::AudioBuffer<float>& buffer)
+{
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+}
+} // namespace
+
+TEST (ProcessorParameters, HostSeesTheTableInOrder)
+{
+    TeskReverbProcessor p;
+    const auto& params = p.getParameters();
+    ASSERT_EQ (params.size(), tesk::numParams);
+    for (int i = 0; i < tesk::numParams; ++i)
+    {
+        const auto& info = tesk::paramInfo (static_cast<Param> (i));
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
+        ASSERT_NE (ranged, nullptr);
+        EXPECT_EQ (ranged->getParameterID(), juce::String (info.id));
+        EXPECT_EQ (ranged->getName (100), juce::String (info.name));
+        EXPECT_EQ (ranged->getVersionHint(), 1);
+        EXPECT_TRUE (ranged->isAutomatable());
+    }
+}
+
+TEST (ProcessorParameters, DefaultsAndTextsAreTheHostOnes)
+{
+    TeskReverbProcessor p;
+    struct Case { Param id; float plainDefault; const char* text; };
+    const Case cases[] = {
+        { Param::type, 0, "Velvet" },       { Param::decay, 1.8f, "1.80 s" },   { Param::size, 40, "40.0 m" },
+        { Param::predelay, 0, "0 ms" },     { Param::ratioMid, 1, "1.00x" },    { Param::xoverHi, 4000, "4.00 kHz" },
+        { Param::width, 160, "160\xc2\xb0" }, { Param::loCut, 20, "Off" },      { Param::hiCut, 12000, "12.00 kHz" },
+        { Param::quality, 1, "Studio 44k" }, { Param::precision, 0, "Off" },    { Param::dryDb, 0, "0.0 dB" },
+        { Param::wetDb, 0, "0.0 dB" },      { Param::dryOn, 1, "On" },          { Param::wetOn, 1, "On" },
+        { Param::diffusion, 70, "70 %" },
+    };
+    for (const auto& c : cases)
+    {
+        auto& param = parameter (p, c.id);
+        const float def = param.getDefaultValue();
+        EXPECT_NEAR (param.convertFrom0to1 (def), c.plainDefault, 1e-4 + 1e-6 * c.plainDefault) << tesk::paramInfo (c.id).id;
+        EXPECT_EQ (param.getText (def, 100), juce::String (juce::CharPointer_UTF8 (c.text))) << tesk::paramInfo (c.id).id;
+    }
+    EXPECT_EQ (parameter (p, Param::type).getAllValueStrings().size(), 13);
+    EXPECT_EQ (parameter (p, Param::quality).getAllValueStrings()[2], "Ultra 96k");
+}
+
+TEST (ProcessorParameters, EngineNeverSeesTheDryLevelAndGetsBitDepths)
+{
+    EXPECT_EQ (TeskReverbProcessor::engineValueOf (Param::dryDb, 3.0f), -100.0);
+    EXPECT_EQ (TeskReverbProcessor::engineValueOf (Param::dryOn, 1.0f), 0.0);
+    EXPECT_EQ (TeskReverbProcessor::engineValueOf (Param::precision, 1.0f), 64.0);
+    EXPECT_EQ (TeskReverbProcessor::engineValueOf (Param::precision, 0.0f), 32.0);
+    EXPECT_EQ (TeskReverbProcessor::engineValueOf (Param::type, 2.5f), 3.0);
+    EXPECT_EQ (TeskReverbProcessor::engineValueOf (Param::decay, 99.0f), 40.0);
+    EXPECT_EQ (TeskReverbProcessor::engineValueOf (Param::decay, std::numeric_limits<float>::quiet_NaN()), 1.8);
+}
+
+TEST (ProcessorParameters, NonFiniteHostValueNeverReachesTheEngine)
+{
+    TeskReverbProcessor p;
+    p.prepareToPlay (48000, 64);
+    parameter (p, Param::wetDb).setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+    auto buffer = constantBlock (64, 0.5f, 0.5f);
+    process (p, buffer);
+    EXPECT_TRUE (std::isfinite (p.engine.params[Param::wetDb]));
+    for (int i = 0; i < 64; ++i)
+        ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)));
+}
+
+TEST (ProcessorBlocks, SilentAndUnmeteredBeforePrepare)
+{
+    TeskReverbProcessor p;
+    auto buffer = constantBlock (128, 0.5f, -0.5f);
+    process (p, buffer);
+    EXPECT_EQ (buffer.getMagnitude (0, 128), 0.0f);
+    EXPECT_EQ (p.inPeak[0].load(), 0.0f);
+    EXPECT_EQ (p.outPeak[1].load(), 0.0f);
+}
+
+TEST (ProcessorBlocks, BlockSizeOfZeroOrOneGivesChunksOfOne)
+{
+    for (int size : { 0, 1 })
+    {
+        TeskReverbProcessor p;
+        p.prepareToPlay (44100, size);
+        EXPECT_EQ (p.maxChunk, 1);
+        EXPECT_EQ (p.engine.maxBlockSize, 1);
+    }
+}
+
+TEST (ProcessorBlocks, DryRampIsLinearAndContinuesAcrossChunks)
+{
+    TeskReverbProcessor p;
+    setPlain (p, Param::wetOn, 0);
+    setPlain (p, Param::dryOn, 0);
+    p.prepareToPlay (48000, 256);
+    EXPECT_EQ (p.maxChunk, 256);
+
+    setPlain (p, Param::dryOn, 1);
+    auto buffer = constantBlock (1000, 1.0f, 1.0f); // four engine calls: 256, 256, 256, 232
+    process (p, buffer);
+
+    // 20 ms at 48 kHz: 960 samples from 0 to unity.
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_NEAR (buffer.getSample (0, i), std::min (1.0f, (i + 1) / 960.0f), 1e-5) << i;
+}
+
+TEST (ProcessorBlocks, DefaultMixesTheInputAtUnityOnTopOfTheReverb)
+{
+    TeskReverbProcessor p;
+    setPlain (p, Param::wetOn, 0);
+    p.prepareToPlay (44100, 512);
+    auto buffer = constantBlock (512, 0.25f, -0.5f);
+    process (p, buffer);
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 511), 0.25f);
+    EXPECT_FLOAT_EQ (buffer.getSample (1, 511), -0.5f);
+}
+
+TEST (ProcessorBlocks, PeaksAreRaisedAndTakenByExchange)
+{
+    TeskReverbProcessor p;
+    p.prepareToPlay (44100, 256);
+    auto buffer = constantBlock (256, 0.0f, 0.0f);
+    buffer.setSample (0, 10, -0.7f);
+    buffer.setSample (1, 20, 0.3f);
+    process (p, buffer);
+    EXPECT_FLOAT_EQ (p.inPeak[0].exchange (0.0f), 0.7f);
+    EXPECT_FLOAT_EQ (p.inPeak[1].exchange (0.0f), 0.3f);
+    EXPECT_GE (p.outPeak[0].load(), 0.7f * 0.99f);
+
+    auto quiet = constantBlock (256, 0.1f, 0.1f);
+    process (p, quiet);
+    EXPECT_FLOAT_EQ (p.inPeak[0].load(), 0.1f);
+}
+
+TEST (ProcessorBlocks, MonoInputIsProcessedAsTwoEqualChannels)
+{
+    TeskReverbProcessor p;
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::mono());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    ASSERT_TRUE (p.setBusesLayout (layout));
+    setPlain (p, Param::wetOn, 0); // the dry path shows the copy; the reverb itself is not symmetric
+    p.prepareToPlay (48000, 512);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    for (int i = 0; i < 512; ++i)
+        buffer.setSample (0, i, std::sin (i * 0.05f) * 0.5f);
+    process (p, buffer);
+    EXPECT_FLOAT_EQ (p.inPeak[0].load(), p.inPeak[1].load());
+    for (int i = 0; i < 512; ++i)
+        ASSERT_FLOAT_EQ (buffer.getSample (0, i), buffer.getSample (1, i));
+}
+
+TEST (ProcessorBlocks, LayoutsNeedStereoOutAndStereoOrMonoIn)
+{
+    TeskReverbProcessor p;
+    const auto supported = [&p] (juce::AudioChannelSet in, juce::AudioChannelSet out)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (in);
+        layout.outputBuses.add (out);
+        return p.checkBusesLayoutSupported (layout);
+    };
+    EXPECT_TRUE (supported (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo()));
+    EXPECT_TRUE (supported (juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo()));
+    EXPECT_FALSE (supported (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono()));
+    EXPECT_FALSE (supported (juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::stereo()));
+}
+
+TEST (ProcessorEngineChanges, QualityAndPrecisionWaitForTheMessageThread)
+{
+    TeskReverbProcessor p;
+    p.prepareToPlay (48000, 128);
+    EXPECT_EQ (p.engine.internalRate, 44100);
+
+    setPlain (p, Param::quality, 2);
+    setPlain (p, Param::precision, 1);
+    auto buffer = constantBlock (128, 0.1f, 0.1f);
+    process (p, buffer);
+    EXPECT_EQ (p.engine.internalRate, 44100) << "the audio thread must not re-allocate";
+    EXPECT_FALSE (p.engine.useDouble);
+
+    runMessageLoop();
+    EXPECT_EQ (p.engine.internalRate, 96000);
+    EXPECT_TRUE (p.engine.useDouble);
+    EXPECT_NE (p.engine.coreD, nullptr);
+    EXPECT_EQ (p.engine.coreF, nullptr);
+    EXPECT_FALSE (p.isSuspended());
+}
+
+TEST (ProcessorEngineChanges, BeforePrepareTheyOnlyMarkTheEngine)
+{
+    TeskReverbProcessor p;
+    setPlain (p, Param::quality, 0);
+    runMessageLoop();
+    EXPECT_EQ (p.engine.params[Param::quality], 0.0);
+    EXPECT_FALSE (p.engine.prepared);
+    p.prepareToPlay (48000, 64);
+    EXPECT_EQ (p.engine.internalRate, 22050);
+}
+
+TEST (ProcessorState, TailCoversTheLongestBandAndTheEcho)
+{
+    TeskReverbProcessor p;
+    p.engine.decayLow = 2.0;
+    p.engine.decayMid = 7.6;
+    p.engine.decayHigh = 1.0;
+    p.engine.params[Param::predelay] = 500;
+    p.engine.params[Param::echoInt] = 0;
+    EXPECT_NEAR (p.getTailLengthSeconds(), 7.6 * 1.2 + 0.5 + 1.5, 1e-9);
+    p.engine.params[Param::echoInt] = 10;
+    p.engine.params[Param::echoSize] = 400;
+    EXPECT_NEAR (p.getTailLengthSeconds(), 7.6 * 1.2 + 0.5 + 1.5 + 8.0, 1e-9);
+}
+
+TEST (ProcessorState, ProgramNameIsThePresetName)
+{
+    TeskReverbProcessor p;
+    p.changeProgramName (3, "My Room");
+    EXPECT_EQ (p.getProgramName (5), "My Room");
+    EXPECT_EQ (p.presets.currentName, "My Room");
+    EXPECT_EQ (p.getNumPrograms(), 1);
+}
