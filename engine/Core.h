@@ -657,18 +657,22 @@ struct Core
     void combGroup (CombLanes<T>& L, int first, int ch, int tankPos, int m, T* sum)
     {
         typedef T V __attribute__ ((vector_size (W * sizeof (T))));
-        const auto load = [&L, first] (const T* values)
+        const auto load = [first] (V& v, const T* values)
         {
-            V v;
             for (int l = 0; l < W; ++l)
                 v[l] = values[first + l];
-            return v;
         };
         const auto& tank = tankLine[ch];
         const T* tankBuf = tank.buf.data();
         const V x0 = V {} + xoverCoef[0], x1 = V {} + xoverCoef[1];
-        const V gi = load (L.inGain), g0 = load (L.gainLow), g1 = load (L.gainMid), g2 = load (L.gainHigh), sg = load (L.sign);
-        V low = load (L.low), mid = load (L.mid);
+        V gi, g0, g1, g2, sg, low, mid;
+        load (gi, L.inGain);
+        load (g0, L.gainLow);
+        load (g1, L.gainMid);
+        load (g2, L.gainHigh);
+        load (sg, L.sign);
+        load (low, L.low);
+        load (mid, L.mid);
         T* line[W];
         int size[W], rd[W], wr[W], fd[W];
         for (int l = 0; l < W; ++l)
