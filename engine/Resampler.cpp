@@ -82,9 +82,11 @@ void Resampler::prepare (long in, long out, double halfWidthPeriods, double cuto
     phaseTapCount.clear();
     tapStride = 0;
     phaseStep = std::gcd (inRate, outRate);
+    phaseAdvance = inRate / phaseStep;
+    phaseCount = outRate / phaseStep;
     if (! passThrough)
     {
-        const int64_t phases = outRate / phaseStep;
+        const int64_t phases = phaseCount;
         const double reciprocal = 1.0 / static_cast<double> (inRate * outRate);
         tapStride = static_cast<int> (2.0 * halfWidth * static_cast<double> (inRate)) + 3;
         phaseTaps.assign (static_cast<std::size_t> (phases * tapStride), 0.0);
@@ -118,6 +120,8 @@ void Resampler::clear()
     std::fill (pairs.begin(), pairs.end(), 0.0);
     written = 0;
     produced = 0;
+    lastFrame = 0;
+    phase = 0;
     heldL = heldR = 0;
     held = false;
 }
@@ -153,8 +157,8 @@ void Resampler::popWindowDirect (int64_t first, int64_t last, double& left, doub
 
 void Resampler::popWindow (int64_t last, double& left, double& right)
 {
-    const auto phase = static_cast<std::size_t> (((produced * inRate) % outRate) / phaseStep);
-    const int count = phaseTapCount[phase];
+    const auto index = static_cast<std::size_t> (phase);
+    const int count = phaseTapCount[index];
     const int64_t first = last - count + 1;
 
     // Near the start (and if a producer ever ran far ahead) part of the window
@@ -167,7 +171,7 @@ void Resampler::popWindow (int64_t last, double& left, double& right)
 
     // Both channels side by side in one register; each channel's sum keeps its order.
     typedef double Pair __attribute__ ((vector_size (16)));
-    const double* taps = phaseTaps.data() + phase * static_cast<std::size_t> (tapStride);
+    const double* taps = phaseTaps.data() + index * static_cast<std::size_t> (tapStride);
     const double* frames = pairs.data() + 2 * static_cast<std::size_t> (first & (ringSize - 1));
     const auto frameAt = [frames] (int n)
     {
