@@ -635,6 +635,51 @@ struct Core
         oR += echoMix * dR;
     }
 
+    typedef T Quad __attribute__ ((vector_size (4 * sizeof (T))));
+
+    /** Transposes four vectors of four: lanes become frames and frames lanes. */
+    static void transpose (Quad& a, Quad& b, Quad& c, Quad& d)
+    {
+        const Quad t0 = { a[0], b[0], a[1], b[1] }, t1 = { a[2], b[2], a[3], b[3] };
+        const Quad t2 = { c[0], d[0], c[1], d[1] }, t3 = { c[2], d[2], c[3], d[3] };
+        a = Quad { t0[0], t0[1], t2[0], t2[1] };
+        b = Quad { t0[2], t0[3], t2[2], t2[3] };
+        c = Quad { t1[0], t1[1], t3[0], t3[1] };
+        d = Quad { t1[2], t1[3], t3[2], t3[3] };
+    }
+
+    /** Four frames of a group of four combs whose loops are all at least four samples long: the
+        loop and tank samples are read four frames per lane and transposed, so that each frame is
+        computed exactly as one step of the frame-by-frame loop. */
+    static void combFourFrames (T* const (&line)[4], const int (&rd)[4], const int (&wr)[4], const int (&fd)[4],
+                                const T* tankBuf, int u, T* sum, const Quad& x0, const Quad& x1, const Quad& gi,
+                                const Quad& g0, const Quad& g1, const Quad& g2, const Quad& sg, Quad& low, Quad& mid)
+    {
+        Quad d[4], f[4], w[4];
+        for (int l = 0; l < 4; ++l)
+        {
+            __builtin_memcpy (&d[l], line[l] + rd[l] + u, sizeof (Quad));
+            __builtin_memcpy (&f[l], tankBuf + fd[l] + u, sizeof (Quad));
+        }
+        transpose (d[0], d[1], d[2], d[3]);
+        transpose (f[0], f[1], f[2], f[3]);
+        for (int k = 0; k < 4; ++k)
+        {
+            low += x0 * (d[k] - low);
+            mid += x1 * (d[k] - mid);
+            w[k] = gi * f[k] + g0 * low + g1 * (mid - low) + g2 * (d[k] - mid);
+        }
+        transpose (w[0], w[1], w[2], w[3]);
+        Quad s;
+        __builtin_memcpy (&s, sum + u, sizeof (Quad));
+        for (int l = 0; l < 4; ++l)
+        {
+            __builtin_memcpy (line[l] + wr[l] + u, &w[l], sizeof (Quad));
+            s += sg[l] * w[l];
+        }
+        __builtin_memcpy (sum + u, &s, sizeof (Quad));
+    }
+
     /** The comb bank of one channel over a sub-block of m frames, the tank line already written for
         all of them (tankPos: its write position before the sub-block). Combs run in groups of four
         side by side; every frame's sum takes the combs in index order. */
@@ -646,11 +691,16 @@ struct Core
         int n = 0;
         for (; n + 4 <= L.count; n += 4)
             combGroup<4> (L, n, ch, tankPos, m, sum);
-        for (; n < L.count; ++n)
+        if (n + 2 <= L.count)
+        {
+            combGroup<2> (L, n, ch, tankPos, m, sum);
+            n += 2;
+        }
+        if (n < L.count)
             combGroup<1> (L, n, ch, tankPos, m, sum);
     }
 
-    /** W (1 or 4) combs of the lanes from `first` on over m frames: read the loop, band-split, add
+    /** W (1, 2 or 4) combs of the lanes from `first` on over m frames: read the loop, band-split, add
         the tank tap, write back; the written values go into the sums with signs by comb index parity.
         Four combs share vector registers lane by lane (element-wise arithmetic, the same rounding). */
     template <int W>
@@ -684,12 +734,20 @@ struct Core
             wr[l] = (L.pos[n] + 1) & L.mask[n];
             fd[l] = (tankPos + 1 - L.tap[n]) & tank.mask;
         }
+        bool fourAtOnce = true; // four frames per step when no loop is shorter than that
+        for (int l = 0; l < W; ++l)
+            fourAtOnce = fourAtOnce && L.delay[first + l] >= 4;
         for (int t = 0; t < m;)
         {
             int run = m - t; // frames until some position wraps
             for (int l = 0; l < W; ++l)
                 run = std::min ({ run, size[l] - rd[l], size[l] - wr[l], tank.mask + 1 - fd[l] });
-            for (int u = 0; u < run; ++u)
+            int u = 0;
+            if constexpr (W == 4 && sizeof (T) == 4) // in double the transposes cost more than they save
+                if (fourAtOnce)
+                    for (; u + 4 <= run; u += 4)
+                        combFourFrames (line, rd, wr, fd, tankBuf, u, sum + t, x0, x1, gi, g0, g1, g2, sg, low, mid);
+            for (; u < run; ++u)
             {
                 V d, f;
                 for (int l = 0; l < W; ++l)
