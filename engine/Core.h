@@ -452,6 +452,7 @@ struct Core
             earlyTapBlock (stagePos, m);
             combBankBlock (0, tankPos[0], m);
             combBankBlock (1, tankPos[1], m);
+            outputDiffuserBlock (m);
             for (int t = 0; t < m; ++t)
                 tailStage (t, start + t);
         }
@@ -527,14 +528,11 @@ struct Core
         }
     }
 
-    /** Steps 9-17 of frame t of the sub-block (frame `index` of the block). */
+    /** Steps 10-17 of frame t of the sub-block (frame `index` of the block). */
     void tailStage (int t, int index)
     {
-        const T sumL = blockCombs[0][static_cast<std::size_t> (t)];
-        const T sumR = blockCombs[1][static_cast<std::size_t> (t)];
-        const T s2 = advanceLfo (outModPhase, outModRate);
-        T zL = outputDiffuserStage (sumL, 0, T (1) + s2);
-        T zR = outputDiffuserStage (sumR, 1, T (1) - s2);
+        T zL = blockCombs[0][static_cast<std::size_t> (t)];
+        T zR = blockCombs[1][static_cast<std::size_t> (t)];
         if (tiltOn)
         {
             zL = tiltStage (zL, 0);
@@ -784,26 +782,62 @@ struct Core
         }
     }
 
-    /** The output all-pass chain of one channel; stage 0 sweeps with `sweep` = 1 +- s2. */
-    T outputDiffuserStage (T z, int ch, T sweep)
+    /** Step 9 over a sub-block of m frames, in place on the comb sums: the second LFO, then each
+        output diffuser over all frames before the next (each touches only its own line). */
+    void outputDiffuserBlock (int m)
     {
-        if (numOutDiffusers == 0)
-            return z;
-        auto* lines = outLine[ch];
-        const int* delays = outDelay[ch];
-        const T D = sweep * outModDepth * T (0.5) + static_cast<T> (delays[0]) - T (1);
-        const T y = lines[0].readFrac (D);
-        T v = z + outCoef * y;
-        lines[0].push (v);
-        z = y - outCoef * v;
-        for (int k = 1; k < numOutDiffusers; ++k)
+        T sweep[2][blockCapacity];
+        for (int t = 0; t < m; ++t)
         {
-            const T d = lines[k].read (delays[k]);
-            v = z + outCoef * d;
-            lines[k].push (v);
-            z = d - outCoef * v;
+            const T s2 = advanceLfo (outModPhase, outModRate);
+            sweep[0][t] = T (1) + s2;
+            sweep[1][t] = T (1) - s2;
         }
-        return z;
+        if (numOutDiffusers == 0)
+            return;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            T* z = blockCombs[ch].data();
+            auto& first = outLine[ch][0];
+            const T delay0 = static_cast<T> (outDelay[ch][0]);
+            for (int t = 0; t < m; ++t)
+            {
+                const T D = sweep[ch][t] * outModDepth * T (0.5) + delay0 - T (1);
+                const T y = first.readFrac (D);
+                const T v = z[t] + outCoef * y;
+                first.push (v);
+                z[t] = y - outCoef * v;
+            }
+            for (int k = 1; k < numOutDiffusers; ++k)
+                allpassBlock (outLine[ch][k], outDelay[ch][k], outCoef, z, m);
+        }
+    }
+
+    /** A fixed all-pass over m frames in place: d = read(delay); v = z + c d; push v; z = d - c v. */
+    static void allpassBlock (DelayLine<T>& line, int delay, T c, T* z, int m)
+    {
+        T* buf = line.buf.data();
+        const int size = line.mask + 1;
+        int rd = (line.pos - delay + 1) & line.mask;
+        int wr = (line.pos + 1) & line.mask;
+        for (int t = 0; t < m;)
+        {
+            const int run = std::min ({ m - t, size - rd, size - wr });
+            const T* src = buf + rd;
+            T* dst = buf + wr;
+            T* io = z + t;
+            for (int u = 0; u < run; ++u)
+            {
+                const T d = src[u];
+                const T v = io[u] + c * d;
+                dst[u] = v;
+                io[u] = d - c * v;
+            }
+            rd = (rd + run) & line.mask;
+            wr = (wr + run) & line.mask;
+            t += run;
+        }
+        line.pos = (line.pos + m) & line.mask;
     }
 
     /** First-order tilt of one channel. */
