@@ -263,6 +263,13 @@ struct Core
 
     CombLanes<T> combLanes[2]; // the comb bank during a run of ticks
 
+    typedef T Pair __attribute__ ((vector_size (2 * sizeof (T)))); // left and right side by side
+    struct PairSection
+    {
+        Pair b0, b1, b2, a1, a2, s1, s2;
+    };
+    PairSection eqPairs[eqSections] = {}; // the room equaliser during a run of ticks
+
     static constexpr int blockCapacity = 1024;
     std::vector<T> blockIn[2];  // input frames of processBlock(), sized by allocate()
     std::vector<T> blockOut[2]; // output frames of processBlock()
@@ -397,6 +404,19 @@ struct Core
                 take (j);
         }
         subBlock = std::min (aheadLimit(), blockCapacity);
+        for (int k = 0; k < eqSections; ++k)
+        {
+            const auto& l = roomEq[0][k];
+            const auto& r = roomEq[1][k];
+            auto& p = eqPairs[k];
+            p.b0 = Pair { l.b0, r.b0 };
+            p.b1 = Pair { l.b1, r.b1 };
+            p.b2 = Pair { l.b2, r.b2 };
+            p.a1 = Pair { l.a1, r.a1 };
+            p.a2 = Pair { l.a2, r.a2 };
+            p.s1 = Pair { l.s1, r.s1 };
+            p.s2 = Pair { l.s2, r.s2 };
+        }
     }
 
     /** How many frames the head of the network may run ahead of the taps reading its lines:
@@ -430,6 +450,12 @@ struct Core
                 c.midState = L.mid[n];
             }
         }
+        for (int k = 0; k < eqSections; ++k)
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                roomEq[ch][k].s1 = eqPairs[k].s1[ch];
+                roomEq[ch][k].s2 = eqPairs[k].s2[ch];
+            }
     }
 
     /** n frames (at most blockCapacity) from blockIn into blockOut, between beginRun() and endRun().
@@ -533,15 +559,15 @@ struct Core
     {
         T zL = blockCombs[0][static_cast<std::size_t> (t)];
         T zR = blockCombs[1][static_cast<std::size_t> (t)];
-        if (tiltOn)
+        if (tiltOn || roomEqOn)
         {
-            zL = tiltStage (zL, 0);
-            zR = tiltStage (zR, 1);
-        }
-        if (roomEqOn)
-        {
-            zL = roomEqStage (zL, 0);
-            zR = roomEqStage (zR, 1);
+            Pair z = { zL, zR };
+            if (tiltOn)
+                z = tiltStage (z);
+            if (roomEqOn)
+                z = roomEqStage (z);
+            zL = z[0];
+            zR = z[1];
         }
         const T erL = blockEarly[0][static_cast<std::size_t> (t)];
         const T erR = blockEarly[1][static_cast<std::size_t> (t)];
@@ -840,20 +866,28 @@ struct Core
         line.pos = (line.pos + m) & line.mask;
     }
 
-    /** First-order tilt of one channel. */
-    T tiltStage (T z, int ch)
+    /** First-order tilt of both channels side by side. */
+    Pair tiltStage (Pair z)
     {
-        const T y = tiltCoef[0] * z + tiltCoef[1] * tiltX1[ch] + tiltCoef[2] * tiltY1[ch];
-        tiltX1[ch] = z;
-        tiltY1[ch] = y;
+        Pair x1, y1;
+        __builtin_memcpy (&x1, tiltX1, sizeof (Pair));
+        __builtin_memcpy (&y1, tiltY1, sizeof (Pair));
+        const Pair y = tiltCoef[0] * z + tiltCoef[1] * x1 + tiltCoef[2] * y1;
+        __builtin_memcpy (tiltX1, &z, sizeof (Pair));
+        __builtin_memcpy (tiltY1, &y, sizeof (Pair));
         return y;
     }
 
-    /** The seven room equaliser sections of one channel. */
-    T roomEqStage (T z, int ch)
+    /** The seven room equaliser sections, both channels side by side. */
+    Pair roomEqStage (Pair z)
     {
-        for (auto& s : roomEq[ch])
-            z = s.process (z);
+        for (auto& s : eqPairs)
+        {
+            const Pair y = s.b0 * z + s.s1;
+            s.s1 = s.b1 * z - s.a1 * y + s.s2;
+            s.s2 = s.b2 * z - s.a2 * y;
+            z = y;
+        }
         return z;
     }
 
