@@ -275,6 +275,7 @@ struct Core
     std::vector<T> blockOut[2]; // output frames of processBlock()
     std::vector<T> blockEarly[2]; // early sums of a sub-block
     std::vector<T> blockCombs[2]; // comb bank sums of a sub-block
+    std::vector<T> blockWork[4];  // scratch of the stages of a sub-block
     int subBlock = 1;             // frames the head may run ahead, set by beginRun()
 
     /** Sizes every delay line of both channels for `internalRate`, zero-filled. Allocates. */
@@ -287,6 +288,8 @@ struct Core
             blockOut[ch].assign (blockCapacity, T (0));
             blockEarly[ch].assign (blockCapacity, T (0));
             blockCombs[ch].assign (blockCapacity, T (0));
+            blockWork[ch].assign (blockCapacity, T (0));
+            blockWork[ch + 2].assign (blockCapacity, T (0));
             predelayLine[ch].allocate (rate, LineSeconds::predelay);
             for (int k = 0; k < maxStages; ++k)
             {
@@ -473,8 +476,7 @@ struct Core
                     stagePos[k][ch] = stageLine[k][ch].pos;
             const int tankPos[2] = { tankLine[0].pos, tankLine[1].pos };
 
-            for (int t = start; t < start + m; ++t)
-                headStage (blockIn[0][static_cast<std::size_t> (t)], blockIn[1][static_cast<std::size_t> (t)]);
+            headBlock (start, m);
             earlyTapBlock (stagePos, m);
             combBankBlock (0, tankPos[0], m);
             combBankBlock (1, tankPos[1], m);
@@ -484,19 +486,57 @@ struct Core
         }
     }
 
-    /** Steps 1-7 of a frame: predelay, input diffusers, modulated all-pass, echo, tank line. */
-    void headStage (T inL, T inR)
+    /** Steps 1-7 for the m frames of blockIn from `start` on: predelay, input diffusers, modulated
+        all-pass, echo, tank line. Each element runs over all frames before the next one (each
+        touches only its own lines); the echo, which couples the channels, runs frame by frame. */
+    void headBlock (int start, int m)
     {
-        T pL, pR;
-        predelayStage (inL, inR, pL, pR);
-        inputDiffuserStage (pL, 0);
-        inputDiffuserStage (pR, 1);
-        T oL, oR;
-        modulatedAllpassStage (pL, pR, oL, oR);
+        T* sig[2] = { blockWork[0].data(), blockWork[1].data() }; // predelayed input, then the all-pass output
+        T* diffused = blockWork[2].data();
+        T* sine = blockWork[3].data();
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto& pre = predelayLine[ch];
+            const T* in = blockIn[ch].data() + start;
+            for (int t = 0; t < m; ++t)
+            {
+                pre.push (in[t]);
+                sig[ch][t] = pre.tap (predelaySamples);
+            }
+            pushBlock (stageLine[0][ch], sig[ch], m);
+            if (numDiffusers > 0)
+                std::copy (sig[ch], sig[ch] + m, diffused);
+            for (int k = 0; k < numDiffusers; ++k)
+            {
+                allpassBlock (diffuserLine[k][ch], diffuserDelay[k][ch], T (0.62), diffused, m);
+                pushBlock (stageLine[k + 1][ch], diffused, m);
+            }
+        }
+        for (int t = 0; t < m; ++t)
+            sine[t] = advanceLfo (modPhase, modRate);
+        for (int t = 0; t < m; ++t)
+            sig[0][t] = modulatedAllpass (modLine[0], sig[0][t], std::max (modCentre + modDepth * sine[t] - T (1), T (1)));
+        for (int t = 0; t < m; ++t)
+            sig[1][t] = modulatedAllpass (modLine[1], sig[1][t], std::max (modCentre - modDepth * sine[t] - T (1), T (1)));
         if (echoOn)
-            echoStage (oL, oR);
-        tankLine[0].push (oL);
-        tankLine[1].push (oR);
+            for (int t = 0; t < m; ++t)
+                echoStage (sig[0][t], sig[1][t]);
+        pushBlock (tankLine[0], sig[0], m);
+        pushBlock (tankLine[1], sig[1], m);
+    }
+
+    /** Pushes m samples into a line. */
+    static void pushBlock (DelayLine<T>& line, const T* x, int m)
+    {
+        int wr = (line.pos + 1) & line.mask;
+        for (int t = 0; t < m;)
+        {
+            const int run = std::min (m - t, line.mask + 1 - wr);
+            std::copy (x + t, x + t + run, line.buf.data() + wr);
+            wr = (wr + run) & line.mask;
+            t += run;
+        }
+        line.pos = (line.pos + m) & line.mask;
     }
 
     /** The early sums of a sub-block of m frames, with the history lines already written for all of
@@ -585,32 +625,6 @@ struct Core
 
     // Per-sample stages, in the order the tick runs them.
 
-    /** Predelay and the early branch's first history line. */
-    void predelayStage (T inL, T inR, T& pL, T& pR)
-    {
-        predelayLine[0].push (inL);
-        predelayLine[1].push (inR);
-        pL = predelayLine[0].tap (predelaySamples);
-        pR = predelayLine[1].tap (predelaySamples);
-        stageLine[0][0].push (pL);
-        stageLine[0][1].push (pR);
-    }
-
-    /** The chain of input all-pass diffusers of one channel, each stage's output into its history line. */
-    void inputDiffuserStage (T u, int ch)
-    {
-        const T g = T (0.62);
-        for (int k = 0; k < numDiffusers; ++k)
-        {
-            auto& line = diffuserLine[k][ch];
-            const T d = line.read (diffuserDelay[k][ch]);
-            const T v = u + g * d;
-            line.push (v);
-            u = d - g * v;
-            stageLine[k + 1][ch].push (u);
-        }
-    }
-
     /** Advances an LFO phase by its rate, wrapped once into [0, 1); the sine of the new phase. */
     static T advanceLfo (double& phase, double increment)
     {
@@ -618,14 +632,6 @@ struct Core
         if (phase >= 1.0)
             phase -= 1.0;
         return static_cast<T> (sineOfCycles (phase));
-    }
-
-    /** The modulated all-pass of both channels, in opposite phase. */
-    void modulatedAllpassStage (T pL, T pR, T& oL, T& oR)
-    {
-        const T s = advanceLfo (modPhase, modRate);
-        oL = modulatedAllpass (modLine[0], pL, std::max (modCentre + modDepth * s - T (1), T (1)));
-        oR = modulatedAllpass (modLine[1], pR, std::max (modCentre - modDepth * s - T (1), T (1)));
     }
 
     /** One all-pass with an interpolated read at D. */
@@ -812,7 +818,7 @@ struct Core
         output diffuser over all frames before the next (each touches only its own line). */
     void outputDiffuserBlock (int m)
     {
-        T sweep[2][blockCapacity];
+        T* sweep[2] = { blockWork[0].data(), blockWork[1].data() };
         for (int t = 0; t < m; ++t)
         {
             const T s2 = advanceLfo (outModPhase, outModRate);
