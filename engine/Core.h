@@ -462,9 +462,10 @@ struct Core
     }
 
     /** n frames (at most blockCapacity) from blockIn into blockOut, between beginRun() and endRun().
-        Each sub-block runs the head of the network (everything up to the tank line) ahead for all
-        its frames, then the early taps for all of them, then the rest frame by frame: the same
-        operations on the same values as frame-by-frame ticks. */
+        Each sub-block runs the head of the network (everything up to the tank line), the early
+        taps, the comb bank and the output diffusers over all its frames, one element after the
+        other, then the rest frame by frame: every element sees the same values in the same order
+        as in frame-by-frame ticks, because each touches only its own lines and states. */
     void processBlock (int n)
     {
         for (int start = 0; start < n; start += subBlock)
