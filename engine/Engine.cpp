@@ -184,6 +184,8 @@ void Engine::run (detail::Core<Sample>& core, const float* const* in, float* con
 
     const auto moveToward = [a] (double& g, double goal)
     {
+        if (g == goal) // the step would leave it there
+            return;
         g += (goal - g) * a;
         if (std::abs (g - goal) < 1e-9)
             g = goal;
