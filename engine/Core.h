@@ -196,6 +196,10 @@ struct LineSeconds
     static constexpr double out = 0.06;
 };
 
+/** The reverb network in one precision. The parameter mapping writes the fields; the engine sizes
+    the lines with allocate(), clears them with reset() and runs the network over the frames its
+    input resampler yields: beginRun(), then processBlock() on blockIn/blockOut (as often as
+    needed), then endRun(). tick() is one frame of the same. */
 template <typename T>
 struct Core
 {
@@ -624,7 +628,7 @@ struct Core
         blockOut[1][static_cast<std::size_t> (index)] = bR;
     }
 
-    // Per-sample stages, in the order the tick runs them.
+    // Elements of the stages above.
 
     /** Advances an LFO phase by its rate, wrapped once into [0, 1); the sine of the new phase. */
     static T advanceLfo (double& phase, double increment)
@@ -666,7 +670,7 @@ struct Core
         oR += echoMix * dR;
     }
 
-    typedef T Quad __attribute__ ((vector_size (4 * sizeof (T))));
+    typedef T Quad __attribute__ ((vector_size (4 * sizeof (T)))); // four combs, or four frames of one comb
 
     /** Transposes four vectors of four: lanes become frames and frames lanes. */
     static void transpose (Quad& a, Quad& b, Quad& c, Quad& d)
