@@ -11,8 +11,9 @@ pkg_check_modules(TESK_SYSTEM_LIBS REQUIRED IMPORTED_TARGET
 set(TESK_LV2_URI "https://tesk.audio/plugins/teskreverb" CACHE STRING "LV2 URI of the plug-in")
 
 # Address of the maker's web service for the update check. Empty means the
-# check makes no request at all. The environment variable
-# TESKREVERB_UPDATE_URL overrides it at run time.
+# check makes no request at all. The environment variables
+# TESKREVERB_UPDATE_URL (base) and TESKREVERB_UPDATE_PATH (path) override them
+# at run time. Only https:// addresses (or http:// on 127.0.0.1/localhost) are used.
 set(TESK_UPDATE_SERVICE_BASE "" CACHE STRING "Base address of the update service (https://...)")
 set(TESK_UPDATE_LATEST_PATH "/api/reverb/latest" CACHE STRING "Path of the latest-release resource")
 

@@ -1,5 +1,7 @@
 #include "plugin/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
+
 #include "plugin/ParameterText.h"
 
 #include <cmath>
@@ -268,7 +270,7 @@ void TeskReverbProcessor::handleAsyncUpdate()
 
 juce::AudioProcessorEditor* TeskReverbProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TeskReverbEditor (*this);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

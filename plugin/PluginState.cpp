@@ -33,10 +33,10 @@ juce::String xmlTextOfBlob (const void* data, int size)
     return juce::String::fromUTF8 (bytes + blobHeaderBytes, juce::jmin (size - blobHeaderBytes, static_cast<int> (length)));
 }
 
-/** The plain value a parameter child asks for; NaN when it is not a number. */
+/** The plain value a parameter child asks for. */
 double valueOf (const juce::var& stored)
 {
-    return stored.isString() ? stored.toString().getDoubleValue() : static_cast<double> (stored);
+    return stored.isString() ? tesk::readNumber (stored.toString()) : static_cast<double> (stored);
 }
 
 double currentValueOf (const juce::RangedAudioParameter& parameter)

@@ -4,10 +4,9 @@
 #include "engine/Params.h"
 #include "plugin/XmlReading.h"
 
-#include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <set>
@@ -28,10 +27,9 @@ bool isMixParam (Param p)
 /** The resolved path of a folder, following every link; empty if it cannot be resolved. */
 std::string canonicalPath (const juce::File& folder)
 {
-    char resolved[PATH_MAX];
-    if (::realpath (folder.getFullPathName().toRawUTF8(), resolved) == nullptr)
-        return {};
-    return resolved;
+    std::error_code error;
+    auto resolved = std::filesystem::canonical (folder.getFullPathName().toStdString(), error);
+    return error ? std::string() : resolved.string();
 }
 
 struct NaturalPathOrder
@@ -95,7 +93,7 @@ juce::Array<juce::File> findPresetFiles (const juce::File& root)
 std::optional<double> presetValue (const juce::XmlElement& preset, Param p)
 {
     const auto& info = tesk::paramInfo (p);
-    double v = preset.hasAttribute (info.id) ? preset.getDoubleAttribute (info.id)
+    double v = preset.hasAttribute (info.id) ? tesk::readNumber (preset.getStringAttribute (info.id))
                                              : std::numeric_limits<double>::quiet_NaN();
 
     // A missing attribute, or a number that is not finite, resets p to its

@@ -1,6 +1,8 @@
 #include "plugin/XmlReading.h"
 
 #include <cstring>
+#include <limits>
+#include <utility>
 #include <sys/stat.h>
 
 namespace
@@ -71,6 +73,35 @@ bool hasSafeShape (const char* p, int maxDepth)
     return true;
 }
 
+/** Number of significant digits of the exponent of the decimal number at p
+    (0 when it has none), and whether that exponent is negative. */
+std::pair<size_t, bool> exponentOf (const char* p)
+{
+    auto isDigit = [] (char c) { return c >= '0' && c <= '9'; };
+    if (*p == '+' || *p == '-')
+        ++p;
+
+    bool digits = false;
+    for (; isDigit (*p); ++p)
+        digits = true;
+    if (*p == '.')
+        for (++p; isDigit (*p); ++p)
+            digits = true;
+    if (! digits || (*p != 'e' && *p != 'E'))
+        return { 0, false };
+
+    ++p;
+    const bool negative = *p == '-';
+    if (*p == '+' || *p == '-')
+        ++p;
+    while (*p == '0')
+        ++p;
+    size_t length = 0;
+    while (isDigit (p[length]))
+        ++length;
+    return { length, negative };
+}
+
 bool isSmallRegularFile (const juce::File& file)
 {
     struct stat info {};
@@ -88,6 +119,18 @@ std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text)
     if (! hasSafeShape (text.toRawUTF8(), maxXmlDepth))
         return {};
     return juce::parseXML (text);
+}
+
+double readNumber (const juce::String& text)
+{
+    // Beyond seven digits the exponent is far outside any double anyway.
+    const auto* start = text.getCharPointer().findEndOfWhitespace().getAddress();
+    if (const auto [digits, negative] = exponentOf (start); digits > 7)
+    {
+        const double magnitude = negative ? 0.0 : std::numeric_limits<double>::infinity();
+        return *start == '-' ? -magnitude : magnitude;
+    }
+    return text.getDoubleValue();
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file)

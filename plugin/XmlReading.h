@@ -1,6 +1,7 @@
 #pragma once
 
-// Reading XML that comes from outside the program (state blobs, preset files).
+// Reading XML that comes from outside the program (state blobs, preset files)
+// and the numbers in its attributes.
 // The framework's parser recurses once per nesting level and expands entities
 // declared in a document type definition; neither is ever needed by our own
 // documents, so both are refused before the parser sees the text.
@@ -25,5 +26,11 @@ std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text);
 /** The root element of an XML file, or null when the file is missing, is not
     a regular file, is larger than maxPresetFileBytes, or does not parse. */
 std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file);
+
+/** The number at the start of text, read as the framework reads attribute
+    numbers (leading white space, sign, "nan", "inf", decimals, exponent; 0 when
+    there is none). An exponent too long for the framework's parser, whose
+    integer would overflow, gives infinity (or zero for a negative exponent). */
+double readNumber (const juce::String& text);
 
 } // namespace tesk

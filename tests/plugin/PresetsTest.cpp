@@ -269,7 +269,7 @@ TEST_F (UserPresets, SavedPresetSetsAllValuesAndNameComesFromFile)
 
 TEST_F (UserPresets, NonFiniteValuesCountAsMissing)
 {
-    write ("Odd.teskpreset", presetFile ("decay=\"nan\" size=\"inf\" predelay=\"-inf\" width=\"1e999\" "
+    write ("Odd.teskpreset", presetFile ("decay=\"nan\" size=\"inf\" predelay=\"-inf\" width=\"1e999\" spread=\"1e99999999999\" "
                                          "dry_db=\"NaN\" wet_db=\"inf\" dry_on=\"nan\" wet_on=\"-inf\""));
     TeskReverbProcessor proc;
     setPlain (proc, Param::dryDb, -20);
@@ -282,6 +282,7 @@ TEST_F (UserPresets, NonFiniteValuesCountAsMissing)
     EXPECT_NEAR (plain (proc, Param::size), 40, 1e-4f);
     EXPECT_NEAR (plain (proc, Param::predelay), 0, 1e-4f);
     EXPECT_NEAR (plain (proc, Param::width), 160, 1e-4f);
+    EXPECT_NEAR (plain (proc, Param::spread), 10, 1e-4f);
     EXPECT_NEAR (plain (proc, Param::dryDb), -20, 1e-3f);
     EXPECT_NEAR (plain (proc, Param::wetDb), -7, 1e-3f);
     EXPECT_EQ (plain (proc, Param::dryOn), 0);

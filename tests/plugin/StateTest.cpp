@@ -138,7 +138,8 @@ TEST (PluginState, NonFiniteValueKeepsTheParameter)
     restore (proc, blobOf (stateXml ("TeskReverb", "presetName=\"N\"",
                                      param ("decay", "nan") + param ("size", "inf") + param ("width", "-inf")
                                          + param ("predelay", "1e999") + param ("wet_db", "NaN")
-                                         + param ("hicut", "1e30") + param ("type", "-7"))));
+                                         + param ("hicut", "1e30") + param ("type", "-7")
+                                         + param ("attack", "1e99999999999"))));
     EXPECT_EQ (proc.presets.currentName, "N");
     EXPECT_NEAR (plain (proc, Param::decay), 5.0f, 1e-5f);
     EXPECT_NEAR (plain (proc, Param::size), 55, 1e-4f);
@@ -147,6 +148,7 @@ TEST (PluginState, NonFiniteValueKeepsTheParameter)
     EXPECT_NEAR (plain (proc, Param::wetDb), 0, 1e-4f);
     EXPECT_NEAR (plain (proc, Param::hiCut), 20000, 1e-2f);
     EXPECT_EQ (plain (proc, Param::type), 0);
+    EXPECT_NEAR (plain (proc, Param::attack), 100, 1e-4f);
 
     // Nothing non-finite stays in the tree to be written out again.
     juce::MemoryBlock blob;
@@ -161,6 +163,35 @@ TEST (PluginState, LengthBeyondTheDataIsCutToIt)
     restore (proc, blobOf (stateXml ("TeskReverb", "presetName=\"Cut\"", param ("decay", "2.25")), 0x7fffffff));
     EXPECT_EQ (proc.presets.currentName, "Cut");
     EXPECT_NEAR (plain (proc, Param::decay), 2.25f, 1e-5f);
+}
+
+// The text is decoded as UTF-8 and never read beyond the blob.
+TEST (PluginState, TextThatIsNotUtf8)
+{
+    // Exactly the bytes given: magic, length, text; nothing after them.
+    auto rawBlob = [] (const std::string& text, juce::uint32 length)
+    {
+        std::vector<char> blob { 'V', 'C', '2', '!' };
+        for (int i = 0; i < 4; ++i)
+            blob.push_back (static_cast<char> ((length >> (8 * i)) & 0xff));
+        blob.insert (blob.end(), text.begin(), text.end());
+        return blob;
+    };
+
+    TeskReverbProcessor proc;
+    const std::string latin = "<TeskReverb presetName=\"Caf\xe9\"><PARAM id=\"decay\" value=\"2.5\"/></TeskReverb>";
+    auto blob = rawBlob (latin, (juce::uint32) latin.size());
+    proc.setStateInformation (blob.data(), (int) blob.size());
+    EXPECT_EQ (proc.presets.currentName, "Kestrin Signature");
+    EXPECT_NEAR (plain (proc, Param::decay), 5.0f, 1e-5f);
+
+    // A blob that ends in the lead byte of a four-byte character, in a heap
+    // block of exactly its size, so a sanitizer build sees any read beyond it.
+    blob = rawBlob ("<TeskReverb presetName=\"x\"/>\xf0", 1000);
+    const auto exact = std::make_unique<char[]> (blob.size());
+    std::memcpy (exact.get(), blob.data(), blob.size());
+    proc.setStateInformation (exact.get(), (int) blob.size());
+    EXPECT_EQ (proc.presets.currentName, "x");
 }
 
 TEST (PluginState, BadBlobsChangeNothing)

@@ -1,6 +1,7 @@
 #include "support/TestHome.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -10,6 +11,12 @@ namespace testing_support
 namespace
 {
 std::string home;
+
+void removeTemporaryHome()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all (home, ignored);
+}
 }
 
 void useTemporaryHome()
@@ -21,6 +28,7 @@ void useTemporaryHome()
     if (mkdtemp (pattern.data()) == nullptr)
         throw std::runtime_error ("cannot create a temporary home");
     home = pattern;
+    std::atexit (removeTemporaryHome);
     setenv ("HOME", home.c_str(), 1);
     unsetenv ("XDG_CONFIG_HOME");
     unsetenv ("XDG_MUSIC_DIR");

@@ -1,0 +1,449 @@
+#include "editor/PluginEditor.h"
+
+#include "engine/Params.h"
+#include "plugin/XmlReading.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+using tesk::Param;
+
+namespace
+{
+constexpr int editorWidth = 1120, editorHeight = 680;
+constexpr int numRoomTypes = 13;
+const juce::String presetExtension { ".teskpreset" };
+const juce::String updateTooltip { "A new version of TeskReverb is available. Click to download it." };
+
+juce::Rectangle<int> trimmedVertically (juce::Rectangle<int> r, int inset)
+{
+    return r.withTrimmedTop (inset).withTrimmedBottom (inset);
+}
+
+/** The part of a card below its title, 16 px in from the other three sides. */
+juce::Rectangle<int> cardInterior (const juce::Component& card)
+{
+    const auto b = card.getBounds();
+    return { b.getX() + 16, b.getY() + 40, std::max (b.getWidth() - 32, 0), std::max (b.getHeight() - 56, 0) };
+}
+
+int wrapIndex (int index, int count) { return ((index % count) + count) % count; }
+} // namespace
+
+TeskReverbEditor::TeskReverbEditor (TeskReverbProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      processor (p),
+      sizeKnob (p.apvts, "size", "Size", false),
+      widthKnob (p.apvts, "width", "Width", false),
+      diffusionKnob (p.apvts, "diffusion", "Diffusion", false),
+      densityKnob (p.apvts, "density", "Density", false),
+      decayKnob (p.apvts, "decay", "Decay", true),
+      predelayKnob (p.apvts, "predelay", "Predelay", false),
+      attackKnob (p.apvts, "attack", "Attack", false),
+      spreadKnob (p.apvts, "spread", "Spread", false),
+      ratioLoKnob (p.apvts, "ratio_lo", "Low", false),
+      ratioMidKnob (p.apvts, "ratio_mid", "Mid", false),
+      ratioHiKnob (p.apvts, "ratio_hi", "High", false),
+      xoverLoKnob (p.apvts, "xover_lo", "Low / Mid", false),
+      xoverHiKnob (p.apvts, "xover_hi", "Mid / High", false),
+      echoIntKnob (p.apvts, "echo_int", "Echo", false),
+      echoSizeKnob (p.apvts, "echo_size", "Echo Size", false),
+      modulationKnob (p.apvts, "modulation", "Modulation", false),
+      loCutKnob (p.apvts, "locut", "Lo Cut", false),
+      hiCutKnob (p.apvts, "hicut", "Hi Cut", false),
+      dryKnob (p.apvts, "dry_db", "Dry", false),
+      wetKnob (p.apvts, "wet_db", "Wet", false),
+      impulseView (p),
+      toneView (p.apvts),
+      inMeter (p.inPeak.data(), "In"),
+      outMeter (p.outPeak.data(), "Out")
+{
+    setLookAndFeel (&lnf);
+
+    for (auto* c : std::initializer_list<juce::Component*> {
+             &spaceCard,    &timeCard,      &toneCard,      &characterCard,  &filterCard,     &outputCard,
+             &sizeKnob,     &widthKnob,     &diffusionKnob, &densityKnob,    &decayKnob,      &predelayKnob,
+             &attackKnob,   &spreadKnob,    &ratioLoKnob,   &ratioMidKnob,   &ratioHiKnob,    &xoverLoKnob,
+             &xoverHiKnob,  &echoIntKnob,   &echoSizeKnob,  &modulationKnob, &loCutKnob,      &hiCutKnob,
+             &dryKnob,      &wetKnob,       &impulseView,   &toneView,       &inMeter,        &outMeter,
+             &typeBox,      &qualityBox,    &typePrev,      &typeNext,       &presetButton,   &presetPrev,
+             &presetNext,   &saveButton,    &precisionToggle, &dryToggle,    &wetToggle })
+        addAndMakeVisible (c);
+
+    using ComboAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+    auto& state = p.apvts;
+    if (auto* type = state.getParameter ("type"))
+        typeBox.addItemList (type->getAllValueStrings(), 1);
+    typeAttachment = std::make_unique<ComboAttachment> (state, "type", typeBox);
+    if (auto* quality = state.getParameter ("quality"))
+        qualityBox.addItemList (quality->getAllValueStrings(), 1);
+    qualityAttachment = std::make_unique<ComboAttachment> (state, "quality", qualityBox);
+    precisionAttachment = std::make_unique<ButtonAttachment> (state, "precision", precisionToggle);
+    dryOnAttachment = std::make_unique<ButtonAttachment> (state, "dry_on", dryToggle);
+    wetOnAttachment = std::make_unique<ButtonAttachment> (state, "wet_on", wetToggle);
+
+    typePrev.onClick = [this] { stepType (-1); };
+    typeNext.onClick = [this] { stepType (+1); };
+    presetPrev.onClick = [this] { stepPreset (-1); };
+    presetNext.onClick = [this] { stepPreset (+1); };
+    presetButton.onClick = [this] { showPresetMenu(); };
+    saveButton.onClick = [this] { showSaveDialog(); };
+
+    addChildComponent (updateButton);
+    updateButton.setTooltip (updateTooltip);
+    updateButton.onClick = [this] { processor.updateChecker.openDownloadPage(); };
+
+    processor.updateChecker.checkForUpdate();
+
+    setSize (editorWidth, editorHeight);
+    startTimer (100);
+}
+
+TeskReverbEditor::~TeskReverbEditor()
+{
+    setLookAndFeel (nullptr);
+
+    // A menu or dialog still open would outlive the look and feel it draws with.
+    juce::PopupMenu::dismissAllActiveMenus();
+    if (saveDialog != nullptr)
+    {
+        saveDialog->setLookAndFeel (nullptr);
+        saveDialog->exitModalState (0);
+    }
+}
+
+void TeskReverbEditor::paint (juce::Graphics& g)
+{
+    namespace C = tui::C;
+    const auto font = [] (float h, int weight) { return tui::LookAndFeel::font (h, weight); };
+
+    g.fillAll (C::coal);
+    tui::drawLogoMark (g, { 20, 14, 40, 40 });
+
+    g.setColour (C::ink);
+    g.setFont (font (24, 700));
+    g.drawText ("TESK", 70, 14, 80, 24, juce::Justification::centredLeft, true);
+
+    g.setColour (C::ember);
+    g.setFont (font (15, 500));
+    g.drawText ("Reverb", 70, 36, 120, 18, juce::Justification::centredLeft, true);
+
+    g.drawRoundedRectangle (128, 38, 50, 16, 8, 1);
+    g.setFont (font (10.5f, 600));
+    g.drawText ("v" JucePlugin_VersionString, 128, 38, 50, 16, juce::Justification::centred, true);
+}
+
+void TeskReverbEditor::resized()
+{
+    layoutHeader();
+    layoutBody();
+}
+
+void TeskReverbEditor::layoutHeader()
+{
+    const int w = getWidth(), h = getHeight();
+    juce::Rectangle<int> row (20, 16, std::max (w - 40, 0), std::max (std::min (h, 68) - 32, 0));
+
+    row.removeFromLeft (190); // painted logo and title
+    precisionToggle.setBounds (trimmedVertically (row.removeFromRight (76), 4));
+    row.removeFromRight (10);
+    qualityBox.setBounds (row.removeFromRight (140));
+    row.removeFromRight (10);
+    updateButton.setBounds (trimmedVertically (row.removeFromRight (110), 3));
+    row.removeFromRight (16);
+
+    const int groupWidth = std::min (480, row.getWidth());
+    auto group = row.withX (row.getX() + (row.getWidth() - groupWidth) / 2).withWidth (groupWidth);
+    saveButton.setBounds (group.removeFromRight (64));
+    group.removeFromRight (8);
+    presetPrev.setBounds (group.removeFromLeft (36));
+    presetNext.setBounds (group.removeFromRight (36));
+    presetButton.setBounds (group.withTrimmedLeft (6).withTrimmedRight (6));
+}
+
+void TeskReverbEditor::layoutBody()
+{
+    const int w = getWidth(), h = getHeight();
+    juce::Rectangle<int> area (20, 72, std::max (w - 40, 0), std::max (h - 92, 0));
+
+    auto left = area.removeFromLeft (320);
+    spaceCard.setBounds (left.removeFromTop (300));
+    left.removeFromTop (16);
+    timeCard.setBounds (left);
+
+    area.removeFromLeft (16);
+    auto right = area.removeFromRight (300);
+    area.removeFromRight (16);
+    auto middle = area;
+
+    impulseView.setBounds (middle.removeFromTop (250));
+    middle.removeFromTop (16);
+    toneCard.setBounds (middle);
+
+    characterCard.setBounds (right.removeFromTop (160));
+    right.removeFromTop (16);
+    filterCard.setBounds (right.removeFromTop (160));
+    right.removeFromTop (16);
+    outputCard.setBounds (right);
+
+    {   // Space: the room-type row, then a 2 x 2 grid of knobs
+        auto in = cardInterior (spaceCard);
+        auto typeRow = in.removeFromTop (34);
+        const auto prev = typeRow.removeFromLeft (34), next = typeRow.removeFromRight (34);
+        typePrev.setBounds (prev);
+        typeNext.setBounds (next);
+        typeBox.setBounds (prev.getRight() + 6, prev.getY(), std::max (typeRow.getWidth() - 12, 0), prev.getHeight());
+        in.removeFromTop (8);
+        const int cw = in.getWidth() / 2, ch = in.getHeight() / 2;
+        sizeKnob.setBounds (in.getX(), in.getY(), cw, ch);
+        widthKnob.setBounds (in.getX() + cw, in.getY(), cw, ch);
+        diffusionKnob.setBounds (in.getX(), in.getY() + ch, cw, ch);
+        densityKnob.setBounds (in.getX() + cw, in.getY() + ch, cw, ch);
+    }
+    {   // Time: the big decay knob on the left, three knobs on the right
+        const auto in = cardInterior (timeCard);
+        const auto card = timeCard.getBounds();
+        const int half = in.getWidth() / 2, rightWidth = in.getWidth() - half, x = in.getX() + half;
+        decayKnob.setBounds (in.getX(), card.getY() + 50, half, std::max (card.getHeight() - 76, 0));
+        predelayKnob.setBounds (x, in.getY(), rightWidth, in.getHeight() / 2);
+        const int lowerY = in.getY() + in.getHeight() / 2, lowerHeight = in.getHeight() - in.getHeight() / 2;
+        attackKnob.setBounds (x, lowerY, rightWidth / 2, lowerHeight);
+        spreadKnob.setBounds (x + rightWidth / 2, lowerY, rightWidth - rightWidth / 2, lowerHeight);
+    }
+    {   // Tone: the tone view over a row of five knobs
+        const auto in = cardInterior (toneCard);
+        const int k = std::min (110, in.getHeight());
+        toneView.setBounds (in.getX(), in.getY(), in.getWidth(), std::max (in.getHeight() - k - 8, 0));
+        tui::Knob* row[] = { &ratioLoKnob, &ratioMidKnob, &ratioHiKnob, &xoverLoKnob, &xoverHiKnob };
+        for (int i = 0; i < 5; ++i)
+            row[i]->setBounds (in.getX() + (i * in.getWidth()) / 5, in.getBottom() - k, in.getWidth() / 5, k);
+    }
+    {   // Character: three knobs side by side
+        const auto in = cardInterior (characterCard);
+        tui::Knob* row[] = { &echoIntKnob, &echoSizeKnob, &modulationKnob };
+        for (int i = 0; i < 3; ++i)
+            row[i]->setBounds (in.getX() + (i * in.getWidth()) / 3, in.getY(), in.getWidth() / 3, in.getHeight());
+    }
+    {   // Filter: two knobs side by side
+        const auto in = cardInterior (filterCard);
+        loCutKnob.setBounds (in.getX(), in.getY(), in.getWidth() / 2, in.getHeight());
+        hiCutKnob.setBounds (in.getX() + in.getWidth() / 2, in.getY(), in.getWidth() / 2, in.getHeight());
+    }
+    {   // Output: dry and wet knobs with their switches, meters on the right
+        auto in = cardInterior (outputCard);
+        auto meters = in.removeFromRight (58);
+        inMeter.setBounds (meters.removeFromLeft (26));
+        meters.removeFromLeft (6);
+        outMeter.setBounds (meters);
+
+        in.removeFromRight (8);
+        const int c = in.getWidth(), s = std::min (24, in.getHeight());
+        const int knobHeight = in.getHeight() - s, stripY = in.getY() + knobHeight + (s - 22) / 2;
+        dryKnob.setBounds (in.getX(), in.getY(), c / 2, knobHeight);
+        wetKnob.setBounds (in.getX() + c / 2, in.getY(), c / 2, knobHeight);
+        dryToggle.setBounds (in.getX() + (c / 2 - 56) / 2, stripY, 56, 22);
+        wetToggle.setBounds (in.getX() + c / 2 + ((c - c / 2) - 56) / 2, stripY, 56, 22);
+    }
+}
+
+void TeskReverbEditor::timerCallback()
+{
+    const auto& name = processor.presets.currentName;
+    if (presetButton.getButtonText() != name)
+        presetButton.setButtonText (name);
+
+    if (++updateTick % 10 == 0)
+        refreshUpdateNotice();
+}
+
+void TeskReverbEditor::refreshUpdateNotice()
+{
+    const auto notice = processor.updateChecker.newerVersion();
+    const bool show = notice.isNotEmpty();
+    if (show && updateButton.getButtonText() != "Update " + notice)
+        updateButton.setButtonText ("Update " + notice);
+    if (updateButton.isVisible() != show)
+        updateButton.setVisible (show);
+}
+
+void TeskReverbEditor::stepType (int delta)
+{
+    auto* p = processor.apvts.getParameter ("type");
+    if (p == nullptr)
+        return;
+    const int current = (int) std::lround (p->convertFrom0to1 (p->getValue()));
+    const int next = wrapIndex (current + delta, numRoomTypes);
+    p->beginChangeGesture();
+    p->setValueNotifyingHost (p->convertTo0to1 ((float) next));
+    p->endChangeGesture();
+}
+
+//==============================================================================
+// Preset row
+
+void TeskReverbEditor::stepPreset (int delta)
+{
+    auto& presets = processor.presets;
+    const int n = (int) presets.entries.size();
+    if (n > 0)
+        presets.load (wrapIndex (presets.current + delta, n));
+}
+
+juce::PopupMenu TeskReverbEditor::buildPresetMenu (const Presets& presets)
+{
+    juce::PopupMenu menu, userMenu;
+    std::map<juce::String, juce::PopupMenu> factoryCategories, userCategories;
+
+    for (int i = 0; i < (int) presets.entries.size(); ++i)
+    {
+        const auto& entry = *presets.entries[(size_t) i];
+        auto& own = entry.factory ? menu : userMenu;
+        auto& categories = entry.factory ? factoryCategories : userCategories;
+        auto& target = entry.category.isEmpty() ? own : categories[entry.category];
+        target.addItem (firstEntryId + i, entry.name, true, i == presets.current);
+    }
+
+    for (auto& [category, sub] : factoryCategories)
+        menu.addSubMenu (category, sub);
+    for (auto& [category, sub] : userCategories)
+        userMenu.addSubMenu (category, sub);
+
+    menu.addSeparator();
+    if (userMenu.getNumItems() > 0)
+        menu.addSubMenu ("User", userMenu);
+    else
+        menu.addItem (noUserPresetsId, "User presets: none yet", false);
+
+    menu.addSeparator();
+    menu.addItem (loadFileId, "Load preset file...");
+    menu.addItem (showFolderId, "Show user preset folder");
+    return menu;
+}
+
+void TeskReverbEditor::showPresetMenu()
+{
+    auto menu = buildPresetMenu (processor.presets);
+    menu.setLookAndFeel (&lnf);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetButton),
+                        [safe = juce::Component::SafePointer<TeskReverbEditor> (this)] (int result)
+                        {
+                            if (safe != nullptr)
+                                safe->handlePresetMenuResult (result);
+                        });
+}
+
+void TeskReverbEditor::handlePresetMenuResult (int result)
+{
+    if (result >= firstEntryId)
+        processor.presets.load (result - firstEntryId);
+    else if (result == loadFileId)
+        chooseAndLoadPresetFile();
+    else if (result == showFolderId)
+        showUserFolder();
+}
+
+void TeskReverbEditor::chooseAndLoadPresetFile()
+{
+    auto chooser = std::make_shared<juce::FileChooser> ("Load preset", Presets::userFolder(), "*" + presetExtension,
+                                                        true);
+    // The callback holds the chooser until it has run; the chooser drops the callback after the call.
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                          [safe = juce::Component::SafePointer<TeskReverbEditor> (this), chooser] (const juce::FileChooser& fc)
+                          {
+                              if (safe != nullptr)
+                                  safe->loadPresetFile (fc.getResult());
+                          });
+}
+
+void TeskReverbEditor::showUserFolder()
+{
+    const auto folder = Presets::userFolder();
+    if (folder.exists())
+        folder.startAsProcess();
+}
+
+bool TeskReverbEditor::loadPresetFile (const juce::File& file)
+{
+    const auto root = tesk::parseXmlFile (file);
+    if (root == nullptr)
+        return false;
+
+    auto& presets = processor.presets;
+    presets.apply (*root);
+    presets.currentName = root->hasAttribute ("name") ? root->getStringAttribute ("name")
+                                                      : file.getFileNameWithoutExtension();
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> TeskReverbEditor::createUserPresetElement (const juce::String& name) const
+{
+    auto preset = std::make_unique<juce::XmlElement> ("Preset");
+    preset->setAttribute ("name", name);
+    for (int i = 0; i < tesk::numParams; ++i)
+    {
+        const auto p = static_cast<Param> (i);
+        const auto* id = tesk::paramInfo (p).id;
+        const auto* raw = processor.apvts.getRawParameterValue (id);
+        if (raw == nullptr)
+            continue;
+        const double value = raw->load();
+        if (p == Param::precision)
+            preset->setAttribute (id, value >= 0.5 ? 64.0 : 32.0);
+        else
+            preset->setAttribute (id, value);
+    }
+    return preset;
+}
+
+bool TeskReverbEditor::saveUserPreset (const juce::String& name)
+{
+    const auto trimmed = name.trim();
+    const auto fileName = juce::File::createLegalFileName (trimmed);
+    if (fileName.isEmpty())
+        return false;
+
+    const auto folder = Presets::userFolder();
+    const auto target = folder.getChildFile (fileName + presetExtension);
+    if (target.getParentDirectory() != folder) // the legal name has no separators, but never write elsewhere
+        return false;
+
+    if (! createUserPresetElement (trimmed)->writeTo (target))
+        return false;
+
+    auto& presets = processor.presets;
+    presets.rescan();
+    presets.currentName = trimmed;
+    for (int i = presets.factoryCount; i < (int) presets.entries.size(); ++i)
+        if (presets.entries[(size_t) i]->file.getFullPathName().equalsIgnoreCase (target.getFullPathName()))
+            presets.current = i;
+    return true;
+}
+
+void TeskReverbEditor::showSaveDialog()
+{
+    auto* dialog = new juce::AlertWindow ("Save preset", "Name:", juce::MessageBoxIconType::NoIcon, this);
+    dialog->setLookAndFeel (&lnf);
+    dialog->addTextEditor ("name", processor.presets.currentName, {});
+    dialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    saveDialog = dialog;
+
+    // Modal callbacks run before the dialog deletes itself, so its text is still there.
+    dialog->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [safe = juce::Component::SafePointer<TeskReverbEditor> (this), dialog] (int result)
+                                 {
+                                     if (safe != nullptr && result == 1)
+                                         safe->saveUserPreset (dialog->getTextEditorContents ("name"));
+                                 }),
+                             true);
+
+    // The name is ready to be typed over.
+    if (auto* field = dialog->getTextEditor ("name"))
+    {
+        field->grabKeyboardFocus();
+        field->selectAll();
+    }
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "editor/TeskLookAndFeel.h"
+#include "editor/Views.h"
+#include "editor/Widgets.h"
+#include "plugin/PluginProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+/** The plug-in's window: a header with the logo, the preset row, the update
+    notice, quality and precision; below it six cards of knobs, the impulse
+    and tone views and the level meters. Every control is bound to a host
+    parameter; the preset row drives the preset library. */
+class TeskReverbEditor : public juce::AudioProcessorEditor, private juce::Timer
+{
+public:
+    explicit TeskReverbEditor (TeskReverbProcessor& p);
+    ~TeskReverbEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** Steps the room type by delta, wrapping around the 13 types. */
+    void stepType (int delta);
+
+    // Preset row. The dialogs only collect input and call these.
+
+    /** Menu item ids: 1000 + entry index loads that entry. */
+    enum PresetMenuId
+    {
+        loadFileId = 1,
+        showFolderId = 2,
+        noUserPresetsId = -1,
+        firstEntryId = 1000
+    };
+
+    /** Loads the entry delta steps away from the current one, wrapping around the whole list. */
+    void stepPreset (int delta);
+
+    /** The preset menu for the library as it is now. */
+    static juce::PopupMenu buildPresetMenu (const Presets& presets);
+
+    /** Reacts to a choice from the preset menu (0 = dismissed). */
+    void handlePresetMenuResult (int result);
+
+    /** Sets the parameters from a preset file anywhere; false (nothing changed) if it is missing or not XML. */
+    bool loadPresetFile (const juce::File& file);
+
+    /** Writes the current settings as a user preset called name, rescans and makes it current.
+        False, with nothing changed, for a name that gives no legal file name or a failed write. */
+    bool saveUserPreset (const juce::String& name);
+
+    /** The user preset element for the current parameter values. */
+    std::unique_ptr<juce::XmlElement> createUserPresetElement (const juce::String& name) const;
+
+    /** Calls this once a second at most: refreshes the update button from the checker. */
+    void refreshUpdateNotice();
+
+    TeskReverbProcessor& processor;
+    tui::LookAndFeel lnf;
+
+    tui::Card spaceCard { "Space" }, timeCard { "Time" }, toneCard { "Tone" }, characterCard { "Character" },
+        filterCard { "Filter" }, outputCard { "Output" };
+
+    tui::Knob sizeKnob, widthKnob, diffusionKnob, densityKnob;
+    tui::Knob decayKnob, predelayKnob, attackKnob, spreadKnob;
+    tui::Knob ratioLoKnob, ratioMidKnob, ratioHiKnob, xoverLoKnob, xoverHiKnob;
+    tui::Knob echoIntKnob, echoSizeKnob, modulationKnob;
+    tui::Knob loCutKnob, hiCutKnob;
+    tui::Knob dryKnob, wetKnob;
+
+    juce::ComboBox typeBox, qualityBox;
+    juce::TextButton typePrev { "<" }, typeNext { ">" };
+    juce::TextButton presetButton;
+    juce::TextButton presetPrev { "<" }, presetNext { ">" };
+    juce::TextButton saveButton { "Save" };
+    juce::TextButton updateButton;
+    int updateTick = 9;
+
+    juce::ToggleButton precisionToggle { "64-bit" }, dryToggle { "Dry" }, wetToggle { "Wet" };
+
+    tui::ImpulseView impulseView;
+    tui::ToneView toneView;
+    tui::Meter inMeter, outMeter;
+
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> typeAttachment, qualityAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> precisionAttachment, dryOnAttachment,
+        wetOnAttachment;
+
+private:
+    void timerCallback() override;
+
+    void showPresetMenu();
+    void showSaveDialog();
+    void chooseAndLoadPresetFile();
+    void showUserFolder();
+
+    juce::Component::SafePointer<juce::AlertWindow> saveDialog;
+
+    void layoutHeader();
+    void layoutBody();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TeskReverbEditor)
+};

@@ -1,0 +1,252 @@
+#include "editor/TeskLookAndFeel.h"
+
+#include "BinaryData.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace tui
+{
+
+namespace
+{
+juce::PathStrokeType arcStroke (float width)
+{
+    return { width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
+}
+
+/** Holds the embedded typeface until the framework shuts down. A plain static
+    would outlive the framework's leak checks and be reported as leaked glyphs. */
+class EmbeddedTypeface : private juce::DeletedAtShutdown
+{
+public:
+    ~EmbeddedTypeface() override { clearSingletonInstance(); }
+
+    const juce::Typeface::Ptr face = juce::Typeface::createSystemTypefaceFor (
+        BinaryData::BricolageGrotesqueExtraBold_ttf, (size_t) BinaryData::BricolageGrotesqueExtraBold_ttfSize);
+
+    JUCE_DECLARE_SINGLETON (EmbeddedTypeface, false)
+};
+
+JUCE_IMPLEMENT_SINGLETON (EmbeddedTypeface)
+
+/** The live instances, newest last; the newest is the framework default. */
+std::vector<LookAndFeel*>& liveInstances()
+{
+    static std::vector<LookAndFeel*> instances;
+    return instances;
+}
+} // namespace
+
+RotaryGeometry RotaryGeometry::of (juce::Rectangle<float> bounds, float sliderPos, float startAngle, float endAngle)
+{
+    RotaryGeometry r;
+    const auto b = bounds.reduced (3.0f);
+    const float size = std::min (b.getWidth(), b.getHeight());
+    r.square = { b.getX() + (b.getWidth() - size) / 2, b.getY() + (b.getHeight() - size) / 2, size, size };
+    r.centre = r.square.getCentre();
+    r.thickness = std::max (0.07f * size, 3.0f);
+    // Radii are floored at 0 so a knob too small for its face draws nothing odd.
+    r.arcRadius = std::max (size / 2 - r.thickness, 0.0f);
+    r.discRadius = std::max (r.arcRadius - 1.4f * r.thickness, 0.0f);
+    r.valueAngle = startAngle + sliderPos * (endAngle - startAngle);
+    r.pointer = r.centre.getPointOnCircumference (0.68f * r.discRadius, r.valueAngle);
+    r.pointerRadius = std::max (0.035f * size, 2.2f);
+    return r;
+}
+
+juce::Colour textButtonFace (bool on, bool highlighted, bool down)
+{
+    auto face = on ? C::flare : C::well;
+    if (highlighted)
+        face = face.brighter (0.06f);
+    if (down)
+        face = face.darker (0.12f);
+    return face;
+}
+
+juce::Colour toggleFace (bool on, bool highlighted)
+{
+    if (on)
+        return C::flare;
+    return highlighted ? C::line.brighter (0.15f) : C::line;
+}
+
+LookAndFeel::LookAndFeel()
+{
+    setDefaultSansSerifTypeface (typeface());
+    setPaletteColours();
+
+    liveInstances().push_back (this);
+    juce::LookAndFeel::setDefaultLookAndFeel (this);
+    juce::Typeface::clearTypefaceCache();
+}
+
+LookAndFeel::~LookAndFeel()
+{
+    auto& live = liveInstances();
+    live.erase (std::remove (live.begin(), live.end(), this), live.end());
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == this)
+        juce::LookAndFeel::setDefaultLookAndFeel (live.empty() ? nullptr : live.back());
+}
+
+void LookAndFeel::setPaletteColours()
+{
+    const auto clear = juce::Colours::transparentBlack;
+    setColour (juce::ResizableWindow::backgroundColourId, C::coal);
+    setColour (juce::Label::textColourId, C::ink);
+    setColour (juce::Slider::textBoxTextColourId, C::ink);
+    setColour (juce::Slider::textBoxOutlineColourId, clear);
+    setColour (juce::Slider::textBoxBackgroundColourId, clear);
+    setColour (juce::Slider::textBoxHighlightColourId, C::flare.withAlpha ((juce::uint8) 0x59));
+    setColour (juce::TextEditor::backgroundColourId, C::well);
+    setColour (juce::TextEditor::textColourId, C::ink);
+    setColour (juce::TextEditor::outlineColourId, C::line);
+    setColour (juce::TextEditor::focusedOutlineColourId, C::flare);
+    setColour (juce::ComboBox::backgroundColourId, C::well);
+    setColour (juce::ComboBox::textColourId, C::ink);
+    setColour (juce::ComboBox::outlineColourId, C::line);
+    setColour (juce::PopupMenu::backgroundColourId, C::ash);
+    setColour (juce::PopupMenu::textColourId, C::ink);
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, C::flare.withAlpha ((juce::uint8) 0x38));
+    setColour (juce::PopupMenu::highlightedTextColourId, C::ink);
+    setColour (juce::PopupMenu::headerTextColourId, C::dust);
+    setColour (juce::TextButton::buttonColourId, C::well);
+    setColour (juce::TextButton::textColourOffId, C::ink);
+    setColour (juce::TextButton::textColourOnId, C::coal);
+    setColour (juce::AlertWindow::backgroundColourId, C::ash);
+    setColour (juce::AlertWindow::textColourId, C::ink);
+    setColour (juce::AlertWindow::outlineColourId, C::line);
+}
+
+juce::Typeface::Ptr LookAndFeel::typeface()
+{
+    return EmbeddedTypeface::getInstance()->face;
+}
+
+juce::Font LookAndFeel::font (float height, int weight)
+{
+    juce::Font f (typeface());
+    f.setHeight (height);
+    if (weight > 599)
+        f.setStyleFlags (f.getStyleFlags() | juce::Font::bold);
+    return f;
+}
+
+juce::Typeface::Ptr LookAndFeel::getTypefaceForFont (const juce::Font& f)
+{
+    // A bold font of the embedded face has lost its typeface and keeps only the
+    // family name, so that name maps back to the embedded face as well.
+    const auto name = f.getTypefaceName();
+    if (name == juce::Font::getDefaultSansSerifFontName() || name == typeface()->getName())
+        return typeface();
+    return LookAndFeel_V4::getTypefaceForFont (f);
+}
+
+void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                        bool shouldDrawAsHighlighted, bool shouldDrawAsDown)
+{
+    const auto r = button.getLocalBounds().toFloat().reduced (0.5f);
+    const bool on = button.getToggleState();
+
+    g.setColour (textButtonFace (on, shouldDrawAsHighlighted, shouldDrawAsDown));
+    g.fillRoundedRectangle (r, 10.0f);
+
+    g.setColour (on ? C::flare : shouldDrawAsHighlighted ? C::dust : C::line);
+    g.drawRoundedRectangle (r, 10.0f, 1.0f);
+}
+
+juce::Font LookAndFeel::getTextButtonFont (juce::TextButton&, int) { return font (14, 500); }
+
+void LookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool shouldDrawAsHighlighted, bool)
+{
+    const auto r = button.getLocalBounds().toFloat().reduced (1.0f);
+    const bool on = button.getToggleState();
+
+    g.setColour (toggleFace (on, shouldDrawAsHighlighted));
+    g.fillRoundedRectangle (r, r.getHeight() / 2);
+
+    g.setColour (on ? C::coal : C::dust);
+    g.setFont (font (12, 600));
+    g.drawText (button.getButtonText(), r, juce::Justification::centred, true);
+}
+
+void LookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
+{
+    g.fillAll (C::ash);
+    g.setColour (C::line);
+    g.drawRect (0, 0, width, height, 1);
+}
+
+juce::Font LookAndFeel::getPopupMenuFont() { return font (15, 400); }
+
+void LookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,
+                                juce::ComboBox& box)
+{
+    const auto r = juce::Rectangle<float> (0, 0, (float) width, (float) height).reduced (0.5f);
+    g.setColour (C::well);
+    g.fillRoundedRectangle (r, 10.0f);
+    g.setColour (box.isMouseOver (false) ? C::dust : C::line);
+    g.drawRoundedRectangle (r, 10.0f, 1.0f);
+
+    const float w = (float) width, midY = (float) height / 2;
+    juce::Path arrow;
+    arrow.startNewSubPath (w - 20, midY - 2);
+    arrow.lineTo (w - 16, midY + 2);
+    arrow.lineTo (w - 12, midY - 2);
+    g.setColour (C::dust);
+    g.strokePath (arrow, arcStroke (1.6f));
+}
+
+juce::Font LookAndFeel::getComboBoxFont (juce::ComboBox&) { return font (14, 500); }
+
+void LookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+{
+    label.setBounds (12, 1, box.getWidth() - 34, box.getHeight() - 2);
+    label.setFont (font (14, 500));
+}
+
+void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                    float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
+{
+    const auto k = RotaryGeometry::of ({ (float) x, (float) y, (float) width, (float) height }, sliderPos,
+                                       rotaryStartAngle, rotaryEndAngle);
+
+    juce::Path track;
+    track.addCentredArc (k.centre.x, k.centre.y, k.arcRadius, k.arcRadius, 0, rotaryStartAngle, rotaryEndAngle, true);
+    g.setColour (C::line);
+    g.strokePath (track, arcStroke (k.thickness));
+
+    // A zero-length arc would still leave a round cap behind: at the start there is no value arc at all.
+    if (k.valueAngle != rotaryStartAngle)
+    {
+        juce::Path value;
+        value.addCentredArc (k.centre.x, k.centre.y, k.arcRadius, k.arcRadius, 0, rotaryStartAngle, k.valueAngle, true);
+        if (slider.isEnabled())
+            g.setGradientFill ({ C::flareDeep, k.square.getBottomLeft(), C::ember, k.square.getTopRight(), false });
+        else
+            g.setColour (C::dust);
+        g.strokePath (value, arcStroke (k.thickness));
+    }
+
+    const auto disc = juce::Rectangle<float> (2 * k.discRadius, 2 * k.discRadius).withCentre (k.centre);
+    g.setColour (C::well);
+    g.fillEllipse (disc);
+    g.setColour (C::line);
+    g.drawEllipse (disc, 1.2f);
+
+    g.setColour (C::ink);
+    g.fillEllipse (juce::Rectangle<float> (2 * k.pointerRadius, 2 * k.pointerRadius).withCentre (k.pointer));
+}
+
+juce::Label* LookAndFeel::createSliderTextBox (juce::Slider& slider)
+{
+    auto* label = LookAndFeel_V4::createSliderTextBox (slider);
+    label->setFont (font (13, 500));
+    label->setJustificationType (juce::Justification::centred);
+    label->setColour (juce::Label::outlineColourId, juce::Colours::transparentBlack);
+    label->setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+    return label;
+}
+
+} // namespace tui

@@ -1,0 +1,81 @@
+#include "editor/Widgets.h"
+
+#include "editor/TeskLookAndFeel.h"
+
+#include <algorithm>
+
+namespace tui
+{
+
+namespace
+{
+constexpr int captionHeight = 18;
+} // namespace
+
+Knob::Knob (juce::AudioProcessorValueTreeState& state, const juce::String& paramId, const juce::String& labelText,
+            bool isBig)
+    : label (labelText), big (isBig)
+{
+    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 96, 18);
+    slider.setRotaryParameters (1.25f * juce::MathConstants<float>::pi, 2.75f * juce::MathConstants<float>::pi, true);
+    slider.setMouseDragSensitivity (big ? 320 : 230);
+    slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
+    addAndMakeVisible (slider);
+
+    attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, paramId, slider);
+
+    if (auto* p = state.getParameter (paramId))
+        slider.setDoubleClickReturnValue (true, p->convertFrom0to1 (p->getDefaultValue()),
+                                          juce::ModifierKeys::altModifier);
+}
+
+void Knob::resized() { slider.setBounds (0, captionHeight, getWidth(), std::max (getHeight() - captionHeight, 0)); }
+
+void Knob::paint (juce::Graphics& g)
+{
+    g.setColour (C::dust);
+    g.setFont (LookAndFeel::font (big ? 14.0f : 12.5f, 500));
+    g.drawText (label, 0, 0, getWidth(), std::min (getHeight(), captionHeight), juce::Justification::centred, true);
+}
+
+Card::Card (const juce::String& titleText) : title (titleText) { setInterceptsMouseClicks (false, false); }
+
+void Card::paint (juce::Graphics& g)
+{
+    const auto r = getLocalBounds().toFloat().reduced (0.5f);
+    g.setColour (C::ash);
+    g.fillRoundedRectangle (r, 14.0f);
+    g.setColour (C::line);
+    g.drawRoundedRectangle (r, 14.0f, 1.0f);
+
+    g.setColour (C::ink);
+    g.setFont (LookAndFeel::font (15, 600));
+    g.drawText (title, 16, 10, getWidth() - 32, 22, juce::Justification::centredLeft, true);
+}
+
+void drawLogoMark (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    struct Bar
+    {
+        float x, y;
+        juce::Colour colour;
+    };
+    static const Bar bars[] = { { 9.35f, 14.0f, C::flare }, { 16.1f, 20.5f, C::flare },  { 22.85f, 27.0f, C::flare },
+                                { 29.6f, 33.5f, C::ember }, { 36.35f, 27.0f, C::flare }, { 43.1f, 20.5f, C::flare },
+                                { 49.85f, 14.0f, C::flare } };
+
+    const float s = std::min (area.getWidth(), area.getHeight()) / 64.0f;
+    const auto o = area.getCentre() - juce::Point<float> (32 * s, 32 * s);
+
+    g.setColour (C::coal);
+    g.fillRoundedRectangle (o.x, o.y, 64 * s, 64 * s, 14 * s);
+
+    for (const auto& bar : bars)
+    {
+        g.setColour (bar.colour);
+        g.fillRoundedRectangle (o.x + bar.x * s, o.y + bar.y * s, 4.8f * s, 16.5f * s, 2.4f * s);
+    }
+}
+
+} // namespace tui

@@ -1,0 +1,50 @@
+#pragma once
+
+// The editor's small building blocks: the captioned parameter knob, the
+// titled card behind a group of controls, and the logo mark.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace tui
+{
+
+/** A captioned rotary control bound to one host parameter. */
+class Knob : public juce::Component
+{
+public:
+    /** A knob for parameter paramId; big selects the larger caption and finer dragging. */
+    Knob (juce::AudioProcessorValueTreeState& state, const juce::String& paramId, const juce::String& labelText,
+          bool big);
+
+    void resized() override;
+    void paint (juce::Graphics&) override;
+
+    juce::Slider slider;
+    juce::String label;
+    bool big = false;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)
+};
+
+/** The rounded, titled panel drawn behind a group of controls; it never takes mouse input. */
+class Card : public juce::Component
+{
+public:
+    explicit Card (const juce::String& title);
+
+    void paint (juce::Graphics&) override;
+
+    juce::String title;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Card)
+};
+
+/** Paints the logo: a V of seven bars on a dark rounded square, scaled and centred into area. */
+void drawLogoMark (juce::Graphics& g, juce::Rectangle<float> area);
+
+} // namespace tui

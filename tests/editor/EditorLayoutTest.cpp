@@ -1,0 +1,241 @@
+#include "editor/PluginEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+namespace
+{
+
+struct EditorTest : ::testing::Test
+{
+    TeskReverbProcessor processor;
+    TeskReverbEditor editor { processor };
+
+    juce::RangedAudioParameter& param (const char* id) { return *processor.apvts.getParameter (id); }
+};
+
+struct Bounds
+{
+    const char* name;
+    int x, y, w, h;
+};
+
+// The window at its fixed size of 1120 x 680.
+const Bounds expectedLayout[] = {
+    { "precisionToggle", 1024, 20, 76, 28 }, { "qualityBox", 874, 16, 140, 36 },
+    { "updateButton", 754, 19, 110, 30 },    { "presetPrev", 234, 16, 36, 36 },
+    { "presetButton", 276, 16, 324, 36 },    { "presetNext", 606, 16, 36, 36 },
+    { "saveButton", 650, 16, 64, 36 },       { "spaceCard", 20, 72, 320, 300 },
+    { "typePrev", 36, 112, 34, 34 },         { "typeBox", 76, 112, 208, 34 },
+    { "typeNext", 290, 112, 34, 34 },        { "sizeKnob", 36, 154, 144, 101 },
+    { "widthKnob", 180, 154, 144, 101 },     { "diffusionKnob", 36, 255, 144, 101 },
+    { "densityKnob", 180, 255, 144, 101 },   { "timeCard", 20, 388, 320, 272 },
+    { "decayKnob", 36, 438, 144, 196 },      { "predelayKnob", 180, 428, 144, 108 },
+    { "attackKnob", 180, 536, 72, 108 },     { "spreadKnob", 252, 536, 72, 108 },
+    { "impulseView", 356, 72, 428, 250 },    { "toneCard", 356, 338, 428, 322 },
+    { "toneView", 372, 378, 396, 148 },      { "ratioLoKnob", 372, 534, 79, 110 },
+    { "ratioMidKnob", 451, 534, 79, 110 },   { "ratioHiKnob", 530, 534, 79, 110 },
+    { "xoverLoKnob", 609, 534, 79, 110 },    { "xoverHiKnob", 688, 534, 79, 110 },
+    { "characterCard", 800, 72, 300, 160 },  { "echoIntKnob", 816, 112, 89, 104 },
+    { "echoSizeKnob", 905, 112, 89, 104 },   { "modulationKnob", 994, 112, 89, 104 },
+    { "filterCard", 800, 248, 300, 160 },    { "loCutKnob", 816, 288, 134, 104 },
+    { "hiCutKnob", 950, 288, 134, 104 },     { "outputCard", 800, 424, 300, 236 },
+    { "dryKnob", 816, 464, 101, 156 },       { "wetKnob", 917, 464, 101, 156 },
+    { "dryToggle", 838, 621, 56, 22 },       { "wetToggle", 939, 621, 56, 22 },
+    { "inMeter", 1026, 464, 26, 180 },       { "outMeter", 1058, 464, 26, 180 },
+};
+
+std::map<juce::String, juce::Component*> componentsByName (TeskReverbEditor& e)
+{
+    return { { "precisionToggle", &e.precisionToggle }, { "qualityBox", &e.qualityBox },
+             { "updateButton", &e.updateButton },       { "presetPrev", &e.presetPrev },
+             { "presetButton", &e.presetButton },       { "presetNext", &e.presetNext },
+             { "saveButton", &e.saveButton },           { "spaceCard", &e.spaceCard },
+             { "typePrev", &e.typePrev },               { "typeBox", &e.typeBox },
+             { "typeNext", &e.typeNext },               { "sizeKnob", &e.sizeKnob },
+             { "widthKnob", &e.widthKnob },             { "diffusionKnob", &e.diffusionKnob },
+             { "densityKnob", &e.densityKnob },         { "timeCard", &e.timeCard },
+             { "decayKnob", &e.decayKnob },             { "predelayKnob", &e.predelayKnob },
+             { "attackKnob", &e.attackKnob },           { "spreadKnob", &e.spreadKnob },
+             { "impulseView", &e.impulseView },         { "toneCard", &e.toneCard },
+             { "toneView", &e.toneView },               { "ratioLoKnob", &e.ratioLoKnob },
+             { "ratioMidKnob", &e.ratioMidKnob },       { "ratioHiKnob", &e.ratioHiKnob },
+             { "xoverLoKnob", &e.xoverLoKnob },         { "xoverHiKnob", &e.xoverHiKnob },
+             { "characterCard", &e.characterCard },     { "echoIntKnob", &e.echoIntKnob },
+             { "echoSizeKnob", &e.echoSizeKnob },       { "modulationKnob", &e.modulationKnob },
+             { "filterCard", &e.filterCard },           { "loCutKnob", &e.loCutKnob },
+             { "hiCutKnob", &e.hiCutKnob },             { "outputCard", &e.outputCard },
+             { "dryKnob", &e.dryKnob },                 { "wetKnob", &e.wetKnob },
+             { "dryToggle", &e.dryToggle },             { "wetToggle", &e.wetToggle },
+             { "inMeter", &e.inMeter },                 { "outMeter", &e.outMeter } };
+}
+
+TEST_F (EditorTest, EveryComponentSitsWhereTheLayoutPutsItAtTheFixedSize)
+{
+    ASSERT_EQ (editor.getWidth(), 1120);
+    ASSERT_EQ (editor.getHeight(), 680);
+    EXPECT_FALSE (editor.isResizable());
+
+    auto components = componentsByName (editor);
+    for (const auto& b : expectedLayout)
+    {
+        ASSERT_EQ (components.count (b.name), 1u) << b.name;
+        EXPECT_EQ (components[b.name]->getBounds(), juce::Rectangle<int> (b.x, b.y, b.w, b.h)) << b.name;
+    }
+}
+
+TEST_F (EditorTest, SmallerSizesGiveNoNegativeSizes)
+{
+    for (auto size : { juce::Point<int> (0, 0), { 30, 20 }, { 200, 90 }, { 400, 300 }, { 700, 120 } })
+    {
+        editor.setSize (size.x, size.y);
+        for (auto& [name, c] : componentsByName (editor))
+        {
+            EXPECT_GE (c->getWidth(), 0) << name << " at " << size.toString();
+            EXPECT_GE (c->getHeight(), 0) << name << " at " << size.toString();
+        }
+    }
+}
+
+TEST_F (EditorTest, KnobShorterThanItsCaptionGivesTheSliderNoHeight)
+{
+    editor.sizeKnob.setSize (60, 12);
+    EXPECT_EQ (editor.sizeKnob.slider.getBounds(), juce::Rectangle<int> (0, 18, 60, 0));
+}
+
+TEST_F (EditorTest, EveryKnobIsBoundToItsParameterInBothDirections)
+{
+    struct Row
+    {
+        tui::Knob& knob;
+        const char* id;
+        const char* caption;
+        bool big;
+    };
+    const Row rows[] = { { editor.sizeKnob, "size", "Size", false },
+                         { editor.widthKnob, "width", "Width", false },
+                         { editor.diffusionKnob, "diffusion", "Diffusion", false },
+                         { editor.densityKnob, "density", "Density", false },
+                         { editor.decayKnob, "decay", "Decay", true },
+                         { editor.predelayKnob, "predelay", "Predelay", false },
+                         { editor.attackKnob, "attack", "Attack", false },
+                         { editor.spreadKnob, "spread", "Spread", false },
+                         { editor.ratioLoKnob, "ratio_lo", "Low", false },
+                         { editor.ratioMidKnob, "ratio_mid", "Mid", false },
+                         { editor.ratioHiKnob, "ratio_hi", "High", false },
+                         { editor.xoverLoKnob, "xover_lo", "Low / Mid", false },
+                         { editor.xoverHiKnob, "xover_hi", "Mid / High", false },
+                         { editor.echoIntKnob, "echo_int", "Echo", false },
+                         { editor.echoSizeKnob, "echo_size", "Echo Size", false },
+                         { editor.modulationKnob, "modulation", "Modulation", false },
+                         { editor.loCutKnob, "locut", "Lo Cut", false },
+                         { editor.hiCutKnob, "hicut", "Hi Cut", false },
+                         { editor.dryKnob, "dry_db", "Dry", false },
+                         { editor.wetKnob, "wet_db", "Wet", false } };
+
+    // Every row gets its own value, so two knobs bound to swapped ids would show up.
+    float normalised = 0.11f;
+    for (const auto& row : rows)
+    {
+        auto& p = param (row.id);
+        EXPECT_EQ (row.knob.label, row.caption) << row.id;
+        EXPECT_EQ (row.knob.big, row.big) << row.id;
+
+        p.setValueNotifyingHost (normalised);
+        EXPECT_NEAR (row.knob.slider.getValue(), p.convertFrom0to1 (normalised), 1e-4) << row.id;
+
+        row.knob.slider.setValue (p.convertFrom0to1 (0.9f), juce::sendNotificationSync);
+        EXPECT_NEAR (p.getValue(), 0.9f, 1e-4) << row.id;
+
+        EXPECT_NEAR (row.knob.slider.getDoubleClickReturnValue(), p.convertFrom0to1 (p.getDefaultValue()), 1e-6)
+            << row.id;
+        normalised += 0.03f;
+    }
+
+    // The dry knob returns to the host default of 0 dB, not the engine's silent default.
+    EXPECT_NEAR (editor.dryKnob.slider.getDoubleClickReturnValue(), 0.0, 1e-4);
+}
+
+TEST_F (EditorTest, ChoicesAndSwitchesAreBoundToTheirParameters)
+{
+    EXPECT_EQ (editor.typeBox.getNumItems(), 13);
+    EXPECT_EQ (editor.typeBox.getItemText (12), "Tone");
+    EXPECT_EQ (editor.qualityBox.getNumItems(), 3);
+
+    param ("type").setValueNotifyingHost (param ("type").convertTo0to1 (7));
+    EXPECT_EQ (editor.typeBox.getText(), "Span");
+    editor.qualityBox.setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_NEAR (param ("quality").convertFrom0to1 (param ("quality").getValue()), 2.0f, 1e-6);
+
+    struct Row
+    {
+        juce::ToggleButton& toggle;
+        const char* id;
+        const char* text;
+    };
+    for (const auto& row : { Row { editor.precisionToggle, "precision", "64-bit" }, Row { editor.dryToggle, "dry_on", "Dry" },
+                             Row { editor.wetToggle, "wet_on", "Wet" } })
+    {
+        EXPECT_EQ (row.toggle.getButtonText(), row.text);
+        const bool before = param (row.id).getValue() >= 0.5f;
+        row.toggle.setToggleState (! before, juce::sendNotificationSync);
+        EXPECT_EQ (param (row.id).getValue() >= 0.5f, ! before) << row.id;
+    }
+}
+
+TEST_F (EditorTest, StepTypeWrapsAroundTheThirteenRoomTypes)
+{
+    auto& type = param ("type");
+    auto typeIndex = [&] { return (int) std::lround (type.convertFrom0to1 (type.getValue())); };
+    struct Case
+    {
+        int from, delta, to;
+    };
+    for (const auto& c : { Case { 0, -1, 12 }, Case { 12, +1, 0 }, Case { 5, +1, 6 }, Case { 5, -1, 4 } })
+    {
+        type.setValueNotifyingHost (type.convertTo0to1 ((float) c.from));
+        editor.stepType (c.delta);
+        EXPECT_EQ (typeIndex(), c.to) << c.from << " by " << c.delta;
+    }
+    type.setValueNotifyingHost (0.0f);
+    editor.typePrev.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (typeIndex(), 12);
+}
+
+TEST_F (EditorTest, TimerShowsThePresetNameAndKeepsTheUpdateButtonHiddenWithoutANewerVersion)
+{
+    processor.presets.currentName = "Renamed Elsewhere";
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
+    EXPECT_EQ (editor.presetButton.getButtonText(), "Renamed Elsewhere");
+    EXPECT_FALSE (editor.updateButton.isVisible());
+    EXPECT_TRUE (editor.updateButton.getButtonText().isEmpty());
+    EXPECT_EQ (editor.updateButton.getTooltip(), "A new version of TeskReverb is available. Click to download it.");
+}
+
+TEST_F (EditorTest, RendersToAPngWithTheDarkPalette)
+{
+    processor.presets.currentName = "Kestrin Signature";
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (400); // preset name, first impulse render
+
+    const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (image.getPixelAt (8, 300), tui::C::coal);
+    EXPECT_EQ (image.getPixelAt (30, 90), tui::C::ash); // inside the Space card, left of its title
+
+    const char* dir = std::getenv ("TESK_SCREENSHOT_DIR");
+    auto folder = dir != nullptr && *dir != 0 ? juce::File (dir)
+                                              : juce::File::getSpecialLocation (juce::File::tempDirectory);
+    ASSERT_TRUE (folder.createDirectory());
+    const auto file = folder.getChildFile ("editor.png");
+    file.deleteFile();
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    }
+    EXPECT_GT (file.getSize(), 10000);
+}
+
+} // namespace

@@ -1,0 +1,422 @@
+#include "editor/TeskLookAndFeel.h"
+#include "editor/Views.h"
+#include "plugin/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+
+using tesk::Param;
+
+namespace
+{
+
+bool pumpUntil (const std::function<bool()>& done, int limitMs = 8000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+    return true;
+}
+
+void pumpFor (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+/** A mouse event on c at pos, for a press that started at downPos. */
+juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> pos, juce::Point<float> downPos)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), pos, juce::ModifierKeys(),
+             0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, downPos, now, 1, pos != downPos };
+}
+
+void setPlain (TeskReverbProcessor& p, Param id, double value)
+{
+    auto* param = p.apvts.getParameter (tesk::paramInfo (id).id);
+    param->setValueNotifyingHost (param->convertTo0to1 ((float) value));
+}
+
+double plain (TeskReverbProcessor& p, Param id)
+{
+    return (double) p.apvts.getRawParameterValue (tesk::paramInfo (id).id)->load();
+}
+
+std::array<float, tesk::numParams> defaultRaw()
+{
+    std::array<float, tesk::numParams> raw {};
+    for (int i = 0; i < tesk::numParams; ++i)
+        raw[(size_t) i] = (float) tesk::paramInfo (static_cast<Param> (i)).def;
+    raw[Param::precision] = 0.0f; // the host's boolean: 32-bit
+    return raw;
+}
+
+/** Writes a picture of c into the screenshot folder when one is configured. */
+void saveScreenshot (juce::Component& c, const char* name)
+{
+    const auto dir = juce::SystemStats::getEnvironmentVariable ("TESK_SCREENSHOT_DIR", {});
+    if (dir.isEmpty())
+        return;
+    juce::File folder (dir);
+    folder.createDirectory();
+    juce::FileOutputStream out (folder.getChildFile (juce::String (name) + ".png"));
+    out.setPosition (0);
+    out.truncate();
+    juce::PNGImageFormat().writeImageToStream (c.createComponentSnapshot (c.getLocalBounds()), out);
+}
+
+struct ViewsTest : ::testing::Test
+{
+    tui::LookAndFeel lookAndFeel;
+    TeskReverbProcessor processor;
+};
+
+} // namespace
+
+//==============================================================================
+TEST (ImpulseRules, RenderLengthAndGridFollowTheDecay)
+{
+    struct Case { double decay, predelay, length, step; };
+    const Case cases[] = {
+        { 40, 0, 12, 2 },        { 0.2, 0, 0.5, 0.1 },   { 1, 0, 1.45, 0.1 },
+        { 2, 0, 2.7, 0.5 },      { 3, 500, 4.45, 1 },    { 6, 0, 7.7, 1 },
+        { 6.5, 0, 8.325, 2 },    { 0.1, 1000, 1.325, 0.1 },
+        { std::numeric_limits<double>::quiet_NaN(), 0, 0.5, 0.1 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto length = tui::impulse::renderLength (c.decay, c.predelay);
+        EXPECT_NEAR (length, c.length, 1e-12) << c.decay << " " << c.predelay;
+        EXPECT_EQ (tui::impulse::gridStep (length), c.step) << c.decay << " " << c.predelay;
+    }
+}
+
+TEST (ImpulseRules, DragMultipliesTheDecayWithinItsRange)
+{
+    EXPECT_DOUBLE_EQ (tui::impulse::dragDecay (2.0, 0), 2.0);
+    EXPECT_NEAR (tui::impulse::dragDecay (2.0, 116), 4.0, 0.02);
+    EXPECT_NEAR (tui::impulse::dragDecay (2.0, -116), 1.0, 0.01);
+    EXPECT_EQ (tui::impulse::dragDecay (2.0, -5000), 0.2);
+    EXPECT_EQ (tui::impulse::dragDecay (2.0, 5000), 40.0);
+}
+
+TEST (ImpulseRules, OutputControlsNeverChangeTheSnapshot)
+{
+    const auto raw = defaultRaw();
+    const auto base = tui::impulse::snapshotOf (raw);
+    EXPECT_EQ (base[Param::precision], 32.0);
+    auto wide = raw;
+    wide[Param::precision] = 1.0f;
+    EXPECT_EQ (tui::impulse::snapshotOf (wide)[Param::precision], 64.0);
+
+    for (auto p : { Param::dryDb, Param::wetDb, Param::dryOn, Param::wetOn })
+    {
+        auto changed = raw;
+        changed[p] = p == Param::dryDb || p == Param::wetDb ? -12.0f : 0.0f;
+        EXPECT_TRUE (tui::impulse::sameSnapshot (base, tui::impulse::snapshotOf (changed))) << tesk::paramInfo (p).id;
+    }
+
+    auto longer = raw;
+    longer[Param::decay] = 3.0f;
+    EXPECT_FALSE (tui::impulse::sameSnapshot (base, tui::impulse::snapshotOf (longer)));
+
+    auto nan = tui::impulse::snapshotOf (raw);
+    nan[Param::size] = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE (tui::impulse::sameSnapshot (nan, nan));
+}
+
+TEST (ImpulseRender, CapturesPredelayPlus120msAndNormalisesTheEnvelope)
+{
+    for (double predelay : { 0.0, 250.0, 1000.0 })
+    {
+        auto s = tui::impulse::snapshotOf (defaultRaw());
+        s[Param::decay] = 0.3;
+        s[Param::predelay] = predelay;
+
+        const auto r = tui::impulse::render (s, [] { return false; });
+        ASSERT_TRUE (r.has_value());
+
+        const auto expectedRaw = (size_t) (predelay / 1000.0 * 48000) + 5760;
+        EXPECT_EQ (tui::impulse::rawCaptureLength (predelay), (int) expectedRaw);
+        EXPECT_EQ (r->rawLeft.size(), expectedRaw) << predelay;
+        EXPECT_EQ (r->rawRight.size(), expectedRaw) << predelay;
+
+        const auto frames = (size_t) (r->lengthSeconds * 48000);
+        const auto rendered = (frames + 511) / 512 * 512;
+        EXPECT_EQ (r->envelope.size(), rendered / 96) << predelay;
+        EXPECT_EQ (*std::max_element (r->envelope.begin(), r->envelope.end()), 0.0f) << predelay;
+    }
+}
+
+TEST (ImpulseRender, AStopRequestAbandonsTheRender)
+{
+    auto s = tui::impulse::snapshotOf (defaultRaw());
+    s[Param::decay] = 40;
+    int blocks = 0;
+    EXPECT_FALSE (tui::impulse::render (s, [&] { return ++blocks > 3; }).has_value());
+    EXPECT_EQ (blocks, 4);
+}
+
+//==============================================================================
+TEST_F (ViewsTest, ImpulseViewFollowsParametersButNotTheOutputControls)
+{
+    tui::ImpulseView view (processor);
+    view.setSize (500, 220);
+    setPlain (processor, Param::decay, 2.0);
+    setPlain (processor, Param::predelay, 0);
+    ASSERT_TRUE (pumpUntil ([&] { return std::abs (view.publishedLength() - 2.7) < 1e-3; }));
+    pumpFor (300);
+    const auto renders = view.publishedRenders();
+
+    setPlain (processor, Param::wetDb, -12);
+    setPlain (processor, Param::dryOn, 0);
+    pumpFor (400);
+    EXPECT_EQ (view.publishedRenders(), renders);
+
+    setPlain (processor, Param::decay, 40);
+    EXPECT_TRUE (pumpUntil ([&] { return view.publishedLength() == 12.0; }, 20000));
+    saveScreenshot (view, "impulse-view");
+}
+
+TEST_F (ViewsTest, ImpulseViewDestroyedDuringARenderPublishesNothing)
+{
+    setPlain (processor, Param::decay, 40);
+    for (int delayMs : { 115, 140, 200 })
+    {
+        auto view = std::make_unique<tui::ImpulseView> (processor);
+        view->setSize (500, 220);
+        pumpFor (delayMs); // the first render has started by now (50 ms tick + 60 ms settle)
+        view.reset();
+        pumpFor (100); // a repaint posted for the deleted view must do nothing
+    }
+}
+
+TEST_F (ViewsTest, DraggingTheImpulseViewChangesTheDecay)
+{
+    tui::ImpulseView view (processor);
+    view.setSize (500, 220);
+    setPlain (processor, Param::decay, 2.0);
+
+    const juce::Point<float> start (100, 100);
+    view.mouseDown (mouseAt (view, start, start));
+    view.mouseDrag (mouseAt (view, { 216, 40 }, start));
+    EXPECT_NEAR (plain (processor, Param::decay), 2.0 * std::exp (0.006 * 116), 0.01);
+    view.mouseDrag (mouseAt (view, { -4000, 100 }, start));
+    EXPECT_NEAR (plain (processor, Param::decay), 0.2, 1e-4);
+    view.mouseUp (mouseAt (view, { -4000, 100 }, start));
+}
+
+//==============================================================================
+namespace
+{
+const auto toneGeometry = tui::tone::Geometry::of (420, 200); // pw 400, ph 162
+}
+
+TEST (ToneRules, HitZonesFollowTheCrossovers)
+{
+    tui::tone::Values v; // crossovers 800 Hz and 4 kHz
+    const auto xLo = toneGeometry.xOf (800), xHi = toneGeometry.xOf (4000);
+    struct Case { float x; Param p; };
+    const Case cases[] = {
+        { 15, Param::ratioLo },          { xLo - 7.5f, Param::ratioLo },  { xLo - 6, Param::xoverLo },
+        { xLo + 6, Param::xoverLo },     { (xLo + xHi) / 2, Param::ratioMid }, { xHi - 6, Param::xoverHi },
+        { xHi + 7.5f, Param::ratioHi },  { 409, Param::ratioHi },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (tui::tone::hit (toneGeometry, v, c.x), c.p) << c.x;
+
+    v.xoverLo = 1000;
+    v.xoverHi = 1050; // a few pixels apart: the low crossover wins the shared zone
+    const auto lo = toneGeometry.xOf (1000), hi = toneGeometry.xOf (1050);
+    ASSERT_LT (hi - lo, 14.0f);
+    EXPECT_EQ (tui::tone::hit (toneGeometry, v, (lo + hi) / 2), Param::xoverLo);
+    EXPECT_EQ (tui::tone::hit (toneGeometry, v, lo + 6.5f), Param::xoverLo);
+    EXPECT_EQ (tui::tone::hit (toneGeometry, v, lo + 8.0f), Param::xoverHi);
+}
+
+TEST (ToneRules, CutFiltersAtTheirRangeEndsDrawAFlatLine)
+{
+    for (double f : { 20.0, 100.0, 1000.0, 19000.0, 20000.0 })
+        EXPECT_EQ (tui::tone::filterResponseDb (f, 20, 20000), 0.0) << f;
+    EXPECT_NEAR (toneGeometry.curveY (0.0), tui::tone::Geometry::top + toneGeometry.ph / 7.0f, 1e-4);
+    EXPECT_NEAR (tui::tone::filterResponseDb (21, 21, 20000), -3.0103, 1e-3);
+    EXPECT_NEAR (tui::tone::filterResponseDb (19999, 20, 19999), -3.0103, 1e-3);
+}
+
+TEST (ToneRules, HashSeesEveryDrawnValue)
+{
+    const tui::tone::Values base;
+    double tui::tone::Values::* fields[] = {
+        &tui::tone::Values::decay, &tui::tone::Values::ratioLo, &tui::tone::Values::ratioMid,
+        &tui::tone::Values::ratioHi, &tui::tone::Values::xoverLo, &tui::tone::Values::xoverHi,
+        &tui::tone::Values::loCut, &tui::tone::Values::hiCut,
+    };
+    for (auto field : fields)
+    {
+        auto changed = base;
+        changed.*field += 1.0;
+        EXPECT_NE (tui::tone::hash (changed), tui::tone::hash (base));
+    }
+}
+
+TEST_F (ViewsTest, ToneViewClickBetweenCrossoversSetsTheMidRatio)
+{
+    tui::ToneView view (processor.apvts);
+    view.setBounds (0, 0, 420, 200);
+    setPlain (processor, Param::decay, 2.0);
+    for (auto p : { Param::ratioLo, Param::ratioMid, Param::ratioHi })
+        setPlain (processor, p, 1.0);
+    setPlain (processor, Param::xoverLo, 800);
+    setPlain (processor, Param::xoverHi, 4000);
+
+    const juce::Point<float> pt ((toneGeometry.xOf (800) + toneGeometry.xOf (4000)) / 2, toneGeometry.bottom() - toneGeometry.ph / 2);
+    EXPECT_EQ (view.hit (pt), Param::ratioMid);
+    view.mouseDown (mouseAt (view, pt, pt));
+    view.mouseUp (mouseAt (view, pt, pt));
+    EXPECT_NEAR (plain (processor, Param::ratioMid), 0.5 * 2.0 * 1.3 / 2.0, 1e-3);
+    EXPECT_NEAR (plain (processor, Param::ratioLo), 1.0, 1e-4);
+}
+
+TEST_F (ViewsTest, ToneViewCrossoverDragStopsAtTheOtherCrossoverAndItsRange)
+{
+    tui::ToneView view (processor.apvts);
+    view.setBounds (0, 0, 420, 200);
+    setPlain (processor, Param::xoverLo, 800);
+    setPlain (processor, Param::xoverHi, 4000);
+
+    const auto drag = [&] (float fromX, float toX)
+    {
+        const juce::Point<float> from (fromX, 100), to (toX, 100);
+        view.mouseDown (mouseAt (view, from, from));
+        view.mouseDrag (mouseAt (view, to, from));
+        view.mouseUp (mouseAt (view, to, from));
+    };
+
+    drag (toneGeometry.xOf (800), 1000);
+    EXPECT_NEAR (plain (processor, Param::xoverLo), 4000, 0.5);
+    EXPECT_NEAR (plain (processor, Param::xoverHi), 4000, 0.5);
+
+    setPlain (processor, Param::xoverLo, 800);
+    drag (toneGeometry.xOf (4000), -1000);
+    EXPECT_NEAR (plain (processor, Param::xoverHi), 800, 0.5);
+
+    setPlain (processor, Param::xoverHi, 16000);
+    setPlain (processor, Param::xoverLo, 300);
+    drag (toneGeometry.xOf (300), 1000);
+    EXPECT_NEAR (plain (processor, Param::xoverLo), 5000, 0.5) << "its own range ends at 5 kHz";
+
+    setPlain (processor, Param::xoverLo, 20);
+    drag (toneGeometry.xOf (16000), -1000);
+    EXPECT_NEAR (plain (processor, Param::xoverHi), 200, 0.5) << "its own range starts at 200 Hz";
+}
+
+TEST_F (ViewsTest, ToneViewBarDragToTopAndBottom)
+{
+    tui::ToneView view (processor.apvts);
+    view.setBounds (0, 0, 420, 200);
+    setPlain (processor, Param::decay, 1.8);
+    setPlain (processor, Param::ratioLo, 1.0);
+    setPlain (processor, Param::ratioMid, 2.0);
+    setPlain (processor, Param::ratioHi, 0.5);
+    setPlain (processor, Param::xoverLo, 800);
+    setPlain (processor, Param::xoverHi, 4000);
+
+    const juce::Point<float> start (40, toneGeometry.bottom() - 20);
+    ASSERT_EQ (view.hit (start), Param::ratioLo);
+    view.mouseDown (mouseAt (view, start, start));
+    view.mouseDrag (mouseAt (view, { 40, -50 }, start));
+    EXPECT_NEAR (plain (processor, Param::ratioLo), 2.0 * 1.3, 1e-3) << "frozen scale / decay";
+    view.mouseDrag (mouseAt (view, { 40, 500 }, start));
+    EXPECT_NEAR (plain (processor, Param::ratioLo), 0.1, 1e-4) << "clamped to the ratio range";
+    view.mouseUp (mouseAt (view, { 40, 500 }, start));
+
+    setPlain (processor, Param::ratioMid, 4.5);
+    const juce::Point<float> mid (270, 100);
+    view.mouseDown (mouseAt (view, mid, mid));
+    view.mouseDrag (mouseAt (view, { 270, 0 }, mid));
+    EXPECT_NEAR (plain (processor, Param::ratioMid), 5.0, 1e-4) << "4.5 × 1.3 clamped to 5";
+    view.mouseUp (mouseAt (view, { 270, 0 }, mid));
+    saveScreenshot (view, "tone-view");
+}
+
+//==============================================================================
+TEST (MeterRules, FillAndTopColourFollowTheLevel)
+{
+    EXPECT_FLOAT_EQ (tui::meter::fillFraction (1.0f), 60.0f / 66.0f);
+    EXPECT_FLOAT_EQ (tui::meter::fillFraction (2.0f), 1.0f);
+    EXPECT_FLOAT_EQ (tui::meter::fillFraction (0.0005f), 0.0f);
+    EXPECT_FLOAT_EQ (tui::meter::fillFraction (0.0f), 0.0f);
+    EXPECT_EQ (tui::meter::topColour (1.0f), juce::Colours::red);
+    EXPECT_EQ (tui::meter::topColour (0.999f), tui::C::ember);
+}
+
+TEST_F (ViewsTest, MeterTakesThePeaksAndReleasesBy085PerTick)
+{
+    std::array<std::atomic<float>, 2> peaks {};
+    peaks[0] = 0.5f;
+    peaks[1] = 1.0f;
+    tui::Meter meter (peaks.data(), "In");
+
+    meter.timerCallback();
+    EXPECT_FLOAT_EQ (meter.level (0), 0.5f);
+    EXPECT_FLOAT_EQ (meter.level (1), 1.0f);
+    EXPECT_EQ (peaks[0].load(), 0.0f);
+    EXPECT_EQ (peaks[1].load(), 0.0f);
+
+    peaks[0] = 0.1f;
+    meter.timerCallback();
+    EXPECT_FLOAT_EQ (meter.level (0), 0.425f);
+    EXPECT_FLOAT_EQ (meter.level (1), 0.85f);
+
+    peaks[1] = 0.9f;
+    meter.timerCallback();
+    EXPECT_FLOAT_EQ (meter.level (1), 0.9f) << "instant attack";
+}
+
+TEST_F (ViewsTest, MeterAtFullScaleDrawsARedTop)
+{
+    std::array<std::atomic<float>, 2> peaks {};
+    peaks[0] = 1.0f;
+    peaks[1] = 0.99f;
+    tui::Meter meter (peaks.data(), "Out");
+    meter.setSize (36, 182); // bars 166 px high, 16 bw
+    meter.timerCallback();
+
+    const auto image = meter.createComponentSnapshot (meter.getLocalBounds());
+    const int fillTop = 166 - juce::roundToInt (60.0f / 66.0f * 166.0f);
+    const auto left = image.getPixelAt (8, fillTop + 3), right = image.getPixelAt (28, fillTop + 3);
+    EXPECT_GT (left.getRed(), 200);
+    EXPECT_LT (left.getGreen(), 40) << "red top";
+    EXPECT_GT (right.getGreen(), 120) << "ember top";
+    saveScreenshot (meter, "meter");
+}
+
+TEST_F (ViewsTest, MetersMoveWithTheProcessorsSignal)
+{
+    tui::Meter in (processor.inPeak.data(), "In"), out (processor.outPeak.data(), "Out");
+    processor.prepareToPlay (48000, 512);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 512; ++i)
+    {
+        buffer.setSample (0, i, 0.5f * std::sin (0.05f * (float) i));
+        buffer.setSample (1, i, 0.25f * std::sin (0.05f * (float) i));
+    }
+    processor.processBlock (buffer, midi);
+    in.timerCallback();
+    out.timerCallback();
+    EXPECT_NEAR (in.level (0), 0.5f, 1e-3);
+    EXPECT_NEAR (in.level (1), 0.25f, 1e-3);
+    EXPECT_GT (out.level (0), 0.1f);
+
+    buffer.clear();
+    processor.processBlock (buffer, midi);
+    in.timerCallback();
+    EXPECT_NEAR (in.level (0), 0.5f * 0.85f, 1e-3) << "silence releases the bar";
+}

@@ -1,0 +1,298 @@
+#include "plugin/UpdateChecker.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace
+{
+
+/** A small HTTP server on 127.0.0.1: records each request, answers with the
+    canned reply, or holds the connection open while `hanging` is set. */
+class TestServer : private juce::Thread
+{
+public:
+    struct Reply
+    {
+        int status = 200;
+        juce::String body;
+        int declaredLength = -1; // -1: the body's own length
+    };
+
+    TestServer() : juce::Thread ("update test server")
+    {
+        listener.createListener (0, "127.0.0.1");
+        startThread();
+    }
+
+    ~TestServer() override
+    {
+        signalThreadShouldExit();
+        stopThread (4000);
+    }
+
+    juce::String base() const { return "http://127.0.0.1:" + juce::String (listener.getBoundPort()); }
+
+    void answer (Reply r)
+    {
+        const juce::ScopedLock sl (lock);
+        reply = std::move (r);
+    }
+
+    void setHanging (bool h) { hanging = h; }
+
+    juce::StringArray requests() const
+    {
+        const juce::ScopedLock sl (lock);
+        return received;
+    }
+
+private:
+    void run() override
+    {
+        while (! threadShouldExit())
+            if (listener.waitUntilReady (true, 20) == 1)
+                if (std::unique_ptr<juce::StreamingSocket> connection { listener.waitForNextConnection() })
+                    serve (*connection);
+    }
+
+    void serve (juce::StreamingSocket& connection)
+    {
+        juce::String request;
+        char buffer[1024];
+        for (int waited = 0; ! request.contains ("\r\n\r\n") && waited < 3000 && ! threadShouldExit(); waited += 20)
+        {
+            if (connection.waitUntilReady (true, 20) != 1)
+                continue;
+            const auto n = connection.read (buffer, (int) sizeof (buffer), false);
+            if (n <= 0)
+                return;
+            request += juce::String::fromUTF8 (buffer, n);
+        }
+        {
+            const juce::ScopedLock sl (lock);
+            received.add (request);
+        }
+
+        while (hanging && ! threadShouldExit())
+            wait (10);
+        if (threadShouldExit())
+            return;
+
+        Reply r;
+        {
+            const juce::ScopedLock sl (lock);
+            r = reply;
+        }
+        const auto body = r.body.toStdString();
+        const auto length = r.declaredLength >= 0 ? r.declaredLength : (int) body.size();
+        const auto head = "HTTP/1.1 " + std::to_string (r.status) + " Canned\r\n"
+                        + "Content-Type: application/json\r\nContent-Length: " + std::to_string (length)
+                        + "\r\nConnection: close\r\n\r\n";
+        const auto whole = head + body;
+        connection.write (whole.data(), (int) whole.size());
+    }
+
+    juce::StreamingSocket listener;
+    juce::CriticalSection lock;
+    Reply reply;
+    juce::StringArray received;
+    std::atomic<bool> hanging { false };
+};
+
+/** Runs the message loop until done() holds or the limit passes; true if it held. */
+bool pumpUntil (const std::function<bool()>& done, int limitMs = 8000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+    return true;
+}
+
+struct ChangeCounter : juce::ChangeListener
+{
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+    int count = 0;
+};
+
+constexpr const char* latestPath = "/api/reverb/latest";
+
+} // namespace
+
+TEST (UpdateChecker, ComparesVersionsPartByPart)
+{
+    struct Case { const char* latest; bool newer; };
+    const Case cases[] = {
+        { "1.0.3", false }, { "1.0.3.0", false }, { "1.0.10", true }, { "1.1", true },
+        { "0.9.9", false }, { "1.0.4", true },    { " 1.0.4 ", true }, { "", false },
+        { "2", true },      { "1.0", false },     { "1.0.3.1", true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (UpdateChecker::isNewer (c.latest, "1.0.3"), c.newer) << c.latest;
+}
+
+TEST (UpdateChecker, UsesOnlySecureOrLocalAddresses)
+{
+    struct Case { const char* base; bool usable; };
+    const Case cases[] = {
+        { "https://updates.tesk.audio", true }, { "http://127.0.0.1:8080", true },
+        { "http://localhost:9", true },         { "http://localhost", true },
+        { "http://tesk.audio", false },         { "http://localhost.evil.example", false },
+        { "http://127.0.0.1.evil.example", false }, { "", false }, { "https://", false },
+        { "ftp://tesk.audio", false },          { "https://tesk.audio/a b", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (UpdateChecker::isUsableAddress (c.base), c.usable) << c.base;
+}
+
+TEST (UpdateChecker, EnvironmentOverridesTheServiceAddress)
+{
+    setenv ("TESKREVERB_UPDATE_URL", "http://127.0.0.1:1234/", 1);
+    setenv ("TESKREVERB_UPDATE_PATH", "v2/latest", 1);
+    UpdateChecker checker;
+    unsetenv ("TESKREVERB_UPDATE_URL");
+    unsetenv ("TESKREVERB_UPDATE_PATH");
+
+    EXPECT_EQ (checker.serviceBase, "http://127.0.0.1:1234");
+    EXPECT_EQ (checker.latestPath, "/v2/latest");
+    EXPECT_EQ (checker.downloadPage(), "http://127.0.0.1:1234/reverb#download");
+}
+
+TEST (UpdateChecker, WithoutAnAddressMakesNoRequest)
+{
+    for (auto* base : { "", "http://tesk.audio" })
+    {
+        UpdateChecker checker (base, latestPath);
+        checker.checkForUpdate();
+        EXPECT_FALSE (checker.isChecking());
+        EXPECT_EQ (checker.lastCheck.load(), 0);
+        EXPECT_TRUE (checker.downloadPage().isEmpty());
+    }
+}
+
+TEST (UpdateChecker, AcceptsOnlyAGoodReply)
+{
+    const juce::String padding (juce::String::repeatedString ("x", UpdateChecker::maxReplyBytes));
+    struct Case { const char* name; TestServer::Reply reply; const char* latest; const char* notice; };
+    const Case cases[] = {
+        { "newer",            { 200, R"({"version":"1.0.4","url":"https://elsewhere.example"})" }, "1.0.4", "1.0.4" },
+        { "equal",            { 200, R"({"version":"1.0.3"})" },       "1.0.3", "" },
+        { "older",            { 200, R"({"version":"0.9.9"})" },       "0.9.9", "" },
+        { "created status",   { 201, R"({"version":"1.2"})" },         "1.2",   "1.2" },
+        { "pre-release",      { 200, R"({"version":"1.0.4-beta"})" },  "",      "" },
+        { "no version",       { 200, R"({"name":"TeskReverb"})" },     "",      "" },
+        { "not found",        { 404, R"({"version":"1.0.4"})" },       "",      "" },
+        { "server error",     { 503, R"({"version":"1.0.4"})" },       "",      "" },
+        { "not json",         { 200, "<html>1.0.4</html>" },           "",      "" },
+        { "cut short",        { 200, R"({"version":"1.0.4"})", 400 },  "",      "" },
+        { "over 64 KiB",      { 200, R"({"version":"1.0.4","pad":")" + padding + "\"}" }, "", "" },
+        { "version too long", { 200, R"({"version":"1.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0"})" }, "", "" },
+        { "part too long",    { 200, R"({"version":"1.0.1234567890"})" }, "", "" },
+    };
+
+    TestServer server;
+    for (const auto& c : cases)
+    {
+        server.answer (c.reply);
+        UpdateChecker checker (server.base(), latestPath);
+        ChangeCounter changes;
+        checker.addChangeListener (&changes);
+
+        checker.checkForUpdate();
+        ASSERT_TRUE (pumpUntil ([&] { return ! checker.isChecking(); })) << c.name;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+
+        EXPECT_EQ (checker.latestVersion(), c.latest) << c.name;
+        EXPECT_EQ (checker.newerVersion(), c.notice) << c.name;
+        EXPECT_EQ (changes.count, juce::String (c.latest).isEmpty() ? 0 : 1) << c.name;
+        EXPECT_EQ (checker.downloadPage(), server.base() + "/reverb#download") << c.name;
+        checker.removeChangeListener (&changes);
+    }
+}
+
+TEST (UpdateChecker, SendsTheProductHeaderToTheLatestPath)
+{
+    TestServer server;
+    server.answer ({ 200, R"({"version":"1.0.4"})" });
+    UpdateChecker checker (server.base(), latestPath);
+    checker.checkForUpdate();
+    ASSERT_TRUE (pumpUntil ([&] { return ! checker.isChecking(); }));
+
+    const auto requests = server.requests();
+    ASSERT_EQ (requests.size(), 1);
+    EXPECT_TRUE (requests[0].startsWith ("GET /api/reverb/latest HTTP/1.1\r\n")) << requests[0];
+    EXPECT_TRUE (requests[0].contains ("\r\nX-Tesk-Product: teskreverb/" JucePlugin_VersionString "\r\n")) << requests[0];
+}
+
+TEST (UpdateChecker, TwoChecksWithinSixHoursMakeOneRequest)
+{
+    TestServer server;
+    server.answer ({ 200, R"({"version":"1.0.4"})" });
+    UpdateChecker checker (server.base(), latestPath);
+
+    checker.checkForUpdate();
+    ASSERT_TRUE (pumpUntil ([&] { return ! checker.isChecking(); }));
+    checker.checkForUpdate();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+
+    EXPECT_EQ (server.requests().size(), 1);
+
+    checker.lastCheck = juce::Time::currentTimeMillis() - UpdateChecker::checkIntervalMs;
+    checker.checkForUpdate();
+    ASSERT_TRUE (pumpUntil ([&] { return ! checker.isChecking(); }));
+    EXPECT_EQ (server.requests().size(), 2);
+}
+
+TEST (UpdateChecker, AServerThatNeverAnswersTimesOutWithoutBlockingTheMessageThread)
+{
+    TestServer server;
+    server.setHanging (true);
+    UpdateChecker checker (server.base(), latestPath);
+
+    checker.checkForUpdate();
+    bool messageHandled = false;
+    juce::MessageManager::callAsync ([&] { messageHandled = true; });
+    EXPECT_TRUE (pumpUntil ([&] { return messageHandled; }, 1000));
+    ASSERT_TRUE (pumpUntil ([&] { return server.requests().size() == 1; }));
+    EXPECT_TRUE (checker.isChecking());
+
+    // The request gives up by its own timeout (plus the reader's granularity).
+    EXPECT_TRUE (pumpUntil ([&] { return ! checker.isChecking(); }, UpdateChecker::requestTimeoutMs + 5000));
+    EXPECT_TRUE (checker.latestVersion().isEmpty());
+    server.setHanging (false);
+}
+
+TEST (UpdateChecker, CheckerDestroyedWhileItsRequestIsInFlightIsLeftAlone)
+{
+    TestServer server;
+    server.answer ({ 200, R"({"version":"1.0.9"})" });
+    server.setHanging (true);
+
+    auto checker = std::make_unique<UpdateChecker> (server.base(), latestPath);
+    ChangeCounter changes;
+    checker->addChangeListener (&changes);
+    checker->checkForUpdate();
+    ASSERT_TRUE (pumpUntil ([&] { return server.requests().size() == 1; }));
+
+    const auto start = juce::Time::getMillisecondCounter();
+    checker->removeChangeListener (&changes);
+    checker.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 2000u); // far below the request timeout
+
+    server.setHanging (false); // the reply now arrives for a checker that is gone
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_EQ (changes.count, 0);
+
+    // The shared worker is free again: the next checker gets its answer.
+    UpdateChecker next (server.base(), latestPath);
+    next.checkForUpdate();
+    ASSERT_TRUE (pumpUntil ([&] { return ! next.isChecking(); }));
+    EXPECT_EQ (next.latestVersion(), "1.0.9");
+}
