@@ -1,20 +1,24 @@
-// The core tick alone, at the internal rate, on a hand-set network.
-// "realtime" is seconds of audio at 44100 Hz per CPU second.
+// The core alone at 44100 Hz on a hand-set network, run as the engine runs it:
+// blocks of 512 frames. "realtime" is seconds of audio per CPU second.
 
 #include "bench/engine/TypicalNetwork.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <vector>
+#include <xmmintrin.h>
 
 namespace
 {
-/** Args: heavy, delay scale in percent (small scales keep every line in cache). */
+/** Args: heavy, delay scale in percent (small scales keep every line in cache). Flushes denormals as the engine does. */
 template <typename T>
-void coreTick (benchmark::State& state)
+void coreBlocks (benchmark::State& state)
 {
+    const unsigned int savedCsr = _mm_getcsr();
+    _mm_setcsr (savedCsr | 0x8040u);
     auto core = std::make_unique<tesk::detail::Core<T>>();
     core->allocate (44100);
     core->reset();
@@ -24,18 +28,27 @@ void coreTick (benchmark::State& state)
     std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
     for (int i = 0; i < 22050; ++i)
         noise[static_cast<size_t> (i)] = T (dist (gen));
-    T sink = 0;
+    constexpr int block = 512;
     for (auto _ : state)
-        for (T x : noise)
+    {
+        core->beginRun();
+        for (int start = 0; start < 44100; start += block)
         {
-            T l, r;
-            core->tick (x, -x, l, r);
-            sink += l + r;
+            const int n = std::min (block, 44100 - start);
+            for (int t = 0; t < n; ++t)
+            {
+                core->blockIn[0][static_cast<size_t> (t)] = noise[static_cast<size_t> (start + t)];
+                core->blockIn[1][static_cast<size_t> (t)] = -noise[static_cast<size_t> (start + t)];
+            }
+            core->processBlock (n);
+            benchmark::DoNotOptimize (core->blockOut[0].data());
         }
-    benchmark::DoNotOptimize (sink);
+        core->endRun();
+    }
+    _mm_setcsr (savedCsr);
     state.counters["realtime"] = benchmark::Counter (static_cast<double> (state.iterations()), benchmark::Counter::kIsRate);
 }
 } // namespace
 
-BENCHMARK_TEMPLATE (coreTick, float)->ArgsProduct ({ { 0, 1 }, { 100, 5 } })->ArgNames ({ "heavy", "scale" })->Unit (benchmark::kMillisecond);
-BENCHMARK_TEMPLATE (coreTick, double)->ArgsProduct ({ { 0, 1 }, { 100, 5 } })->ArgNames ({ "heavy", "scale" })->Unit (benchmark::kMillisecond);
+BENCHMARK_TEMPLATE (coreBlocks, float)->ArgsProduct ({ { 0, 1 }, { 100, 5 } })->ArgNames ({ "heavy", "scale" })->Unit (benchmark::kMillisecond);
+BENCHMARK_TEMPLATE (coreBlocks, double)->ArgsProduct ({ { 0, 1 }, { 100, 5 } })->ArgNames ({ "heavy", "scale" })->Unit (benchmark::kMillisecond);

@@ -1,13 +1,11 @@
 // Engine speed at the host rates, internal rates and precisions the plug-in
 // offers. "realtime" is seconds of audio processed per CPU second.
 
-#include "bench/engine/TypicalNetwork.h"
 #include "engine/Engine.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <random>
 #include <vector>
@@ -81,24 +79,6 @@ void engineNoiseThenSilence (benchmark::State& state)
     reportRealtime (state, 1.0);
 }
 
-/** Args: host rate, quality, bits, heavy. A hand-set network with every stage the mapping can switch on. */
-void engineTypicalNetwork (benchmark::State& state)
-{
-    const auto host = static_cast<int> (state.range (0));
-    const bool heavy = state.range (3) != 0;
-    auto engine = preparedEngine (host, static_cast<int> (state.range (1)), static_cast<int> (state.range (2)), false);
-    engine->paramsDirty = false;
-    if (engine->useDouble)
-        bench::configureTypicalNetwork (*engine->coreD, heavy);
-    else
-        bench::configureTypicalNetwork (*engine->coreF, heavy);
-    const TestSignal signal (host, host / 2, 0.5f);
-    std::vector<float> l, r;
-    for (auto _ : state)
-        processSignal (*engine, signal, l, r);
-    reportRealtime (state, 1.0);
-}
-
 /** Args: bits, quality. Steady noise, the reference for the silent tail below. */
 void engineSteadyNoise (benchmark::State& state)
 {
@@ -131,11 +111,6 @@ void engineSilenceAfterBurst (benchmark::State& state)
 BENCHMARK (engineNoiseThenSilence)
     ->ArgsProduct ({ { 48000, 44100 }, { 0, 1, 2 }, { 32, 64 }, { 0, 1 } })
     ->ArgNames ({ "host", "quality", "bits", "dense" })
-    ->Unit (benchmark::kMillisecond);
-
-BENCHMARK (engineTypicalNetwork)
-    ->ArgsProduct ({ { 48000, 44100 }, { 0, 1, 2 }, { 32, 64 }, { 0, 1 } })
-    ->ArgNames ({ "host", "quality", "bits", "heavy" })
     ->Unit (benchmark::kMillisecond);
 
 BENCHMARK (engineSteadyNoise)->ArgsProduct ({ { 32, 64 }, { 1 } })->ArgNames ({ "bits", "quality" })->Unit (benchmark::kMillisecond);
