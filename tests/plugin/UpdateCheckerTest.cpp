@@ -1,11 +1,16 @@
 #include "plugin/UpdateChecker.h"
 
+#include "support/MessageLoop.h"
+
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
 #include <functional>
 #include <memory>
+
+using testing_support::pumpFor;
+using testing_support::pumpUntil;
 
 namespace
 {
@@ -103,18 +108,6 @@ private:
     std::atomic<bool> hanging { false };
 };
 
-/** Runs the message loop until done() holds or the limit passes; true if it held. */
-bool pumpUntil (const std::function<bool()>& done, int limitMs = 8000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-    return true;
-}
 
 struct ChangeCounter : juce::ChangeListener
 {
