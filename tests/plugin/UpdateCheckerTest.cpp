@@ -17,7 +17,6 @@ using testing_support::pumpUntil;
 namespace
 {
 
-
 struct ChangeCounter : juce::ChangeListener
 {
     void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
