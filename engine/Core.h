@@ -18,6 +18,27 @@
 namespace tesk::detail
 {
 
+/** sin(2 pi phase) for phase in [0, 1), to within a few units in the last place of a double:
+    the phase is folded onto [-1/4, 1/4] of a cycle and the odd Taylor series is summed to x^21. */
+inline double sineOfCycles (double phase)
+{
+    double q = phase - (phase >= 0.5 ? 1.0 : 0.0);       // [-0.5, 0.5)
+    q = q > 0.25 ? 0.5 - q : (q < -0.25 ? -0.5 - q : q); // sin(pi - a) = sin(a)
+    const double x = 6.283185307179586476925 * q;
+    const double x2 = x * x;
+    double p = 1.0 / 51090942171709440000.0; // 1/21!
+    p = p * x2 - 1.0 / 121645100408832000.0;
+    p = p * x2 + 1.0 / 355687428096000.0;
+    p = p * x2 - 1.0 / 1307674368000.0;
+    p = p * x2 + 1.0 / 6227020800.0;
+    p = p * x2 - 1.0 / 39916800.0;
+    p = p * x2 + 1.0 / 362880.0;
+    p = p * x2 - 1.0 / 5040.0;
+    p = p * x2 + 1.0 / 120.0;
+    p = p * x2 - 1.0 / 6.0;
+    return x + x * x2 * p;
+}
+
 /** A power-of-two ring with masked indices; `pos` is the most recently written slot. */
 template <typename T>
 struct DelayLine
@@ -138,6 +159,30 @@ struct Biquad
     void clear() { s1 = s2 = T (0); }
 };
 
+/** The active combs of one channel as parallel arrays (group A first, then group B), so that the
+    band-split arithmetic of all combs runs in vector registers. Filled from the `combs` records at
+    the start of a run of ticks and written back at its end; the lines themselves are shared. */
+template <typename T>
+struct CombLanes
+{
+    static constexpr int capacity = 22;
+
+    int count = 0; // active combs
+    int index[capacity] = {};
+    T* buf[capacity] = {};
+    int mask[capacity] = {};
+    int pos[capacity] = {};
+    int delay[capacity] = {};
+    int tap[capacity] = {};
+    T inGain[capacity] = {};
+    T gainLow[capacity] = {};
+    T gainMid[capacity] = {};
+    T gainHigh[capacity] = {};
+    T low[capacity] = {};
+    T mid[capacity] = {};
+    T sign[capacity] = {};
+};
+
 /** Line lengths in seconds used for sizing. */
 struct LineSeconds
 {
@@ -151,6 +196,10 @@ struct LineSeconds
     static constexpr double out = 0.06;
 };
 
+/** The reverb network in one precision. The parameter mapping writes the fields; the engine sizes
+    the lines with allocate(), clears them with reset() and runs the network over the frames its
+    input resampler yields: beginRun(), then processBlock() on blockIn/blockOut (as often as
+    needed), then endRun(). tick() is one frame of the same. */
 template <typename T>
 struct Core
 {
@@ -216,12 +265,35 @@ struct Core
     double mixSmoothCoef = 0.01;
     int eqTick = 0;
 
+    CombLanes<T> combLanes[2]; // the comb bank during a run of ticks
+
+    typedef T Pair __attribute__ ((vector_size (2 * sizeof (T)))); // left and right side by side
+    struct PairSection
+    {
+        Pair b0, b1, b2, a1, a2, s1, s2;
+    };
+    PairSection eqPairs[eqSections] = {}; // the room equaliser during a run of ticks
+
+    static constexpr int blockCapacity = 1024;
+    std::vector<T> blockIn[2];  // input frames of processBlock(), sized by allocate()
+    std::vector<T> blockOut[2]; // output frames of processBlock()
+    std::vector<T> blockEarly[2]; // early sums of a sub-block
+    std::vector<T> blockCombs[2]; // comb bank sums of a sub-block
+    std::vector<T> blockWork[4];  // scratch of the stages of a sub-block
+    int subBlock = 1;             // frames the head may run ahead, set by beginRun()
+
     /** Sizes every delay line of both channels for `internalRate`, zero-filled. Allocates. */
     void allocate (double internalRate)
     {
         rate = internalRate;
         for (int ch = 0; ch < 2; ++ch)
         {
+            blockIn[ch].assign (blockCapacity, T (0));
+            blockOut[ch].assign (blockCapacity, T (0));
+            blockEarly[ch].assign (blockCapacity, T (0));
+            blockCombs[ch].assign (blockCapacity, T (0));
+            blockWork[ch].assign (blockCapacity, T (0));
+            blockWork[ch + 2].assign (blockCapacity, T (0));
             predelayLine[ch].allocate (rate, LineSeconds::predelay);
             for (int k = 0; k < maxStages; ++k)
             {
@@ -296,36 +368,254 @@ struct Core
         }
     }
 
-    /** One frame at the internal rate. */
+    /** One frame at the internal rate, with the fields as they are now. */
     void tick (T inL, T inR, T& outL, T& outR)
     {
-        T pL, pR;
-        predelayStage (inL, inR, pL, pR);
-        inputDiffuserStage (pL, 0);
-        inputDiffuserStage (pR, 1);
-        T erL, erR;
-        earlyTapStage (erL, erR);
-        T oL, oR;
-        modulatedAllpassStage (pL, pR, oL, oR);
+        beginRun();
+        blockIn[0][0] = inL;
+        blockIn[1][0] = inR;
+        processBlock (1);
+        endRun();
+        outL = blockOut[0][0];
+        outR = blockOut[1][0];
+    }
+
+    /** Starts a run of ticks: takes over the comb records. No field written by the mapping may change until endRun(). */
+    void beginRun()
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto& L = combLanes[ch];
+            L = CombLanes<T>();
+            const auto take = [&] (int j)
+            {
+                auto& c = combs[ch][j];
+                const int n = L.count++;
+                L.index[n] = j;
+                L.buf[n] = c.line.buf.data();
+                L.mask[n] = c.line.mask;
+                L.pos[n] = c.line.pos;
+                L.delay[n] = c.delay;
+                L.tap[n] = c.tap;
+                L.inGain[n] = c.inGain;
+                L.gainLow[n] = c.gain[0];
+                L.gainMid[n] = c.gain[1];
+                L.gainHigh[n] = c.gain[2];
+                L.low[n] = c.lowState;
+                L.mid[n] = c.midState;
+                L.sign[n] = (j & 1) ? T (-1) : T (1);
+            };
+            for (int j = 0; j < std::min (numCombsA, groupBStart); ++j)
+                take (j);
+            for (int j = groupBStart; j < std::min (groupBStart + numCombsB, maxCombs); ++j)
+                take (j);
+        }
+        subBlock = std::min (aheadLimit(), blockCapacity);
+        for (int k = 0; k < eqSections; ++k)
+        {
+            const auto& l = roomEq[0][k];
+            const auto& r = roomEq[1][k];
+            auto& p = eqPairs[k];
+            p.b0 = Pair { l.b0, r.b0 };
+            p.b1 = Pair { l.b1, r.b1 };
+            p.b2 = Pair { l.b2, r.b2 };
+            p.a1 = Pair { l.a1, r.a1 };
+            p.a2 = Pair { l.a2, r.a2 };
+            p.s1 = Pair { l.s1, r.s1 };
+            p.s2 = Pair { l.s2, r.s2 };
+        }
+    }
+
+    /** How many frames the head of the network may run ahead of the taps reading its lines:
+        no tap may read a slot that a later frame of the same sub-block has already overwritten. */
+    int aheadLimit() const
+    {
+        int limit = blockCapacity;
+        const auto bound = [&limit] (int delay, int mask)
+        {
+            limit = std::min (limit, delay >= 0 && delay <= mask ? mask + 1 - delay : 1);
+        };
+        for (int k = 0; k < numTaps; ++k)
+            bound (taps[k].delay, stageLine[0][0].mask);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < combLanes[ch].count; ++n)
+                bound (combLanes[ch].tap[n], tankLine[ch].mask);
+        return std::max (limit, 1);
+    }
+
+    /** Ends a run of ticks: hands the comb states back to the records. */
+    void endRun()
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto& L = combLanes[ch];
+            for (int n = 0; n < L.count; ++n)
+            {
+                auto& c = combs[ch][L.index[n]];
+                c.line.pos = L.pos[n];
+                c.lowState = L.low[n];
+                c.midState = L.mid[n];
+            }
+        }
+        for (int k = 0; k < eqSections; ++k)
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                roomEq[ch][k].s1 = eqPairs[k].s1[ch];
+                roomEq[ch][k].s2 = eqPairs[k].s2[ch];
+            }
+    }
+
+    /** n frames (at most blockCapacity) from blockIn into blockOut, between beginRun() and endRun().
+        Each sub-block runs the head of the network (everything up to the tank line), the early
+        taps, the comb bank and the output diffusers over all its frames, one element after the
+        other, then the rest frame by frame: every element sees the same values in the same order
+        as in frame-by-frame ticks, because each touches only its own lines and states. */
+    void processBlock (int n)
+    {
+        for (int start = 0; start < n; start += subBlock)
+        {
+            const int m = std::min (subBlock, n - start);
+            int stagePos[maxStages][2];
+            for (int k = 0; k < maxStages; ++k)
+                for (int ch = 0; ch < 2; ++ch)
+                    stagePos[k][ch] = stageLine[k][ch].pos;
+            const int tankPos[2] = { tankLine[0].pos, tankLine[1].pos };
+
+            headBlock (start, m);
+            earlyTapBlock (stagePos, m);
+            combBankBlock (0, tankPos[0], m);
+            combBankBlock (1, tankPos[1], m);
+            outputDiffuserBlock (m);
+            for (int t = 0; t < m; ++t)
+                tailStage (t, start + t);
+        }
+    }
+
+    /** Steps 1-7 for the m frames of blockIn from `start` on: predelay, input diffusers, modulated
+        all-pass, echo, tank line. Each element runs over all frames before the next one (each
+        touches only its own lines); the echo, which couples the channels, runs frame by frame. */
+    void headBlock (int start, int m)
+    {
+        T* sig[2] = { blockWork[0].data(), blockWork[1].data() }; // predelayed input, then the all-pass output
+        T* diffused = blockWork[2].data();
+        T* sine = blockWork[3].data();
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto& pre = predelayLine[ch];
+            const T* in = blockIn[ch].data() + start;
+            for (int t = 0; t < m; ++t)
+            {
+                pre.push (in[t]);
+                sig[ch][t] = pre.tap (predelaySamples);
+            }
+            pushBlock (stageLine[0][ch], sig[ch], m);
+            if (numDiffusers > 0)
+                std::copy (sig[ch], sig[ch] + m, diffused);
+            for (int k = 0; k < numDiffusers; ++k)
+            {
+                allpassBlock (diffuserLine[k][ch], diffuserDelay[k][ch], T (0.62), diffused, m);
+                pushBlock (stageLine[k + 1][ch], diffused, m);
+            }
+        }
+        for (int t = 0; t < m; ++t)
+            sine[t] = advanceLfo (modPhase, modRate);
+        for (int t = 0; t < m; ++t)
+            sig[0][t] = modulatedAllpass (modLine[0], sig[0][t], std::max (modCentre + modDepth * sine[t] - T (1), T (1)));
+        for (int t = 0; t < m; ++t)
+            sig[1][t] = modulatedAllpass (modLine[1], sig[1][t], std::max (modCentre - modDepth * sine[t] - T (1), T (1)));
         if (echoOn)
-            echoStage (oL, oR);
-        tankLine[0].push (oL);
-        tankLine[1].push (oR);
-        const T sumL = combBankStage (0);
-        const T sumR = combBankStage (1);
-        const T s2 = advanceLfo (outModPhase, outModRate);
-        T zL = outputDiffuserStage (sumL, 0, T (1) + s2);
-        T zR = outputDiffuserStage (sumR, 1, T (1) - s2);
-        if (tiltOn)
+            for (int t = 0; t < m; ++t)
+                echoStage (sig[0][t], sig[1][t]);
+        pushBlock (tankLine[0], sig[0], m);
+        pushBlock (tankLine[1], sig[1], m);
+    }
+
+    /** Pushes m samples into a line. */
+    static void pushBlock (DelayLine<T>& line, const T* x, int m)
+    {
+        int wr = (line.pos + 1) & line.mask;
+        for (int t = 0; t < m;)
         {
-            zL = tiltStage (zL, 0);
-            zR = tiltStage (zR, 1);
+            const int run = std::min (m - t, line.mask + 1 - wr);
+            std::copy (x + t, x + t + run, line.buf.data() + wr);
+            wr = (wr + run) & line.mask;
+            t += run;
         }
-        if (roomEqOn)
+        line.pos = (line.pos + m) & line.mask;
+    }
+
+    /** The early sums of a sub-block of m frames, with the history lines already written for all of
+        them; stagePos holds each line's write position before the sub-block. Taps are summed in
+        order for every frame. */
+    void earlyTapBlock (const int (&stagePos)[maxStages][2], int m)
+    {
+        T* erL = blockEarly[0].data();
+        T* erR = blockEarly[1].data();
+        std::fill (erL, erL + m, T (0));
+        std::fill (erR, erR + m, T (0));
+        for (int k = 0; k < numTaps; ++k)
         {
-            zL = roomEqStage (zL, 0);
-            zR = roomEqStage (zR, 1);
+            const auto& tp = taps[k];
+            const T g0 = tp.gain[0], g1 = tp.gain[1];
+            if (tp.mono)
+            {
+                const auto& a = stageLine[0][0];
+                const auto& b = stageLine[0][1];
+                for (int t = 0; t < m; ++t)
+                {
+                    const T v = T (0.5) * (a.buf[static_cast<std::size_t> ((stagePos[0][0] + 1 + t - tp.delay) & a.mask)]
+                                           + b.buf[static_cast<std::size_t> ((stagePos[0][1] + 1 + t - tp.delay) & b.mask)]);
+                    erL[t] += v * g0;
+                    erR[t] += v * g1;
+                }
+                continue;
+            }
+            const auto& line = stageLine[tp.stage][tp.channel];
+            const int p0 = stagePos[tp.stage][tp.channel];
+            if (tp.stage > numDiffusers) // a line nobody writes now: the same sample on every frame
+            {
+                const T v = line.buf[static_cast<std::size_t> ((p0 - tp.delay) & line.mask)];
+                for (int t = 0; t < m; ++t)
+                {
+                    erL[t] += v * g0;
+                    erR[t] += v * g1;
+                }
+                continue;
+            }
+            for (int t = 0; t < m;)
+            {
+                const int first = (p0 + 1 + t - tp.delay) & line.mask;
+                const int run = std::min (m - t, line.mask + 1 - first);
+                const T* src = line.buf.data() + first;
+                T* outL = erL + t;
+                T* outR = erR + t;
+                for (int u = 0; u < run; ++u)
+                {
+                    outL[u] += src[u] * g0;
+                    outR[u] += src[u] * g1;
+                }
+                t += run;
+            }
         }
+    }
+
+    /** Steps 10-17 of frame t of the sub-block (frame `index` of the block). */
+    void tailStage (int t, int index)
+    {
+        T zL = blockCombs[0][static_cast<std::size_t> (t)];
+        T zR = blockCombs[1][static_cast<std::size_t> (t)];
+        if (tiltOn || roomEqOn)
+        {
+            Pair z = { zL, zR };
+            if (tiltOn)
+                z = tiltStage (z);
+            if (roomEqOn)
+                z = roomEqStage (z);
+            zL = z[0];
+            zR = z[1];
+        }
+        const T erL = blockEarly[0][static_cast<std::size_t> (t)];
+        const T erR = blockEarly[1][static_cast<std::size_t> (t)];
         const T aL = widthMain * zL + widthCross * zR;
         const T aR = widthMain * zR + widthCross * zL;
         T bL = aL + earlyMain * erL + earlyCross * erR;
@@ -334,51 +624,11 @@ struct Core
         bL = cutFilterStage (bL, 0);
         bR = cutFilterStage (bR, 1);
         crossFadeStage();
-        outL = bL;
-        outR = bR;
+        blockOut[0][static_cast<std::size_t> (index)] = bL;
+        blockOut[1][static_cast<std::size_t> (index)] = bR;
     }
 
-    // Per-sample stages, in the order the tick runs them.
-
-    /** Predelay and the early branch's first history line. */
-    void predelayStage (T inL, T inR, T& pL, T& pR)
-    {
-        predelayLine[0].push (inL);
-        predelayLine[1].push (inR);
-        pL = predelayLine[0].tap (predelaySamples);
-        pR = predelayLine[1].tap (predelaySamples);
-        stageLine[0][0].push (pL);
-        stageLine[0][1].push (pR);
-    }
-
-    /** The chain of input all-pass diffusers of one channel, each stage's output into its history line. */
-    void inputDiffuserStage (T u, int ch)
-    {
-        const T g = T (0.62);
-        for (int k = 0; k < numDiffusers; ++k)
-        {
-            auto& line = diffuserLine[k][ch];
-            const T d = line.read (diffuserDelay[k][ch]);
-            const T v = u + g * d;
-            line.push (v);
-            u = d - g * v;
-            stageLine[k + 1][ch].push (u);
-        }
-    }
-
-    /** Sum of the active early taps into the two early sums. */
-    void earlyTapStage (T& erL, T& erR) const
-    {
-        erL = erR = T (0);
-        for (int k = 0; k < numTaps; ++k)
-        {
-            const auto& t = taps[k];
-            const T v = t.mono ? T (0.5) * (stageLine[0][0].tap (t.delay) + stageLine[0][1].tap (t.delay))
-                               : stageLine[t.stage][t.channel].tap (t.delay);
-            erL += v * t.gain[0];
-            erR += v * t.gain[1];
-        }
-    }
+    // Elements of the stages above.
 
     /** Advances an LFO phase by its rate, wrapped once into [0, 1); the sine of the new phase. */
     static T advanceLfo (double& phase, double increment)
@@ -386,15 +636,7 @@ struct Core
         phase += increment;
         if (phase >= 1.0)
             phase -= 1.0;
-        return static_cast<T> (std::sin (2.0 * 3.14159265358979323846 * phase));
-    }
-
-    /** The modulated all-pass of both channels, in opposite phase. */
-    void modulatedAllpassStage (T pL, T pR, T& oL, T& oR)
-    {
-        const T s = advanceLfo (modPhase, modRate);
-        oL = modulatedAllpass (modLine[0], pL, std::max (modCentre + modDepth * s - T (1), T (1)));
-        oR = modulatedAllpass (modLine[1], pR, std::max (modCentre - modDepth * s - T (1), T (1)));
+        return static_cast<T> (sineOfCycles (phase));
     }
 
     /** One all-pass with an interpolated read at D. */
@@ -428,67 +670,235 @@ struct Core
         oR += echoMix * dR;
     }
 
-    /** One comb: read, band-split, feed back with the tank tap; returns the value written. */
-    T combStep (Comb<T>& c, const DelayLine<T>& tank)
+    typedef T Quad __attribute__ ((vector_size (4 * sizeof (T)))); // four combs, or four frames of one comb
+
+    /** Transposes four vectors of four: lanes become frames and frames lanes. */
+    static void transpose (Quad& a, Quad& b, Quad& c, Quad& d)
     {
-        const T d = c.line.read (c.delay);
-        c.lowState += xoverCoef[0] * (d - c.lowState);
-        c.midState += xoverCoef[1] * (d - c.midState);
-        const T w = c.inGain * tank.tap (c.tap) + c.gain[0] * c.lowState
-                    + c.gain[1] * (c.midState - c.lowState) + c.gain[2] * (d - c.midState);
-        c.line.push (w);
-        return w;
+        const Quad t0 = { a[0], b[0], a[1], b[1] }, t1 = { a[2], b[2], a[3], b[3] };
+        const Quad t2 = { c[0], d[0], c[1], d[1] }, t3 = { c[2], d[2], c[3], d[3] };
+        a = Quad { t0[0], t0[1], t2[0], t2[1] };
+        b = Quad { t0[2], t0[3], t2[2], t2[3] };
+        c = Quad { t1[0], t1[1], t3[0], t3[1] };
+        d = Quad { t1[2], t1[3], t3[2], t3[3] };
     }
 
-    /** The comb bank of one channel, summed with signs by comb index parity. */
-    T combBankStage (int ch)
+    /** Four frames of a group of four combs whose loops are all at least four samples long: the
+        loop and tank samples are read four frames per lane and transposed, so that each frame is
+        computed exactly as one step of the frame-by-frame loop. */
+    static void combFourFrames (T* const (&line)[4], const int (&rd)[4], const int (&wr)[4], const int (&fd)[4],
+                                const T* tankBuf, int u, T* sum, const Quad& x0, const Quad& x1, const Quad& gi,
+                                const Quad& g0, const Quad& g1, const Quad& g2, const Quad& sg, Quad& low, Quad& mid)
     {
-        T sum = T (0);
-        const auto& tank = tankLine[ch];
-        const auto add = [&sum] (int j, T w) { sum = (j & 1) ? sum - w : sum + w; };
-        for (int j = 0; j < numCombsA; ++j)
-            add (j, combStep (combs[ch][j], tank));
-        for (int j = groupBStart; j < groupBStart + numCombsB; ++j)
-            add (j, combStep (combs[ch][j], tank));
-        return sum;
-    }
-
-    /** The output all-pass chain of one channel; stage 0 sweeps with `sweep` = 1 +- s2. */
-    T outputDiffuserStage (T z, int ch, T sweep)
-    {
-        if (numOutDiffusers == 0)
-            return z;
-        auto* lines = outLine[ch];
-        const int* delays = outDelay[ch];
-        const T D = sweep * outModDepth * T (0.5) + static_cast<T> (delays[0]) - T (1);
-        const T y = lines[0].readFrac (D);
-        T v = z + outCoef * y;
-        lines[0].push (v);
-        z = y - outCoef * v;
-        for (int k = 1; k < numOutDiffusers; ++k)
+        Quad d[4], f[4], w[4];
+        for (int l = 0; l < 4; ++l)
         {
-            const T d = lines[k].read (delays[k]);
-            v = z + outCoef * d;
-            lines[k].push (v);
-            z = d - outCoef * v;
+            __builtin_memcpy (&d[l], line[l] + rd[l] + u, sizeof (Quad));
+            __builtin_memcpy (&f[l], tankBuf + fd[l] + u, sizeof (Quad));
         }
-        return z;
+        transpose (d[0], d[1], d[2], d[3]);
+        transpose (f[0], f[1], f[2], f[3]);
+        for (int k = 0; k < 4; ++k)
+        {
+            low += x0 * (d[k] - low);
+            mid += x1 * (d[k] - mid);
+            w[k] = gi * f[k] + g0 * low + g1 * (mid - low) + g2 * (d[k] - mid);
+        }
+        transpose (w[0], w[1], w[2], w[3]);
+        Quad s;
+        __builtin_memcpy (&s, sum + u, sizeof (Quad));
+        for (int l = 0; l < 4; ++l)
+        {
+            __builtin_memcpy (line[l] + wr[l] + u, &w[l], sizeof (Quad));
+            s += sg[l] * w[l];
+        }
+        __builtin_memcpy (sum + u, &s, sizeof (Quad));
     }
 
-    /** First-order tilt of one channel. */
-    T tiltStage (T z, int ch)
+    /** The comb bank of one channel over a sub-block of m frames, the tank line already written for
+        all of them (tankPos: its write position before the sub-block). Combs run in groups of four
+        side by side; every frame's sum takes the combs in index order. */
+    void combBankBlock (int ch, int tankPos, int m)
     {
-        const T y = tiltCoef[0] * z + tiltCoef[1] * tiltX1[ch] + tiltCoef[2] * tiltY1[ch];
-        tiltX1[ch] = z;
-        tiltY1[ch] = y;
+        auto& L = combLanes[ch];
+        T* sum = blockCombs[ch].data();
+        std::fill (sum, sum + m, T (0));
+        int n = 0;
+        for (; n + 4 <= L.count; n += 4)
+            combGroup<4> (L, n, ch, tankPos, m, sum);
+        if (n + 2 <= L.count)
+        {
+            combGroup<2> (L, n, ch, tankPos, m, sum);
+            n += 2;
+        }
+        if (n < L.count)
+            combGroup<1> (L, n, ch, tankPos, m, sum);
+    }
+
+    /** W (1, 2 or 4) combs of the lanes from `first` on over m frames: read the loop, band-split, add
+        the tank tap, write back; the written values go into the sums with signs by comb index parity.
+        Four combs share vector registers lane by lane (element-wise arithmetic, the same rounding). */
+    template <int W>
+    void combGroup (CombLanes<T>& L, int first, int ch, int tankPos, int m, T* sum)
+    {
+        typedef T V __attribute__ ((vector_size (W * sizeof (T))));
+        const auto load = [first] (V& v, const T* values)
+        {
+            for (int l = 0; l < W; ++l)
+                v[l] = values[first + l];
+        };
+        const auto& tank = tankLine[ch];
+        const T* tankBuf = tank.buf.data();
+        const V x0 = V {} + xoverCoef[0], x1 = V {} + xoverCoef[1];
+        V gi, g0, g1, g2, sg, low, mid;
+        load (gi, L.inGain);
+        load (g0, L.gainLow);
+        load (g1, L.gainMid);
+        load (g2, L.gainHigh);
+        load (sg, L.sign);
+        load (low, L.low);
+        load (mid, L.mid);
+        T* line[W];
+        int size[W], rd[W], wr[W], fd[W];
+        for (int l = 0; l < W; ++l)
+        {
+            const int n = first + l;
+            line[l] = L.buf[n];
+            size[l] = L.mask[n] + 1;
+            rd[l] = (L.pos[n] - L.delay[n] + 1) & L.mask[n];
+            wr[l] = (L.pos[n] + 1) & L.mask[n];
+            fd[l] = (tankPos + 1 - L.tap[n]) & tank.mask;
+        }
+        bool fourAtOnce = true; // four frames per step when no loop is shorter than that
+        for (int l = 0; l < W; ++l)
+            fourAtOnce = fourAtOnce && L.delay[first + l] >= 4;
+        for (int t = 0; t < m;)
+        {
+            int run = m - t; // frames until some position wraps
+            for (int l = 0; l < W; ++l)
+                run = std::min ({ run, size[l] - rd[l], size[l] - wr[l], tank.mask + 1 - fd[l] });
+            int u = 0;
+            if constexpr (W == 4 && sizeof (T) == 4) // in double the transposes cost more than they save
+                if (fourAtOnce)
+                    for (; u + 4 <= run; u += 4)
+                        combFourFrames (line, rd, wr, fd, tankBuf, u, sum + t, x0, x1, gi, g0, g1, g2, sg, low, mid);
+            for (; u < run; ++u)
+            {
+                V d, f;
+                for (int l = 0; l < W; ++l)
+                {
+                    d[l] = line[l][rd[l] + u];
+                    f[l] = tankBuf[fd[l] + u];
+                }
+                low += x0 * (d - low);
+                mid += x1 * (d - mid);
+                const V w = gi * f + g0 * low + g1 * (mid - low) + g2 * (d - mid);
+                const V signedW = sg * w;
+                T s = sum[t + u];
+                for (int l = 0; l < W; ++l)
+                {
+                    line[l][wr[l] + u] = w[l];
+                    s += signedW[l];
+                }
+                sum[t + u] = s;
+            }
+            for (int l = 0; l < W; ++l)
+            {
+                rd[l] = (rd[l] + run) & (size[l] - 1);
+                wr[l] = (wr[l] + run) & (size[l] - 1);
+                fd[l] = (fd[l] + run) & tank.mask;
+            }
+            t += run;
+        }
+        for (int l = 0; l < W; ++l)
+        {
+            const int n = first + l;
+            L.pos[n] = (L.pos[n] + m) & L.mask[n];
+            L.low[n] = low[l];
+            L.mid[n] = mid[l];
+        }
+    }
+
+    /** Step 9 over a sub-block of m frames, in place on the comb sums: the second LFO, then each
+        output diffuser over all frames before the next (each touches only its own line). */
+    void outputDiffuserBlock (int m)
+    {
+        T* sweep[2] = { blockWork[0].data(), blockWork[1].data() };
+        for (int t = 0; t < m; ++t)
+        {
+            const T s2 = advanceLfo (outModPhase, outModRate);
+            sweep[0][t] = T (1) + s2;
+            sweep[1][t] = T (1) - s2;
+        }
+        if (numOutDiffusers == 0)
+            return;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            T* z = blockCombs[ch].data();
+            auto& first = outLine[ch][0];
+            const T delay0 = static_cast<T> (outDelay[ch][0]);
+            for (int t = 0; t < m; ++t)
+            {
+                const T D = sweep[ch][t] * outModDepth * T (0.5) + delay0 - T (1);
+                const T y = first.readFrac (D);
+                const T v = z[t] + outCoef * y;
+                first.push (v);
+                z[t] = y - outCoef * v;
+            }
+            for (int k = 1; k < numOutDiffusers; ++k)
+                allpassBlock (outLine[ch][k], outDelay[ch][k], outCoef, z, m);
+        }
+    }
+
+    /** A fixed all-pass over m frames in place: d = read(delay); v = z + c d; push v; z = d - c v. */
+    static void allpassBlock (DelayLine<T>& line, int delay, T c, T* z, int m)
+    {
+        T* buf = line.buf.data();
+        const int size = line.mask + 1;
+        int rd = (line.pos - delay + 1) & line.mask;
+        int wr = (line.pos + 1) & line.mask;
+        for (int t = 0; t < m;)
+        {
+            const int run = std::min ({ m - t, size - rd, size - wr });
+            const T* src = buf + rd;
+            T* dst = buf + wr;
+            T* io = z + t;
+            for (int u = 0; u < run; ++u)
+            {
+                const T d = src[u];
+                const T v = io[u] + c * d;
+                dst[u] = v;
+                io[u] = d - c * v;
+            }
+            rd = (rd + run) & line.mask;
+            wr = (wr + run) & line.mask;
+            t += run;
+        }
+        line.pos = (line.pos + m) & line.mask;
+    }
+
+    /** First-order tilt of both channels side by side. */
+    Pair tiltStage (Pair z)
+    {
+        Pair x1, y1;
+        __builtin_memcpy (&x1, tiltX1, sizeof (Pair));
+        __builtin_memcpy (&y1, tiltY1, sizeof (Pair));
+        const Pair y = tiltCoef[0] * z + tiltCoef[1] * x1 + tiltCoef[2] * y1;
+        __builtin_memcpy (tiltX1, &z, sizeof (Pair));
+        __builtin_memcpy (tiltY1, &y, sizeof (Pair));
         return y;
     }
 
-    /** The seven room equaliser sections of one channel. */
-    T roomEqStage (T z, int ch)
+    /** The seven room equaliser sections, both channels side by side. */
+    Pair roomEqStage (Pair z)
     {
-        for (auto& s : roomEq[ch])
-            z = s.process (z);
+        for (auto& s : eqPairs)
+        {
+            const Pair y = s.b0 * z + s.s1;
+            s.s1 = s.b1 * z - s.a1 * y + s.s2;
+            s.s2 = s.b2 * z - s.a2 * y;
+            z = y;
+        }
         return z;
     }
 

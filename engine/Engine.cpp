@@ -184,37 +184,83 @@ void Engine::run (detail::Core<Sample>& core, const float* const* in, float* con
 
     const auto moveToward = [a] (double& g, double goal)
     {
+        if (g == goal) // the step would leave it there
+            return;
         g += (goal - g) * a;
         if (std::abs (g - goal) < 1e-9)
             g = goal;
     };
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const double xL = in[0][i];
-        const double xR = in[1][i];
+    // The input resampler runs ahead over a chunk of host samples, collecting the internal frames
+    // (and how many each host sample yielded) so that the core can work on them as one block; the
+    // output resampler then takes them back per host sample in the same push/pop order.
+    constexpr int maxChunk = 256;
+    int framesOf[maxChunk];
+    const int capacity = detail::Core<Sample>::blockCapacity;
+    const int framesPerPush = static_cast<int> (std::ceil (internalRate / sampleRate)) + 1;
 
-        inResampler.push (finiteOrSilence (xL), finiteOrSilence (xR));
-        double yL = 0, yR = 0;
-        while (inResampler.pop (yL, yR))
+    auto* blockL = core.blockIn[0].data();
+    auto* blockR = core.blockIn[1].data();
+    const auto* wetL = core.blockOut[0].data();
+    const auto* wetR = core.blockOut[1].data();
+
+    const auto pushWet = [&] (int first, int count)
+    {
+        for (int f = first; f < first + count; ++f)
+            outResampler.push (static_cast<double> (wetL[f]), static_cast<double> (wetR[f]));
+    };
+
+    core.beginRun();
+    for (int start = 0; start < numSamples;)
+    {
+        int frames = 0, n = 0;
+        while (start + n < numSamples && n < maxChunk && (n == 0 || frames + framesPerPush <= capacity))
         {
-            Sample oL, oR;
-            core.tick (static_cast<Sample> (yL), static_cast<Sample> (yR), oL, oR);
-            outResampler.push (static_cast<double> (oL), static_cast<double> (oR));
+            const int i = start + n;
+            inResampler.push (finiteOrSilence (in[0][i]), finiteOrSilence (in[1][i]));
+            int count = 0;
+            double yL = 0, yR = 0;
+            while (inResampler.pop (yL, yR))
+            {
+                if (frames == capacity) // only this host sample is pending: hand its frames on early
+                {
+                    core.processBlock (frames);
+                    pushWet (0, frames);
+                    frames = count = 0;
+                }
+                blockL[frames] = static_cast<Sample> (yL);
+                blockR[frames] = static_cast<Sample> (yR);
+                ++frames;
+                ++count;
+            }
+            framesOf[n++] = count;
         }
 
-        double wL = 0, wR = 0;
-        outResampler.pop (wL, wR);
+        core.processBlock (frames);
 
-        moveToward (dryGain, dryGoal);
-        moveToward (wetGain, wetGoal);
+        for (int k = 0, f = 0; k < n; ++k)
+        {
+            const int i = start + k;
+            const double xL = in[0][i];
+            const double xR = in[1][i];
+            pushWet (f, framesOf[k]);
+            f += framesOf[k];
 
-        // A silent dry path adds nothing, not 0 * x: a non-finite input sample must not reach a wet-only output.
-        const double dL = dryGain != 0 ? dryGain * xL : 0.0;
-        const double dR = dryGain != 0 ? dryGain * xR : 0.0;
-        out[0][i] = static_cast<float> (dL + wetGain * wL);
-        out[1][i] = static_cast<float> (dR + wetGain * wR);
+            double wL = 0, wR = 0;
+            outResampler.pop (wL, wR);
+
+            moveToward (dryGain, dryGoal);
+            moveToward (wetGain, wetGoal);
+
+            // A silent dry path adds nothing, not 0 * x: a non-finite input sample must not reach a wet-only output.
+            const double dL = dryGain != 0 ? dryGain * xL : 0.0;
+            const double dR = dryGain != 0 ? dryGain * xR : 0.0;
+            out[0][i] = static_cast<float> (dL + wetGain * wL);
+            out[1][i] = static_cast<float> (dR + wetGain * wR);
+        }
+        start += n;
     }
+    core.endRun();
 }
 
 } // namespace tesk

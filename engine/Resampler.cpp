@@ -62,6 +62,7 @@ void Resampler::prepare (long in, long out, double halfWidthPeriods, double cuto
     ringSize = static_cast<int> (nextPowerOfTwo (static_cast<int64_t> (2.0 * halfWidth * static_cast<double> (inRate)) + 8));
     ringL.assign (static_cast<std::size_t> (ringSize), 0.0);
     ringR.assign (static_cast<std::size_t> (ringSize), 0.0);
+    pairs.assign (static_cast<std::size_t> (4 * ringSize), 0.0);
 
     const auto h = static_cast<int64_t> (halfWidth * static_cast<double> (inRate));
     double sum = 0;
@@ -81,9 +82,11 @@ void Resampler::prepare (long in, long out, double halfWidthPeriods, double cuto
     phaseTapCount.clear();
     tapStride = 0;
     phaseStep = std::gcd (inRate, outRate);
+    phaseAdvance = inRate / phaseStep;
+    phaseCount = outRate / phaseStep;
     if (! passThrough)
     {
-        const int64_t phases = outRate / phaseStep;
+        const int64_t phases = phaseCount;
         const double reciprocal = 1.0 / static_cast<double> (inRate * outRate);
         tapStride = static_cast<int> (2.0 * halfWidth * static_cast<double> (inRate)) + 3;
         phaseTaps.assign (static_cast<std::size_t> (phases * tapStride), 0.0);
@@ -114,8 +117,11 @@ void Resampler::clear()
 {
     std::fill (ringL.begin(), ringL.end(), 0.0);
     std::fill (ringR.begin(), ringR.end(), 0.0);
+    std::fill (pairs.begin(), pairs.end(), 0.0);
     written = 0;
     produced = 0;
+    lastFrame = 0;
+    phase = 0;
     heldL = heldR = 0;
     held = false;
 }
@@ -151,8 +157,8 @@ void Resampler::popWindowDirect (int64_t first, int64_t last, double& left, doub
 
 void Resampler::popWindow (int64_t last, double& left, double& right)
 {
-    const auto phase = static_cast<std::size_t> (((produced * inRate) % outRate) / phaseStep);
-    const int count = phaseTapCount[phase];
+    const auto index = static_cast<std::size_t> (phase);
+    const int count = phaseTapCount[index];
     const int64_t first = last - count + 1;
 
     // Near the start (and if a producer ever ran far ahead) part of the window
@@ -163,17 +169,29 @@ void Resampler::popWindow (int64_t last, double& left, double& right)
         return;
     }
 
-    const double* taps = phaseTaps.data() + phase * static_cast<std::size_t> (tapStride);
-    const int mask = ringSize - 1;
-    double accL = 0, accR = 0;
-    for (int n = 0; n < count; ++n)
+    // Both channels side by side in one register; each channel's sum keeps its order.
+    typedef double Pair __attribute__ ((vector_size (16)));
+    const double* taps = phaseTaps.data() + index * static_cast<std::size_t> (tapStride);
+    const double* frames = pairs.data() + 2 * static_cast<std::size_t> (first & (ringSize - 1));
+    const auto frameAt = [frames] (int n)
     {
-        const auto slot = static_cast<std::size_t> ((first + n) & mask);
-        accL += ringL[slot] * taps[n];
-        accR += ringR[slot] * taps[n];
+        Pair frame;
+        __builtin_memcpy (&frame, frames + 2 * n, sizeof (frame));
+        return frame;
+    };
+    Pair acc = { 0.0, 0.0 };
+    int n = 0;
+    for (; n + 4 <= count; n += 4)
+    {
+        acc += frameAt (n) * taps[n];
+        acc += frameAt (n + 1) * taps[n + 1];
+        acc += frameAt (n + 2) * taps[n + 2];
+        acc += frameAt (n + 3) * taps[n + 3];
     }
-    left = accL * gain;
-    right = accR * gain;
+    for (; n < count; ++n)
+        acc += frameAt (n) * taps[n];
+    left = acc[0] * gain;
+    right = acc[1] * gain;
 }
 
 } // namespace tesk

@@ -30,9 +30,18 @@ struct Resampler
     // so the weights of every phase are looked up once, here, in the order the
     // sum uses them: taps[phase * tapStride + n] weighs input frame first + n.
     std::vector<double> phaseTaps;
+    // The history once more, left and right interleaved and written twice (at slot and at
+    // slot + ringSize), so that every window is one contiguous run of frame pairs.
+    std::vector<double> pairs;
     std::vector<int> phaseTapCount;
     int tapStride = 0;
     int64_t phaseStep = 1;
+    // (produced * inRate) / outRate, and ((produced * inRate) % outRate) / phaseStep, the phase
+    // of the next output frame, kept up to date without dividing.
+    int64_t lastFrame = 0;
+    int64_t phase = 0;
+    int64_t phaseAdvance = 0; // inRate / phaseStep
+    int64_t phaseCount = 1;   // outRate / phaseStep
 
     /** Designs the filter for a rate pair (half width in periods of the lower rate,
         cutoff as a fraction of the lower rate, Kaiser beta) and clears the state. Allocates. */
@@ -55,6 +64,9 @@ struct Resampler
         const auto slot = static_cast<std::size_t> (written & (ringSize - 1));
         ringL[slot] = left;
         ringR[slot] = right;
+        double* pair = pairs.data() + 2 * slot;
+        pair[0] = pair[2 * ringSize] = left;
+        pair[1] = pair[2 * ringSize + 1] = right;
         ++written;
     }
 
@@ -63,7 +75,7 @@ struct Resampler
     {
         if (passThrough)
             return held;
-        return (produced * inRate) / outRate < written;
+        return lastFrame < written;
     }
 
     /** Writes the next output frame and returns true, or leaves both arguments alone
@@ -79,11 +91,16 @@ struct Resampler
             held = false;
             return true;
         }
-        const int64_t last = (produced * inRate) / outRate;
-        if (last >= written)
+        if (lastFrame >= written)
             return false;
-        popWindow (last, left, right);
+        popWindow (lastFrame, left, right);
         ++produced;
+        phase += phaseAdvance;
+        while (phase >= phaseCount)
+        {
+            phase -= phaseCount;
+            ++lastFrame;
+        }
         return true;
     }
 

@@ -1,6 +1,7 @@
 #include "engine/TuningTable.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace tesk
 {
@@ -10,6 +11,8 @@ namespace
 constexpr int numRooms = 13;
 constexpr int numRoomFields = 67;
 constexpr int numTaps = 42;
+
+static_assert (offsetof (RoomTune, tapCount) == numRoomFields * sizeof (double), "67 room fields before the pattern");
 
 /** The 67 named room fields in slot order. */
 constexpr double RoomTune::*roomFields[numRoomFields] = {

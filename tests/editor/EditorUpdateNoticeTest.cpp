@@ -1,57 +1,25 @@
 #include "editor/PluginEditor.h"
 
+#include "support/LocalHttpServer.h"
+#include "support/MessageLoop.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
+using testing_support::pumpUntil;
+
 namespace
 {
 
-/** A one-reply-at-a-time HTTP server on 127.0.0.1 answering every request with the same JSON body. */
-class VersionServer : private juce::Thread
+/** The local server answering every request with this version reply. */
+std::unique_ptr<testing_support::LocalHttpServer> versionServer (const juce::String& body)
 {
-public:
-    explicit VersionServer (juce::String replyBody) : juce::Thread ("version server"), body (std::move (replyBody))
-    {
-        if (listener.createListener (0, "127.0.0.1"))
-            startThread();
-    }
+    auto server = std::make_unique<testing_support::LocalHttpServer>();
+    server->answer ({ 200, body });
+    return server;
+}
 
-    ~VersionServer() override
-    {
-        signalThreadShouldExit();
-        listener.close();
-        stopThread (2000);
-    }
-
-    juce::String address() const { return "http://127.0.0.1:" + juce::String (listener.getBoundPort()); }
-
-private:
-    void run() override
-    {
-        while (! threadShouldExit())
-        {
-            std::unique_ptr<juce::StreamingSocket> client (listener.waitForNextConnection());
-            if (client == nullptr)
-                return;
-            juce::String request;
-            char buffer[1024];
-            while (! request.contains ("\r\n\r\n") && client->waitUntilReady (true, 2000) == 1)
-            {
-                const int n = client->read (buffer, sizeof (buffer), false);
-                if (n <= 0)
-                    break;
-                request += juce::String::fromUTF8 (buffer, n);
-            }
-            const auto reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
-                               + juce::String ((int) body.getNumBytesAsUTF8()) + "\r\nConnection: close\r\n\r\n" + body;
-            client->write (reply.toRawUTF8(), (int) reply.getNumBytesAsUTF8());
-        }
-    }
-
-    juce::StreamingSocket listener;
-    juce::String body;
-};
 
 /** Points the processor's update check at the server while the processor is built. */
 struct ServiceAddress
@@ -60,33 +28,26 @@ struct ServiceAddress
     ~ServiceAddress() { unsetenv ("TESKREVERB_UPDATE_URL"); }
 };
 
-bool waitFor (const std::function<bool()>& condition, int ms)
-{
-    for (int waited = 0; waited < ms && ! condition(); waited += 50)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    return condition();
-}
-
 TEST (EditorUpdateNotice, NewerVersionShowsTheUpdateButtonWithItsVersion)
 {
-    VersionServer server (R"({"version":"1.0.4"})");
-    ServiceAddress address (server.address());
+    const auto server = versionServer (R"({"version":"1.0.4"})");
+    ServiceAddress address (server->base());
     TeskReverbProcessor processor;
     TeskReverbEditor editor (processor);
 
     EXPECT_FALSE (editor.updateButton.isVisible());
-    ASSERT_TRUE (waitFor ([&] { return editor.updateButton.isVisible(); }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return editor.updateButton.isVisible(); }, 5000));
     EXPECT_EQ (editor.updateButton.getButtonText(), "Update 1.0.4");
 }
 
 TEST (EditorUpdateNotice, SameVersionLeavesTheButtonHiddenAndBlank)
 {
-    VersionServer server (R"({"version":"1.0.3"})");
-    ServiceAddress address (server.address());
+    const auto server = versionServer (R"({"version":"1.0.3"})");
+    ServiceAddress address (server->base());
     TeskReverbProcessor processor;
     TeskReverbEditor editor (processor);
 
-    ASSERT_TRUE (waitFor ([&] { return processor.updateChecker.latestVersion() == "1.0.3"; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return processor.updateChecker.latestVersion() == "1.0.3"; }, 5000));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (1100); // at least one refresh of the notice
     EXPECT_FALSE (editor.updateButton.isVisible());
     EXPECT_TRUE (editor.updateButton.getButtonText().isEmpty());

@@ -2,6 +2,8 @@
 #include "editor/Views.h"
 #include "plugin/PluginProcessor.h"
 
+#include "support/MessageLoop.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,22 +13,13 @@
 
 using tesk::Param;
 
+using testing_support::pumpFor;
+using testing_support::pumpUntil;
+
 namespace
 {
 
-bool pumpUntil (const std::function<bool()>& done, int limitMs = 8000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-    return true;
-}
 
-void pumpFor (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
 /** A mouse event on c at pos, for a press that started at downPos. */
 juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> pos, juce::Point<float> downPos)

@@ -407,3 +407,90 @@ TEST (Core, ResetSnapsFadesAndStartsTheLfoAtTheTop)
     EXPECT_EQ (core->outModPhase, 0);
     EXPECT_EQ (core->eqTick, 0);
 }
+
+TEST (Core, LfoSineMatchesTheLibrarySine)
+{
+    double worst = 0;
+    for (int i = 0; i < 100000; ++i)
+    {
+        const double phase = i / 100000.0;
+        worst = std::max (worst, std::abs (tesk::detail::sineOfCycles (phase) - std::sin (2.0 * 3.14159265358979323846 * phase)));
+    }
+    EXPECT_LT (worst, 1e-15);
+    EXPECT_EQ (tesk::detail::sineOfCycles (0.0), 0.0);
+    EXPECT_NEAR (tesk::detail::sineOfCycles (0.25), 1.0, 1e-16);
+}
+
+namespace
+{
+/** Runs the same input through one core frame by frame and through another in blocks. */
+template <typename T>
+void expectBlocksMatchFrames (void (*configure) (Core<T>&), int blockSize)
+{
+    auto frames = sizedCore<T>();
+    auto blocks = sizedCore<T>();
+    configure (*frames);
+    configure (*blocks);
+    frames->updateEq();
+    blocks->updateEq();
+    std::mt19937 gen (9);
+    std::uniform_real_distribution<float> noise (-1, 1);
+    const int total = 9000;
+    std::vector<T> inL (total), inR (total);
+    for (int i = 0; i < total; ++i)
+    {
+        inL[static_cast<size_t> (i)] = i < 3000 ? T (noise (gen)) : T (0);
+        inR[static_cast<size_t> (i)] = i < 3000 ? T (noise (gen)) : T (0);
+    }
+    for (int start = 0; start < total; start += blockSize)
+    {
+        const int n = std::min (blockSize, total - start);
+        if (start >= 4000 && start < 4000 + blockSize) // a change between blocks, as the mapping makes
+            for (auto* c : { frames.get(), blocks.get() })
+            {
+                c->numCombsA = 5;
+                c->numDiffusers = 2;
+                c->hiCutLogTarget = std::log (2500.0);
+                c->loCutMixTarget = 0;
+            }
+        blocks->beginRun();
+        for (int t = 0; t < n; ++t)
+        {
+            blocks->blockIn[0][static_cast<size_t> (t)] = inL[static_cast<size_t> (start + t)];
+            blocks->blockIn[1][static_cast<size_t> (t)] = inR[static_cast<size_t> (start + t)];
+        }
+        blocks->processBlock (n);
+        blocks->endRun();
+        for (int t = 0; t < n; ++t)
+        {
+            T l, r;
+            frames->tick (inL[static_cast<size_t> (start + t)], inR[static_cast<size_t> (start + t)], l, r);
+            ASSERT_EQ (l, blocks->blockOut[0][static_cast<size_t> (t)]) << "frame " << start + t;
+            ASSERT_EQ (r, blocks->blockOut[1][static_cast<size_t> (t)]) << "frame " << start + t;
+        }
+    }
+    EXPECT_EQ (frames->combs[1][3].lowState, blocks->combs[1][3].lowState);
+    EXPECT_EQ (frames->roomEq[0][6].s2, blocks->roomEq[0][6].s2);
+}
+
+/** Taps and comb feeds at the far end of their lines, taps on lines no diffuser writes. */
+template <typename T>
+void configureFarReaches (Core<T>& c)
+{
+    configureFullNetwork (c);
+    c.numDiffusers = 2; // stages 3 and 4 hold still
+    c.taps[3].delay = c.stageLine[0][0].mask - 1;
+    c.taps[4].stage = 4;
+    c.combs[0][1].tap = c.tankLine[0].mask - 1;
+    c.combs[1][16].delay = 3; // shorter than four frames
+}
+} // namespace
+
+TYPED_TEST (CoreTyped, BlocksGiveTheSameOutputAsFrameByFrameTicks)
+{
+    for (int blockSize : { 2, 7, 64, 1024 })
+    {
+        expectBlocksMatchFrames<TypeParam> (configureFullNetwork<TypeParam>, blockSize);
+        expectBlocksMatchFrames<TypeParam> (configureFarReaches<TypeParam>, blockSize);
+    }
+}

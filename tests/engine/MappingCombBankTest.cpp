@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 
 namespace
@@ -66,4 +67,28 @@ TEST (CombBank, GroupALengthsAreDistinctPerChannelInEveryRoomAndRate)
                             << "type " << type << " quality " << quality << " ch " << ch << " comb " << j;
                 }
             }
+}
+
+TEST (CombBank, SpreadBelowTenPercentPullsTapsEarlierButNeverBelowZero)
+{
+    const auto mapped = [] (double spread, double size)
+    {
+        auto e = std::make_unique<tesk::Engine>();
+        e->params[tesk::Param::spread] = spread;
+        e->params[tesk::Param::size] = size;
+        e->prepare (44100, 64);
+        return e;
+    };
+    const auto normal = mapped (10, 2), tight = mapped (0, 2);
+    int earlier = 0, atZero = 0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int j = 0; j < tight->coreF->numCombsA; ++j)
+        {
+            EXPECT_GE (tight->coreF->combs[ch][j].tap, 0);
+            EXPECT_LE (tight->coreF->combs[ch][j].tap, normal->coreF->combs[ch][j].tap);
+            earlier += tight->coreF->combs[ch][j].tap < normal->coreF->combs[ch][j].tap;
+            atZero += tight->coreF->combs[ch][j].tap == 0;
+        }
+    EXPECT_GT (earlier, 0);
+    EXPECT_GT (atZero, 0); // at 2 m the pull exceeds the near base of the later-dealt taps
 }

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "tools/render/CommandLine.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+namespace render
+{
+
+/** The formats the tool reads and writes: WAV, AIFF, FLAC. */
+juce::AudioFormatManager& audioFormats();
+
+/** An opened input file. */
+struct InputFile
+{
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::AudioFormat* format = nullptr;
+};
+
+/** Opens path as a mono or stereo WAV, AIFF or FLAC file; fails with one line. */
+juce::Result openInput (const juce::String& path, InputFile& out);
+
+/** The format OUT's extension names; without an extension, fallback (may be null). */
+juce::Result outputFormatFor (const juce::File& target, juce::AudioFormat* fallback, juce::AudioFormat*& out);
+
+/** The output sample format that keeps what the input holds, within what format can write. */
+SampleFormat sampleFormatFor (const juce::AudioFormatReader& reader, juce::AudioFormat& format);
+
+/** Fails when format cannot store the sample format. */
+juce::Result checkSampleFormat (juce::AudioFormat& format, SampleFormat sampleFormat);
+
+/** Bits per sample as the writers take it. */
+int bitsOf (SampleFormat f);
+
+/** Refuses targets that would overwrite input (same file by canonical path or
+    inode), that are folders, or whose folder does not exist. input may be null. */
+juce::Result checkOutputTarget (const juce::File& target, const juce::String& path, const juce::File* input);
+
+/** An output written to a hidden temporary file beside the target and renamed
+    over it only on commit, so a failed or interrupted run leaves no partial
+    file behind. SIGINT and SIGTERM remove the temporary file (see
+    installInterruptCleanup). */
+class SafeOutputFile
+{
+public:
+    explicit SafeOutputFile (const juce::File& target);
+    ~SafeOutputFile();
+
+    /** Opens a writer on the temporary file; null with error filled on failure. */
+    std::unique_ptr<juce::AudioFormatWriter> createWriter (juce::AudioFormat& format, double rate, int channels,
+                                                           SampleFormat sampleFormat, juce::String& error);
+
+    /** Checks the finished temporary file (the writer must be gone) and renames it onto the target. */
+    juce::Result commit (juce::int64 expectedFrames, int expectedChannels);
+
+    const juce::File& target() const { return targetFile; }
+
+private:
+    juce::File targetFile;
+    juce::TemporaryFile temporary;
+    bool committed = false;
+
+    JUCE_DECLARE_NON_COPYABLE (SafeOutputFile)
+};
+
+/** Installs SIGINT/SIGTERM handlers that delete the pending temporary output and
+    then die of the same signal. */
+void installInterruptCleanup();
+
+} // namespace render

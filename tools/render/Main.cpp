@@ -1,0 +1,19 @@
+// teskreverb-render: the TeskReverb processor on the command line.
+
+#include "tools/render/AudioFiles.h"
+#include "tools/render/Tool.h"
+
+#include <juce_events/juce_events.h>
+
+int main (int argc, char** argv)
+{
+    render::installInterruptCleanup();
+
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    // The message manager alone: no window and no display are needed.
+    juce::ScopedJuceInitialiser_GUI juce;
+    return render::runTool (args);
+}

@@ -1,0 +1,331 @@
+#include "tools/render/Tool.h"
+
+#include "tools/render/AudioFiles.h"
+#include "tools/render/Paths.h"
+#include "tools/render/Progress.h"
+#include "tools/render/Renderer.h"
+#include "tools/render/Reports.h"
+#include "tools/render/Settings.h"
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+using tesk::Param;
+
+namespace render
+{
+
+namespace
+{
+constexpr const char* programName = "teskreverb-render";
+constexpr double longestResponseSeconds = 600;
+
+void printLine (std::FILE* stream, const juce::String& text)
+{
+    std::fputs ((text + "\n").toRawUTF8(), stream);
+    std::fflush (stream);
+}
+
+void printError (const juce::String& message) { printLine (stderr, juce::String (programName) + ": " + message); }
+
+void printWarning (const juce::String& message)
+{
+    printLine (stderr, juce::String (programName) + ": warning: " + message);
+}
+
+bool rateInRange (double rate) { return rate >= 8000 && rate <= 384000; }
+
+juce::String formatDescription (juce::AudioFormat& format, SampleFormat sampleFormat, double rate)
+{
+    const auto bits = sampleFormat == SampleFormat::float32 ? juce::String ("32-bit float") : sampleFormatName (sampleFormat) + "-bit";
+    return juce::String (juce::roundToInt (rate)) + " Hz " + bits + " " + format.getFormatName().upToFirstOccurrenceOf (" ", false, false);
+}
+
+/** A processor set up with the command line's settings, prepared for offline rendering. */
+struct ConfiguredProcessor
+{
+    ConfiguredProcessor (const ResolvedSettings& settings, double rate, int blockSize, int inputChannels,
+                         bool wetOnly = false)
+    {
+        applySettings (processor, settings);
+        if (wetOnly)
+            setPlainValue (processor, Param::dryOn, 0);
+        prepareForRender (processor, rate, blockSize, inputChannels);
+    }
+
+    TeskReverbProcessor processor;
+};
+
+void warnIfClipped (float peak, SampleFormat sampleFormat, const juce::String& path)
+{
+    if (peak > 1.0f && sampleFormat != SampleFormat::float32)
+        printWarning (path + " peaks at +" + juce::String (juce::Decibels::gainToDecibels (peak), 1)
+                      + " dBFS and is clipped; lower wet_db or dry_db, or use --bits 32f");
+}
+
+/** Replaces NaN and infinite samples in the first n frames by 0, so that the
+    dry mix cannot carry them into the output; returns how many there were. */
+juce::int64 silenceNonFinite (juce::AudioBuffer<float>& block, int n)
+{
+    juce::int64 count = 0;
+    for (int c = 0; c < block.getNumChannels(); ++c)
+    {
+        auto* x = block.getWritePointer (c);
+        for (int i = 0; i < n; ++i)
+            if (! std::isfinite (x[i]))
+            {
+                x[i] = 0;
+                ++count;
+            }
+    }
+    return count;
+}
+
+/** Writes a stereo buffer to path through a temporary file. */
+juce::Result writeBuffer (const juce::AudioBuffer<float>& audio, const juce::File& target, juce::AudioFormat& format,
+                          double rate, SampleFormat sampleFormat)
+{
+    SafeOutputFile out (target);
+    juce::String error;
+    auto writer = out.createWriter (format, rate, 2, sampleFormat, error);
+    if (writer == nullptr)
+        return juce::Result::fail (error);
+    const bool ok = writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    writer.reset();
+    if (! ok)
+        return juce::Result::fail ("cannot write " + target.getFullPathName() + ": write failed");
+    return out.commit (audio.getNumSamples(), 2);
+}
+
+/** The file format and sample format of an output. */
+struct OutputChoice
+{
+    juce::AudioFormat* format = nullptr;
+    SampleFormat sampleFormat = SampleFormat::int24;
+};
+
+/** Picks the output's format from its name (else fallback) and its sample format from
+    --bits (else preferred); fails when they do not fit together. */
+juce::Result chooseOutput (const juce::File& target, juce::AudioFormat* fallback, const std::optional<SampleFormat>& bits,
+                           const std::function<SampleFormat (juce::AudioFormat&)>& preferred, OutputChoice& out)
+{
+    if (auto r = outputFormatFor (target, fallback, out.format); r.failed())
+        return r;
+    out.sampleFormat = bits.value_or (preferred (*out.format));
+    return checkSampleFormat (*out.format, out.sampleFormat);
+}
+
+void printRenderSummary (const Options& options, const OutputChoice& output, double rate, const RenderResult& result,
+                         juce::int64 inputFrames, const juce::String& presetName)
+{
+    const auto secondsOf = [rate] (juce::int64 frames) { return juce::String (static_cast<double> (frames) / rate, 2); };
+    printLine (stderr, "wrote " + options.output + ": " + formatDescription (*output.format, output.sampleFormat, rate)
+                           + ", " + secondsOf (result.frames) + " s (input " + secondsOf (inputFrames) + " s + tail "
+                           + secondsOf (result.frames - inputFrames) + " s), preset \"" + presetName + "\"");
+}
+
+juce::Result renderFile (const Options& options, const ResolvedSettings& settings, const InputFile& input)
+{
+    const auto target = fileFor (options.output);
+    const auto inputFile = fileFor (options.input);
+    if (auto r = checkOutputTarget (target, options.output, &inputFile); r.failed())
+        return r;
+
+    OutputChoice output;
+    const auto keepInput = [&] (juce::AudioFormat& f) { return sampleFormatFor (*input.reader, f); };
+    if (auto r = chooseOutput (target, input.format, options.bits, keepInput, output); r.failed())
+        return r;
+    const auto sampleFormat = output.sampleFormat;
+
+    auto& reader = *input.reader;
+    const double rate = reader.sampleRate;
+    const int channels = static_cast<int> (reader.numChannels);
+    ConfiguredProcessor configured (settings, rate, options.blockSize, channels);
+
+    RenderPlan plan;
+    plan.inputFrames = reader.lengthInSamples;
+    plan.tailFrames = options.tailSeconds ? static_cast<juce::int64> (std::llround (*options.tailSeconds * rate))
+                                          : tailFrames (configured.processor, rate);
+    plan.blockSize = options.blockSize;
+
+    SafeOutputFile out (target);
+    juce::String error;
+    auto writer = out.createWriter (*output.format, rate, 2, sampleFormat, error);
+    if (writer == nullptr)
+        return juce::Result::fail (error);
+
+    bool readFailed = false;
+    juce::int64 nonFinite = 0;
+    ProgressBar progress (ProgressBar::stderrIsTerminal() && ! options.quiet, "rendering");
+    const auto result = renderThrough (
+        configured.processor, plan,
+        [&] (juce::AudioBuffer<float>& block, juce::int64 position, int n)
+        {
+            readFailed = ! reader.read (&block, 0, n, position, true, true) || readFailed;
+            if (channels == 1)
+                block.clear (1, 0, n); // a mono bus carries one channel; the processor spreads it
+            nonFinite += silenceNonFinite (block, n);
+        },
+        [&] (const juce::AudioBuffer<float>& block, int start, int n)
+        { return writer->writeFromAudioSampleBuffer (block, start, n); },
+        [&] (double fraction) { progress.update (fraction); });
+    progress.finish();
+    writer.reset();
+
+    if (readFailed)
+        return juce::Result::fail ("cannot read " + options.input + ": read error");
+    if (! result.ok)
+        return juce::Result::fail ("cannot write " + options.output + ": write failed (disk full?)");
+    if (auto r = out.commit (result.frames, 2); r.failed())
+        return r;
+
+    if (nonFinite > 0)
+        printWarning (options.input + ": " + juce::String (nonFinite) + " samples were not numbers (NaN or infinite) and were read as silence");
+    warnIfClipped (result.peak, sampleFormat, options.output);
+    if (! options.quiet)
+        printRenderSummary (options, output, rate, result, plan.inputFrames, configured.processor.presets.currentName);
+    return juce::Result::ok();
+}
+
+juce::Result checkResponseLength (const Options& options)
+{
+    if (options.tailSeconds && *options.tailSeconds > longestResponseSeconds)
+        return juce::Result::fail ("--tail " + juce::String (*options.tailSeconds) + " is too long (at most "
+                                   + juce::String (longestResponseSeconds) + " s)");
+    if (options.irSeconds && *options.irSeconds > longestResponseSeconds)
+        return juce::Result::fail ("--seconds " + juce::String (*options.irSeconds) + " is too long (at most "
+                                   + juce::String (longestResponseSeconds) + " s)");
+    return juce::Result::ok();
+}
+
+juce::int64 responseFrames (const Options& options, const TeskReverbProcessor& processor, double rate)
+{
+    if (options.irSeconds)
+        return std::max<juce::int64> (1, std::llround (*options.irSeconds * rate));
+    return std::min (tailFrames (processor, rate), static_cast<juce::int64> (longestResponseSeconds * rate));
+}
+
+juce::Result writeImpulseResponse (const Options& options, const ResolvedSettings& settings, double rate)
+{
+    const auto target = fileFor (options.irOutput);
+    const auto inputFile = fileFor (options.input);
+    if (auto r = checkOutputTarget (target, options.irOutput, options.rendersFile() ? &inputFile : nullptr); r.failed())
+        return r;
+    if (options.rendersFile() && fileFor (options.output) == target)
+        return juce::Result::fail ("--ir " + options.irOutput + " is the same file as OUT");
+
+    OutputChoice output;
+    const auto floatIfWav = [] (juce::AudioFormat& f)
+    { return dynamic_cast<juce::WavAudioFormat*> (&f) != nullptr ? SampleFormat::float32 : SampleFormat::int24; };
+    if (auto r = chooseOutput (target, nullptr, options.bits, floatIfWav, output); r.failed())
+        return r;
+    auto& format = *output.format;
+    const auto sampleFormat = output.sampleFormat;
+
+    ConfiguredProcessor configured (settings, rate, options.blockSize, 2);
+    const auto ir = renderImpulse (configured.processor, responseFrames (options, configured.processor, rate),
+                                   options.blockSize);
+    if (auto r = writeBuffer (ir, target, format, rate, sampleFormat); r.failed())
+        return r;
+
+    warnIfClipped (ir.getMagnitude (0, ir.getNumSamples()), sampleFormat, options.irOutput);
+    if (! options.quiet)
+        printLine (stderr, "wrote " + options.irOutput + ": impulse response, " + formatDescription (format, sampleFormat, rate)
+                               + ", " + juce::String (ir.getNumSamples() / rate, 2) + " s");
+    return juce::Result::ok();
+}
+
+void printAnalysis (const Options& options, const ResolvedSettings& settings, double rate)
+{
+    ConfiguredProcessor configured (settings, rate, options.blockSize, 2, true);
+    auto& processor = configured.processor;
+    const auto ir = renderImpulse (processor, responseFrames (options, processor, rate), options.blockSize);
+
+    const auto n = static_cast<size_t> (ir.getNumSamples());
+    const std::vector<float> left (ir.getReadPointer (0), ir.getReadPointer (0) + n);
+    const std::vector<float> right (ir.getReadPointer (1), ir.getReadPointer (1) + n);
+
+    AnalysisReport report;
+    report.presetName = processor.presets.currentName;
+    report.rate = rate;
+    report.seconds = static_cast<double> (n) / rate;
+    report.xoverLo = processor.engine.mappedXoverLo;
+    report.xoverHi = processor.engine.mappedXoverHi;
+    for (const auto& band : analyzeDecay (left, right, rate))
+        report.bands.push_back (setDecayFor (processor.engine, band));
+
+    std::fputs ((options.json ? analysisJson (report) : analysisTable (report)).toRawUTF8(), stdout);
+    std::fflush (stdout);
+}
+
+int fail (const juce::String& message, int code = exitFailed)
+{
+    printError (message);
+    return code;
+}
+} // namespace
+
+int runTool (const juce::StringArray& args)
+{
+    const auto parsed = parseCommandLine (args);
+    if (parsed.error.isNotEmpty())
+        return fail (parsed.error, exitUsage);
+    const auto& options = parsed.options;
+
+    if (options.help)
+    {
+        std::fputs (usageText().toRawUTF8(), stdout);
+        return exitOk;
+    }
+    if (options.version)
+    {
+        printLine (stdout, juce::String (programName) + " " + TESK_VERSION);
+        return exitOk;
+    }
+
+    TeskReverbProcessor fresh;
+    if (options.listPresets)
+        std::fputs (presetList (fresh.presets).toRawUTF8(), stdout);
+
+    InputFile input;
+    if (options.rendersFile())
+        if (auto r = openInput (options.input, input); r.failed())
+            return fail (r.getErrorMessage());
+
+    ResolvedSettings settings;
+    juce::StringArray warnings;
+    if (auto r = resolveSettings (options, fresh.presets, settings, warnings); r.failed())
+        return fail (r.getErrorMessage());
+    for (const auto& w : warnings)
+        printWarning (w);
+
+    if (options.listParams)
+    {
+        applySettings (fresh, settings);
+        std::fputs (parameterList (fresh).toRawUTF8(), stdout);
+    }
+    if (! options.needsSettings())
+        return exitOk;
+
+    if (auto r = checkResponseLength (options); r.failed())
+        return fail (r.getErrorMessage(), exitUsage);
+    const double responseRate = options.irRate.value_or (input.reader != nullptr ? input.reader->sampleRate : 48000.0);
+    if (! rateInRange (responseRate))
+        return fail ("--rate " + juce::String (responseRate) + " is outside 8000 to 384000 Hz", exitUsage);
+
+    if (options.rendersFile())
+        if (auto r = renderFile (options, settings, input); r.failed())
+            return fail (r.getErrorMessage());
+
+    if (options.irOutput.isNotEmpty())
+        if (auto r = writeImpulseResponse (options, settings, responseRate); r.failed())
+            return fail (r.getErrorMessage());
+
+    if (options.analyze)
+        printAnalysis (options, settings, responseRate);
+
+    return exitOk;
+}
+
+} // namespace render
