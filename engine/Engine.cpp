@@ -252,8 +252,11 @@ void Engine::run (detail::Core<Sample>& core, const float* const* in, float* con
             moveToward (dryGain, dryGoal);
             moveToward (wetGain, wetGoal);
 
-            out[0][i] = static_cast<float> (dryGain * xL + wetGain * wL);
-            out[1][i] = static_cast<float> (dryGain * xR + wetGain * wR);
+            // A silent dry path adds nothing, not 0 * x: a non-finite input sample must not reach a wet-only output.
+            const double dL = dryGain != 0 ? dryGain * xL : 0.0;
+            const double dR = dryGain != 0 ? dryGain * xR : 0.0;
+            out[0][i] = static_cast<float> (dL + wetGain * wL);
+            out[1][i] = static_cast<float> (dR + wetGain * wR);
         }
         start += n;
     }

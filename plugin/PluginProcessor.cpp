@@ -79,6 +79,7 @@ TeskReverbProcessor::TeskReverbProcessor()
 TeskReverbProcessor::~TeskReverbProcessor()
 {
     cancelPendingUpdate();
+    const juce::ScopedLock lock (engineLock); // waits for a re-allocation still running on the message thread
     apvts.removeParameterListener (tesk::paramInfo (Param::quality).id, this);
     apvts.removeParameterListener (tesk::paramInfo (Param::precision).id, this);
 }
@@ -126,6 +127,7 @@ void TeskReverbProcessor::pushToEngine (Param p)
 
 void TeskReverbProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    const juce::ScopedLock lock (engineLock);
     for (int i = 0; i < tesk::numParams; ++i)
     {
         lastValues[static_cast<size_t> (i)] = rawParams[static_cast<size_t> (i)]->load();
@@ -205,6 +207,8 @@ void TeskReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         for (int i = 0; i < n; ++i)
         {
             const float g = dryGain.getNextValue();
+            if (g == 0.0f)
+                continue; // silent dry path: a non-finite input sample stays out of a wet-only output
             chunk[0][i] += g * dryL[i];
             chunk[1][i] += g * dryR[i];
         }
@@ -215,6 +219,9 @@ void TeskReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
 double TeskReverbProcessor::getTailLengthSeconds() const
 {
+    // Hosts ask from the message thread while the audio thread maps parameters:
+    // the host's callback lock keeps the two apart.
+    const juce::ScopedLock lock (getCallbackLock());
     const auto& p = engine.params;
     const double echo = p[Param::echoInt] > 0 ? p[Param::echoSize] * 0.02 : 0.0;
     return engine.longestBandDecay() * 1.2 + p[Param::predelay] * 0.001 + 1.5 + echo;
@@ -222,6 +229,7 @@ double TeskReverbProcessor::getTailLengthSeconds() const
 
 void TeskReverbProcessor::reset()
 {
+    const juce::ScopedLock lock (engineLock);
     if (prepared)
         engine.reset();
 }
@@ -250,21 +258,33 @@ void TeskReverbProcessor::applyAsyncParam (Param p, double value)
         engine.paramsDirty = true;
 }
 
+bool TeskReverbProcessor::asyncParamsChanged() const
+{
+    return rawParams[Param::quality]->load() != lastValues[Param::quality]
+           || rawParams[Param::precision]->load() != lastValues[Param::precision];
+}
+
 void TeskReverbProcessor::handleAsyncUpdate()
 {
-    const float q = rawParams[Param::quality]->load();
-    const float r = rawParams[Param::precision]->load();
-    if (q == lastValues[Param::quality] && r == lastValues[Param::precision])
-        return;
+    {
+        const juce::ScopedLock lock (engineLock);
+        if (! asyncParamsChanged())
+            return;
+    }
 
+    // The engine lock is never held while the callback lock is taken, so no
+    // host calling prepareToPlay or reset under its callback lock can deadlock.
     suspendProcessing (true);
+    {
+        const juce::ScopedLock lock (engineLock);
+        const float q = rawParams[Param::quality]->load();
+        lastValues[Param::quality] = q;
+        applyAsyncParam (Param::quality, engineValueOf (Param::quality, q));
 
-    lastValues[Param::quality] = q;
-    applyAsyncParam (Param::quality, engineValueOf (Param::quality, q));
-
-    lastValues[Param::precision] = r;
-    applyAsyncParam (Param::precision, engineValueOf (Param::precision, r));
-
+        const float r = rawParams[Param::precision]->load();
+        lastValues[Param::precision] = r;
+        applyAsyncParam (Param::precision, engineValueOf (Param::precision, r));
+    }
     suspendProcessing (false);
 }
 

@@ -66,6 +66,13 @@ public:
     UpdateChecker updateChecker;
 
 private:
+    // In a plug-in the framework's message thread is not the host's thread:
+    // prepareToPlay, reset and destruction (host's thread) and the re-allocation
+    // in handleAsyncUpdate (message thread) exclude each other through this
+    // lock. processBlock never takes it.
+    juce::CriticalSection engineLock;
+
+    bool asyncParamsChanged() const;
     void pushToEngine (tesk::Param p);
     void applyAsyncParam (tesk::Param p, double value);
     static void raisePeaks (std::array<std::atomic<float>, 2>& peaks, const juce::AudioBuffer<float>& buffer);

@@ -102,6 +102,85 @@ std::pair<size_t, bool> exponentOf (const char* p)
     return { length, negative };
 }
 
+/** Length in bytes of the well-formed UTF-8 at the start of p: up to the end,
+    or to the first sequence that is incomplete, overlong or out of range. The
+    framework's parser skips continuation bytes without looking (and so runs
+    past the end of a text that ends in a lead byte), and it reads an overlong
+    sequence differently from the way its writer writes it back. */
+size_t wellFormedUtf8Length (const unsigned char* p)
+{
+    const auto* start = p;
+    while (*p != 0)
+    {
+        const unsigned char c = *p;
+        int extra = 0;
+        unsigned char low = 0x80, high = 0xbf; // allowed range of the first continuation byte
+        if (c < 0x80)
+            extra = 0;
+        else if (c >= 0xc2 && c <= 0xdf)
+            extra = 1;
+        else if (c >= 0xe0 && c <= 0xef)
+        {
+            extra = 2;
+            low = c == 0xe0 ? 0xa0 : 0x80;
+            high = c == 0xed ? 0x9f : 0xbf;
+        }
+        else if (c >= 0xf0 && c <= 0xf4)
+        {
+            extra = 3;
+            low = c == 0xf0 ? 0x90 : 0x80;
+            high = c == 0xf4 ? 0x8f : 0xbf;
+        }
+        else
+            break;
+
+        bool complete = true;
+        for (int k = 1; k <= extra && complete; ++k)
+        {
+            const unsigned char next = p[k];
+            complete = k == 1 ? (next >= low && next <= high) : (next >= 0x80 && next <= 0xbf);
+        }
+        if (! complete)
+            break;
+        p += 1 + extra;
+    }
+    return static_cast<size_t> (p - start);
+}
+
+/** The text up to its first byte that is not well-formed UTF-8: the parser never sees such a byte. */
+juce::String wellFormedPrefix (const juce::String& text)
+{
+    const auto* raw = text.toRawUTF8();
+    const auto length = wellFormedUtf8Length (reinterpret_cast<const unsigned char*> (raw));
+    return length == text.getNumBytesAsUTF8() ? text : juce::String::fromUTF8 (raw, static_cast<int> (length));
+}
+
+/** True when no processing instruction follows the leading XML declaration:
+    the framework's parser loops forever on one inside an element that text
+    follows ("<a><?x?>t</a>"). Our documents carry none. */
+bool hasNoLaterProcessingInstruction (const char* p)
+{
+    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')
+        ++p;
+    if (startsWith (p, "<?"))
+        p = skipPast (p + 2, "?>");
+    return p == nullptr || std::strstr (p, "<?") == nullptr;
+}
+
+/** True when no element repeats an attribute name. Such a text is not XML;
+    the framework's element keeps both and its value tree the last. */
+bool hasUniqueAttributes (const juce::XmlElement& element)
+{
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        for (int j = i + 1; j < element.getNumAttributes(); ++j)
+            if (element.getAttributeName (i) == element.getAttributeName (j))
+                return false;
+    for (auto* child : element.getChildIterator())
+        if (! hasUniqueAttributes (*child))
+            return false;
+    return true;
+}
+
 bool isSmallRegularFile (const juce::File& file)
 {
     struct stat info {};
@@ -114,11 +193,15 @@ bool isSmallRegularFile (const juce::File& file)
 namespace tesk
 {
 
-std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text)
+std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& wholeText)
 {
-    if (! hasSafeShape (text.toRawUTF8(), maxXmlDepth))
+    const auto text = wellFormedPrefix (wholeText);
+    if (! hasSafeShape (text.toRawUTF8(), maxXmlDepth) || ! hasNoLaterProcessingInstruction (text.toRawUTF8()))
         return {};
-    return juce::parseXML (text);
+    auto root = juce::parseXML (text);
+    if (root != nullptr && ! hasUniqueAttributes (*root))
+        return {};
+    return root;
 }
 
 double readNumber (const juce::String& text)

@@ -20,7 +20,10 @@ constexpr int maxXmlDepth = 64;
 constexpr juce::int64 maxPresetFileBytes = 1 << 20;
 
 /** The root element of an XML text, or null when the text does not parse,
-    declares a document type or nests deeper than maxXmlDepth. */
+    declares a document type, carries a processing instruction after the XML
+    declaration, repeats an attribute in an element or nests deeper than
+    maxXmlDepth. Only the text up to its first byte that is not well-formed
+    UTF-8 is parsed. */
 std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text);
 
 /** The root element of an XML file, or null when the file is missing, is not

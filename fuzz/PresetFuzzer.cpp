@@ -1,0 +1,34 @@
+// Any bytes as a user preset file: found by the scan and loaded from the
+// list, and loaded through "Load preset file..." (parse, then apply). No
+// crash, no non-finite output.
+
+#include "FuzzSupport.h"
+
+#include "plugin/XmlReading.h"
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    using namespace fuzzing;
+    auto& p = processor();
+    auto& presets = p.presets;
+    restoreFreshState();
+
+    auto folder = Presets::userFolder();
+    if (! folder.isDirectory())
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    const auto file = folder.getChildFile ("Fuzzed.teskpreset");
+    if (! file.replaceWithData (data, size))
+        fail ("cannot write the preset file");
+
+    presets.rescan();
+    for (int i = presets.factoryCount; i < static_cast<int> (presets.entries.size()); ++i)
+        if (presets.entries[static_cast<size_t> (i)]->file == file)
+            presets.load (i);
+    processAndCheck();
+
+    restoreFreshState();
+    if (auto root = tesk::parseXmlFile (file))
+        presets.apply (*root);
+    processAndCheck();
+    return 0;
+}

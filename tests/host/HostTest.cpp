@@ -1,0 +1,325 @@
+// The built plug-ins loaded the way a host loads them: parameters, state,
+// processing at several rates and block sizes with automation, the editor,
+// oversized blocks and re-preparing.
+
+#include "HostedPlugin.h"
+
+#include "engine/Params.h"
+#include "plugin/ParameterText.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <map>
+#include <thread>
+
+namespace hosting
+{
+namespace
+{
+using tesk::Param;
+
+bool isChoice (Param p) { return p == Param::type || p == Param::quality; }
+bool isSwitch (Param p) { return p == Param::precision || p == Param::dryOn || p == Param::wetOn; }
+
+/** The plain default a host shows: the table's, except the host default of the dry level, 0 dB; precision as a switch. */
+double plainDefault (Param p)
+{
+    if (p == Param::dryDb)
+        return 0.0;
+    if (p == Param::precision)
+        return 0.0;
+    return tesk::paramInfo (p).def;
+}
+
+class Hosted : public ::testing::TestWithParam<Format>
+{
+protected:
+    std::unique_ptr<juce::AudioPluginInstance> load (double rate = 48000.0, int block = 512)
+    {
+        juce::String error;
+        auto instance = hosting::load (GetParam(), rate, block, error);
+        EXPECT_NE (instance, nullptr) << error;
+        if (instance != nullptr)
+            prepare (*instance, rate, block);
+        return instance;
+    }
+
+    /** The instance's parameters by plug-in parameter id. */
+    std::map<juce::String, juce::AudioProcessorParameter*> byId (juce::AudioPluginInstance& instance)
+    {
+        std::map<juce::String, juce::AudioProcessorParameter*> found;
+        for (auto* parameter : instance.getParameters())
+            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+                for (int i = 0; i < tesk::numParams; ++i)
+                    if (hosted->getParameterID() == hostIdOf (GetParam(), tesk::paramInfo (static_cast<Param> (i)).id))
+                        found[tesk::paramInfo (static_cast<Param> (i)).id] = parameter;
+        return found;
+    }
+
+    /** The plain value a host parameter stands for at normalised v. */
+    double plainOf (Param p, float v) const
+    {
+        const auto& info = tesk::paramInfo (p);
+        if (isSwitch (p))
+            return v >= 0.5f ? 1.0 : 0.0;
+        if (isChoice (p))
+            return std::round (v * info.max);
+        // VST3 passes the plug-in's own normalised value; LV2 parameters are linear in the plain value.
+        return GetParam() == Format::vst3 ? tesk::fromNormalised (p, v) : info.min + v * (info.max - info.min);
+    }
+
+    static void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
+    {
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (c, i, 0.5f * (random.nextFloat() - 0.5f));
+    }
+
+    static bool allFinite (const juce::AudioBuffer<float>& buffer)
+    {
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                if (! std::isfinite (buffer.getSample (c, i)))
+                    return false;
+        return true;
+    }
+
+    /** Lets the plug-in's message-thread work (re-allocation, state flushes) run. */
+    static void settle (int ms = 50) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+};
+
+TEST_P (Hosted, TwentyFiveParametersWithTheirIdsNamesDefaultsAndTexts)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+
+    const auto parameters = byId (*instance);
+    ASSERT_EQ (parameters.size(), static_cast<size_t> (tesk::numParams));
+
+    // The LV2 host lists its parameters sorted by URI; VST3 keeps the plug-in's order.
+    std::vector<juce::String> expectedOrder;
+    for (int i = 0; i < tesk::numParams; ++i)
+        expectedOrder.push_back (hostIdOf (GetParam(), tesk::paramInfo (static_cast<Param> (i)).id));
+    if (GetParam() == Format::lv2)
+        std::sort (expectedOrder.begin(), expectedOrder.end(),
+                   [] (const juce::String& a, const juce::String& b) { return a.compare (b) < 0; });
+    std::vector<juce::String> order;
+    for (auto* parameter : instance->getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+            if (std::find (expectedOrder.begin(), expectedOrder.end(), hosted->getParameterID()) != expectedOrder.end())
+                order.push_back (hosted->getParameterID());
+    EXPECT_EQ (order, expectedOrder);
+
+    for (int i = 0; i < tesk::numParams; ++i)
+    {
+        const auto p = static_cast<Param> (i);
+        const auto& info = tesk::paramInfo (p);
+        SCOPED_TRACE (info.id);
+        auto* parameter = parameters.at (info.id);
+
+        EXPECT_EQ (parameter->getName (100), juce::String (info.name));
+        EXPECT_NEAR (plainOf (p, parameter->getDefaultValue()), plainDefault (p), 1e-4 * (info.max - info.min));
+
+        for (float v : { 0.0f, 0.37f, 1.0f })
+        {
+            const auto plain = plainOf (p, v);
+            const auto text = parameter->getText (v, 100);
+            if (isSwitch (p))
+                EXPECT_EQ (text, plain > 0.5 ? "On" : "Off");
+            else if (isChoice (p))
+                EXPECT_EQ (text, tx::format (p, plain));
+            else if (GetParam() == Format::vst3)
+                EXPECT_EQ (text, tx::format (p, plain)); // LV2 has no value texts: the host prints the number
+        }
+    }
+}
+
+TEST_P (Hosted, StateOfOneInstanceRestoresEveryValueIntoAFreshOne)
+{
+    auto source = load();
+    ASSERT_NE (source, nullptr);
+    auto sourceParameters = byId (*source);
+    ASSERT_EQ (sourceParameters.size(), static_cast<size_t> (tesk::numParams));
+
+    juce::Random random (5);
+    std::map<juce::String, float> written;
+    for (auto& [id, parameter] : sourceParameters)
+    {
+        // Switches and choices take one of their steps.
+        const int steps = parameter->getNumSteps();
+        float v = random.nextFloat();
+        if (parameter->isDiscrete() && steps > 1)
+            v = static_cast<float> (random.nextInt (steps)) / static_cast<float> (steps - 1);
+        parameter->setValueNotifyingHost (v);
+        written[id] = parameter->getValue();
+    }
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    processLikeAHost (*source, buffer);
+    settle();
+
+    juce::MemoryBlock state;
+    source->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    auto fresh = load();
+    ASSERT_NE (fresh, nullptr);
+    fresh->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    processLikeAHost (*fresh, buffer);
+    settle();
+
+    for (auto& [id, parameter] : byId (*fresh))
+        EXPECT_NEAR (parameter->getValue(), written[id], 1e-5) << id;
+}
+
+TEST_P (Hosted, ProcessingWithAutomationStaysFiniteAtEveryRateAndBlockSize)
+{
+    juce::Random random (11);
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+        for (int block : { 64, 256, 1024 })
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz, block " + juce::String (block));
+            auto instance = load (rate, block);
+            ASSERT_NE (instance, nullptr);
+            auto& parameters = instance->getParameters();
+
+            juce::AudioBuffer<float> slice (2, 32), full (2, block);
+            const int blocks = static_cast<int> (0.25 * rate) / block + 1;
+            for (int b = 0; b < blocks; ++b)
+            {
+                // Automation every 32 samples, then a whole block at the prepared size.
+                for (int start = 0; start < block; start += 32)
+                {
+                    parameters[random.nextInt (parameters.size())]->setValueNotifyingHost (random.nextFloat());
+                    fillNoise (slice, random);
+                    processLikeAHost (*instance, slice);
+                    ASSERT_TRUE (allFinite (slice)) << "block " << b << ", sample " << start;
+                }
+                fillNoise (full, random);
+                processLikeAHost (*instance, full);
+                ASSERT_TRUE (allFinite (full)) << "block " << b;
+                if (b % 16 == 0)
+                    settle (1);
+            }
+        }
+}
+
+TEST_P (Hosted, BlockTwiceThePreparedSizeAndRepreparingWithoutRelease)
+{
+    auto instance = load (48000.0, 256);
+    ASSERT_NE (instance, nullptr);
+    juce::Random random (3);
+
+    // VST3 forbids blocks above the prepared maximum, and the framework's VST3
+    // wrapper overruns its own scratch buffers on one (heap corruption inside
+    // the wrapper, before and after processBlock); an LV2 host may send one.
+    float peak = 0;
+    if (GetParam() == Format::lv2)
+    {
+        juce::AudioBuffer<float> twice (2, 512);
+        for (int b = 0; b < 20; ++b)
+        {
+            fillNoise (twice, random);
+            processLikeAHost (*instance, twice);
+            ASSERT_TRUE (allFinite (twice));
+            peak = std::max (peak, twice.getMagnitude (0, 512));
+        }
+        EXPECT_GT (peak, 0.01f);
+    }
+
+    for (auto [rate, block] : { std::pair { 96000.0, 128 }, std::pair { 44100.0, 1024 }, std::pair { 48000.0, 64 } })
+    {
+        prepare (*instance, rate, block);
+        juce::AudioBuffer<float> buffer (2, block);
+        peak = 0;
+        for (int b = 0; b < 8192 / block; ++b)
+        {
+            fillNoise (buffer, random);
+            processLikeAHost (*instance, buffer);
+            ASSERT_TRUE (allFinite (buffer)) << rate << " Hz";
+            peak = std::max (peak, buffer.getMagnitude (0, block));
+        }
+        EXPECT_GT (peak, 0.01f) << "silent after re-preparing for " << rate << " Hz";
+    }
+}
+
+/** A host's audio thread: blocks of noise until stopped. */
+class HostAudioThread
+{
+public:
+    explicit HostAudioThread (juce::AudioPluginInstance& i) : instance (i), thread ([this] { run(); }) {}
+    ~HostAudioThread()
+    {
+        stop = true;
+        thread.join();
+    }
+    std::atomic<int> blocks { 0 };
+    std::atomic<bool> nonFinite { false };
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::Random random (8);
+        while (! stop)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    buffer.setSample (c, i, random.nextFloat() - 0.5f);
+            processLikeAHost (instance, buffer);
+            for (int c = 0; c < 2; ++c)
+                if (! std::isfinite (buffer.getMagnitude (c, 0, 256)))
+                    nonFinite = true;
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    }
+    juce::AudioPluginInstance& instance;
+    std::atomic<bool> stop { false };
+    std::thread thread;
+};
+
+/** Opens the editor in a desktop window, lets it run, closes it. */
+void openAndCloseEditor (juce::AudioPluginInstance& instance)
+{
+    ASSERT_TRUE (instance.hasEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_GT (editor->getWidth(), 0);
+    EXPECT_GT (editor->getHeight(), 0);
+
+    juce::Component window;
+    window.setSize (editor->getWidth(), editor->getHeight());
+    window.addAndMakeVisible (*editor);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+
+    window.removeChildComponent (editor.get());
+    editor.reset();
+    window.removeFromDesktop();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+}
+
+TEST_P (Hosted, EditorOpensAndClosesColdAndWhileAudioRuns)
+{
+    auto instance = load (48000.0, 256);
+    ASSERT_NE (instance, nullptr);
+    openAndCloseEditor (*instance);
+
+    {
+        HostAudioThread audio (*instance);
+        openAndCloseEditor (*instance);
+        openAndCloseEditor (*instance);
+        EXPECT_GT (audio.blocks.load(), 10);
+        EXPECT_FALSE (audio.nonFinite.load());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, Hosted, ::testing::Values (Format::vst3, Format::lv2),
+                          [] (const auto& info) { return std::string (nameOf (info.param)); });
+
+} // namespace
+} // namespace hosting

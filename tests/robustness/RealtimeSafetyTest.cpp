@@ -1,0 +1,168 @@
+// The audio path allocates nothing and takes no lock: every processBlock call
+// below runs with the allocation and lock counters armed, while the message
+// thread (this thread, between blocks and outside the counted region) loads
+// presets, moves parameters and lets the processor re-allocate its engine.
+
+#include "AudioPathGuard.h"
+#include "ProcessorRig.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <string>
+
+namespace robustness
+{
+namespace
+{
+using tesk::Param;
+
+constexpr int preparedBlock = 512;
+
+class RealtimeSafety : public ::testing::Test
+{
+protected:
+    void SetUp() override { rig.prepare (48000.0, preparedBlock, 4 * preparedBlock); }
+
+    /** Runs `blocks` noise blocks of n samples, each processBlock counted; records offenders. */
+    void processCounted (const std::string& what, int n = preparedBlock, int blocks = 3)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            rig.fillNoise (n, 0.5f);
+            AudioPathCounts counts;
+            {
+                AudioPathGuard guard;
+                rig.process();
+                counts = guard.counts();
+            }
+            ++countedBlocks;
+            if (! counts.clean())
+                ADD_FAILURE() << what << ", block " << b << " of " << n << " samples: " << counts.allocations
+                              << " allocations, " << counts.frees << " frees, " << counts.locks << " locks";
+        }
+    }
+
+    ProcessorRig rig;
+    int countedBlocks = 0;
+};
+
+TEST (AudioPathGuardSelfCheck, SeesAllocationsFreesAndLocksOfTheArmedThreadOnly)
+{
+    std::mutex m;
+    std::atomic<bool> go { false }, done { false };
+    std::thread other ([&]
+                       {
+                           while (! go.load())
+                               std::this_thread::yield();
+                           ::operator delete (::operator new (16));
+                           done = true;
+                       });
+
+    AudioPathCounts counts;
+    {
+        AudioPathGuard guard;
+        void* volatile p = ::operator new (16);
+        ::operator delete (p);
+        {
+            std::lock_guard<std::mutex> lock (m);
+        }
+        go = true;
+        while (! done.load())
+            std::this_thread::yield();
+        counts = guard.counts();
+    }
+    other.join();
+    EXPECT_EQ (counts.allocations, 1);
+    EXPECT_EQ (counts.frees, 1);
+    EXPECT_EQ (counts.locks, 1);
+}
+
+TEST_F (RealtimeSafety, EveryRoomTypeAtEveryQualityAndPrecision)
+{
+    for (int precision = 0; precision < 2; ++precision)
+        for (int quality = 0; quality < 3; ++quality)
+        {
+            rig.set (Param::precision, precision == 0 ? 32.0 : 64.0);
+            rig.set (Param::quality, quality);
+            for (int type = 0; type < tesk::numRoomTypes; ++type)
+            {
+                rig.set (Param::type, type);
+                processCounted ("type " + std::to_string (type) + ", quality " + std::to_string (quality)
+                                + ", precision " + std::to_string (precision ? 64 : 32));
+            }
+        }
+    EXPECT_TRUE (rig.processor.engine.useDouble);
+    EXPECT_DOUBLE_EQ (rig.processor.engine.internalRate, 96000.0);
+}
+
+TEST_F (RealtimeSafety, EveryPresetLoadedBetweenBlocks)
+{
+    auto& presets = rig.processor.presets;
+    for (int precision = 0; precision < 2; ++precision)
+        for (int i = 0; i < static_cast<int> (presets.entries.size()); ++i)
+        {
+            presets.load (i);
+            // Presets carry their own precision; flip it afterwards so both cores see every preset.
+            if (precision == 1)
+                rig.set (Param::precision, 64.0);
+            rig.runAsyncUpdates();
+            processCounted ("preset " + std::to_string (i) + " \"" + presets.entries[static_cast<size_t> (i)]->name.toStdString()
+                            + "\", " + (rig.processor.engine.useDouble ? "64" : "32") + "-bit");
+        }
+    RecordProperty ("presets", static_cast<int> (presets.entries.size()));
+}
+
+TEST_F (RealtimeSafety, EveryParameterSweptAcrossItsRangeInBothPrecisions)
+{
+    for (int precision = 0; precision < 2; ++precision)
+    {
+        rig.set (Param::precision, precision == 0 ? 32.0 : 64.0);
+        for (int i = 0; i < tesk::numParams; ++i)
+        {
+            const auto p = static_cast<Param> (i);
+            for (float v : { 0.0f, 0.1f, 0.25f, 0.5f, 0.75f, 0.9f, 1.0f })
+            {
+                rig.setNormalised (p, v);
+                processCounted (std::string (tesk::paramInfo (p).id) + " at " + std::to_string (v) + ", "
+                                    + (rig.processor.engine.useDouble ? "64" : "32") + "-bit",
+                                preparedBlock, 2);
+            }
+            rig.setNormalised (p, hostParameter (rig.processor, p).getDefaultValue());
+        }
+    }
+}
+
+TEST_F (RealtimeSafety, BlockSizesChangingWithinAndBeyondThePreparedSize)
+{
+    for (int quality = 0; quality < 3; ++quality)
+    {
+        rig.set (Param::quality, quality);
+        for (int n : { 1, 7, 64, 333, 511, preparedBlock, 0, 1000, 4 * preparedBlock })
+            processCounted ("host block of " + std::to_string (n) + " samples, quality " + std::to_string (quality), n);
+    }
+    rig.prepare (44100.0, 64, 4 * preparedBlock);
+    for (int n : { 64, 1, 63, 1000 })
+        processCounted ("after re-preparing for 64 samples, host block of " + std::to_string (n), n);
+}
+
+TEST_F (RealtimeSafety, ResetAndStateRestoreBetweenBlocks)
+{
+    juce::MemoryBlock state;
+    rig.set (Param::quality, 2);
+    rig.processor.getStateInformation (state);
+    rig.set (Param::quality, 0);
+    rig.set (Param::precision, 64.0);
+    processCounted ("before restore");
+    rig.processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    rig.runAsyncUpdates();
+    processCounted ("after restore");
+    rig.processor.reset();
+    processCounted ("after reset");
+    EXPECT_DOUBLE_EQ (rig.processor.engine.internalRate, 96000.0);
+}
+
+} // namespace
+} // namespace robustness

@@ -1,0 +1,157 @@
+// The audio thread and the message thread at once, the way a host runs them:
+// the audio thread takes the processor's callback lock around processBlock and
+// plays silence while processing is suspended; the message thread loads
+// presets, moves parameters, saves and restores the state, asks for the tail
+// length and flips "quality" and "precision", whose re-allocation goes
+// through the asynchronous update.
+// Run in the ThreadSanitizer build, any data race between them is reported.
+
+#include "ProcessorRig.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace robustness
+{
+namespace
+{
+using tesk::Param;
+using Clock = std::chrono::steady_clock;
+
+constexpr int block = 128;
+
+/** The host's audio thread: blocks of noise, host automation now and then. */
+class AudioThread
+{
+public:
+    explicit AudioThread (TeskReverbProcessor& p) : processor (p), thread ([this] { run(); }) {}
+
+    ~AudioThread()
+    {
+        stop = true;
+        thread.join();
+    }
+
+    std::atomic<long> blocks { 0 }, silentBlocks { 0 };
+    std::atomic<bool> nonFinite { false };
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        juce::Random random (99);
+        while (! stop)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    buffer.setSample (c, i, random.nextFloat() - 0.5f);
+
+            if (blocks % 40 == 39)
+                automate (random);
+
+            {
+                const juce::ScopedLock lock (processor.getCallbackLock());
+                if (processor.isSuspended())
+                {
+                    buffer.clear();
+                    ++silentBlocks;
+                }
+                else
+                {
+                    processor.processBlock (buffer, midi);
+                }
+            }
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    if (! std::isfinite (buffer.getSample (c, i)))
+                        nonFinite = true;
+            ++blocks;
+            std::this_thread::yield();
+        }
+    }
+
+    /** Host automation arrives on the audio thread, "quality" and "precision" included. */
+    void automate (juce::Random& random)
+    {
+        const auto p = static_cast<Param> (random.nextInt (tesk::numParams));
+        auto& parameter = hostParameter (processor, p);
+        parameter.setValue (random.nextFloat());
+        parameter.sendValueChangedMessageToListeners (parameter.getValue());
+    }
+
+    TeskReverbProcessor& processor;
+    std::atomic<bool> stop { false };
+    std::thread thread;
+};
+
+TEST (ThreadSafety, MessageThreadWorkWhileTheAudioThreadProcesses)
+{
+    ProcessorRig rig;
+    auto& processor = rig.processor;
+    rig.prepare (48000.0, block, block);
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    juce::Random random (7);
+    long actions = 0;
+
+    {
+        AudioThread audio (processor);
+        // At least three seconds and 200 processed blocks; re-allocations under a
+        // sanitizer keep the audio thread suspended for long stretches.
+        const auto start = Clock::now();
+        const auto processed = [&audio] { return audio.blocks - audio.silentBlocks; };
+        while ((Clock::now() < start + std::chrono::seconds (3) || processed() < 200)
+               && Clock::now() < start + std::chrono::seconds (60))
+        {
+            switch (random.nextInt (7))
+            {
+                case 0:
+                    if (! processor.presets.entries.empty())
+                        processor.presets.load (random.nextInt (static_cast<int> (processor.presets.entries.size())));
+                    break;
+                case 1:
+                    hostParameter (processor, static_cast<Param> (random.nextInt (tesk::numParams)))
+                        .setValueNotifyingHost (random.nextFloat());
+                    break;
+                case 2:
+                    hostParameter (processor, random.nextBool() ? Param::quality : Param::precision)
+                        .setValueNotifyingHost (random.nextFloat());
+                    break;
+                case 3:
+                    processor.getStateInformation (saved);
+                    break;
+                case 4:
+                    processor.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+                    break;
+                case 5:
+                    // Hosts ask for the tail from the message thread at any time.
+                    EXPECT_GT (processor.getTailLengthSeconds(), 0.0);
+                    break;
+                default:
+                    // What the editor's meters do.
+                    for (auto* peaks : { &processor.inPeak, &processor.outPeak })
+                        for (auto& peak : *peaks)
+                            peak.exchange (0.0f);
+                    break;
+            }
+            ++actions;
+            // The asynchronous updates (re-allocation) run here, on the message thread.
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        }
+
+        EXPECT_FALSE (audio.nonFinite.load());
+        EXPECT_GE (processed(), 200) << "the audio thread hardly ever processed: " << audio.blocks << " blocks, "
+                                      << audio.silentBlocks << " silent";
+        RecordProperty ("blocks", static_cast<int> (audio.blocks.load()));
+    }
+    RecordProperty ("actions", static_cast<int> (actions));
+}
+
+} // namespace
+} // namespace robustness
