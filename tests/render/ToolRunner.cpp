@@ -1,6 +1,7 @@
 #include "ToolRunner.h"
 
 #include "support/TestHome.h"
+#include "tools/render/AudioFiles.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -28,17 +29,6 @@ juce::AudioFormat* formatFor (const juce::File& file, juce::AudioFormatManager& 
     return manager.findFormatForFileExtension (file.getFileExtension());
 }
 
-juce::AudioFormatManager& manager()
-{
-    static juce::AudioFormatManager m;
-    if (m.getNumKnownFormats() == 0)
-    {
-        m.registerFormat (new juce::WavAudioFormat(), true);
-        m.registerFormat (new juce::AiffAudioFormat(), false);
-        m.registerFormat (new juce::FlacAudioFormat(), false);
-    }
-    return m;
-}
 } // namespace
 
 juce::StringArray Run::errLines() const
@@ -116,7 +106,7 @@ juce::StringArray Scratch::fileNames() const
 
 void writeTestFile (const juce::File& file, const TestSignal& s)
 {
-    auto* format = formatFor (file, manager());
+    auto* format = formatFor (file, render::audioFormats());
     jassert (format != nullptr);
     file.deleteFile();
     auto stream = std::make_unique<juce::FileOutputStream> (file);
@@ -140,7 +130,7 @@ AudioFile readAudio (const juce::File& file)
     std::unique_ptr<juce::AudioFormatReader> reader;
     if (! file.existsAsFile())
         return result;
-    for (auto* format : manager())
+    for (auto* format : render::audioFormats())
         if (! reader)
             reader.reset (format->createReaderFor (file.createInputStream().release(), true));
     if (reader == nullptr)
