@@ -10,7 +10,7 @@ packages=(
     libxinerama-dev libxcursor-dev libxext-dev libcurl4-openssl-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libbenchmark-dev
-    xvfb xauth xdotool python3
+    xvfb xauth xdotool python3 fonts-dejavu-core
     clang-14 libclang-rt-14-dev sordi lv2-dev
 )
 packages+=("$@")
