@@ -57,7 +57,8 @@ bool hasSafeShape (const char* p, int maxDepth)
             return false; // a document type declaration, with its entity definitions
         else if (p[1] == '/')
         {
-            --depth;
+            // Stray closing tags never buy depth for the elements after them.
+            depth = depth > 0 ? depth - 1 : 0;
             p = skipPast (p, ">");
         }
         else

@@ -26,6 +26,9 @@ TEST (XmlReading, NestingDepthLimit)
     ASSERT_NE (root, nullptr);
     EXPECT_EQ (root->getTagName(), "r");
 
+    // Stray closing tags do not make room for deeper nesting.
+    EXPECT_EQ (tesk::parseXmlText ("<r>" + juce::String::repeatedString ("</x>", 1000) + nested (100) + "</r>"), nullptr);
+
     // Siblings are not depth.
     EXPECT_NE (tesk::parseXmlText ("<r>" + juce::String::repeatedString ("<a></a><b/>", 5000) + "</r>"), nullptr);
 }
