@@ -69,8 +69,7 @@ TeskReverbProcessor::TeskReverbProcessor()
         const auto p = static_cast<Param> (i);
         const auto* id = tesk::paramInfo (p).id;
         rawParams[static_cast<size_t> (i)] = apvts.getRawParameterValue (id);
-        lastValues[static_cast<size_t> (i)] = rawParams[static_cast<size_t> (i)]->load();
-        pushToEngine (p);
+        takeOver (p);
         if (isAsyncParam (p))
             apvts.addParameterListener (id, this);
     }
@@ -112,9 +111,11 @@ float TeskReverbProcessor::dryTargetOf (float dryDb, float dryOn)
     return 0.0f;
 }
 
-void TeskReverbProcessor::pushToEngine (Param p)
+void TeskReverbProcessor::takeOver (Param p)
 {
-    const double x = engineValueOf (p, rawParams[static_cast<size_t> (p)]->load());
+    const float raw = rawParams[static_cast<size_t> (p)]->load();
+    lastValues[static_cast<size_t> (p)] = raw;
+    const double x = engineValueOf (p, raw);
     double& stored = engine.params[p];
     if (x == stored && ! std::isnan (x) && ! std::isnan (stored))
         return;
@@ -130,8 +131,7 @@ void TeskReverbProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     const juce::ScopedLock lock (engineLock);
     for (int i = 0; i < tesk::numParams; ++i)
     {
-        lastValues[static_cast<size_t> (i)] = rawParams[static_cast<size_t> (i)]->load();
-        pushToEngine (static_cast<Param> (i));
+        takeOver (static_cast<Param> (i));
     }
 
     maxChunk = samplesPerBlock >= 2 ? samplesPerBlock : 1;
@@ -247,17 +247,6 @@ bool TeskReverbProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
 
 void TeskReverbProcessor::parameterChanged (const juce::String&, float) { triggerAsyncUpdate(); }
 
-void TeskReverbProcessor::applyAsyncParam (Param p, double value)
-{
-    if (value == engine.params[p])
-        return;
-    engine.params[p] = value;
-    if (engine.prepared)
-        engine.reallocate();
-    else
-        engine.paramsDirty = true;
-}
-
 bool TeskReverbProcessor::asyncParamsChanged() const
 {
     return rawParams[Param::quality]->load() != lastValues[Param::quality]
@@ -277,13 +266,8 @@ void TeskReverbProcessor::handleAsyncUpdate()
     suspendProcessing (true);
     {
         const juce::ScopedLock lock (engineLock);
-        const float q = rawParams[Param::quality]->load();
-        lastValues[Param::quality] = q;
-        applyAsyncParam (Param::quality, engineValueOf (Param::quality, q));
-
-        const float r = rawParams[Param::precision]->load();
-        lastValues[Param::precision] = r;
-        applyAsyncParam (Param::precision, engineValueOf (Param::precision, r));
+        takeOver (Param::quality);
+        takeOver (Param::precision);
     }
     suspendProcessing (false);
 }

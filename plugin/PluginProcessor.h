@@ -73,8 +73,9 @@ private:
     juce::CriticalSection engineLock;
 
     bool asyncParamsChanged() const;
-    void pushToEngine (tesk::Param p);
-    void applyAsyncParam (tesk::Param p, double value);
+    /** Records p's raw value as taken over and stores its engine value; a changed
+        quality or precision re-allocates a prepared engine at once. */
+    void takeOver (tesk::Param p);
     static void raisePeaks (std::array<std::atomic<float>, 2>& peaks, const juce::AudioBuffer<float>& buffer);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TeskReverbProcessor)
