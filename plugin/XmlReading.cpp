@@ -3,7 +3,6 @@
 #include <cstring>
 #include <limits>
 #include <utility>
-#include <sys/stat.h>
 
 namespace
 {
@@ -108,10 +107,11 @@ std::pair<size_t, bool> exponentOf (const char* p)
     framework's parser skips continuation bytes without looking (and so runs
     past the end of a text that ends in a lead byte), and it reads an overlong
     sequence differently from the way its writer writes it back. */
-size_t wellFormedUtf8Length (const unsigned char* p)
+size_t wellFormedUtf8Length (const unsigned char* p, size_t size)
 {
     const auto* start = p;
-    while (*p != 0)
+    const auto* end = p + size;
+    while (p < end && *p != 0)
     {
         const unsigned char c = *p;
         int extra = 0;
@@ -135,7 +135,7 @@ size_t wellFormedUtf8Length (const unsigned char* p)
         else
             break;
 
-        bool complete = true;
+        bool complete = end - p > extra;
         for (int k = 1; k <= extra && complete; ++k)
         {
             const unsigned char next = p[k];
@@ -148,12 +148,15 @@ size_t wellFormedUtf8Length (const unsigned char* p)
     return static_cast<size_t> (p - start);
 }
 
-/** The text up to its first byte that is not well-formed UTF-8: the parser never sees such a byte. */
-juce::String wellFormedPrefix (const juce::String& text)
+/** The text up to its first byte that is not well-formed UTF-8: neither the
+    framework's string nor its parser ever sees such a byte. Measured on the
+    raw bytes, as the framework's own length stops early at some malformed
+    sequences and would let the rest through. */
+juce::String wellFormedPrefix (const void* data, size_t size)
 {
-    const auto* raw = text.toRawUTF8();
-    const auto length = wellFormedUtf8Length (reinterpret_cast<const unsigned char*> (raw));
-    return length == text.getNumBytesAsUTF8() ? text : juce::String::fromUTF8 (raw, static_cast<int> (length));
+    const auto* raw = static_cast<const char*> (data);
+    const auto length = wellFormedUtf8Length (reinterpret_cast<const unsigned char*> (raw), size);
+    return length == 0 ? juce::String() : juce::String::fromUTF8 (raw, static_cast<int> (length));
 }
 
 /** True when no processing instruction follows the leading XML declaration:
@@ -182,27 +185,48 @@ bool hasUniqueAttributes (const juce::XmlElement& element)
     return true;
 }
 
-bool isSmallRegularFile (const juce::File& file)
+void explain (juce::String* whyNot, const char* reason)
 {
-    struct stat info {};
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0
-           && S_ISREG (info.st_mode)
-           && info.st_size <= tesk::maxPresetFileBytes;
+    if (whyNot != nullptr)
+        *whyNot = reason;
 }
 } // namespace
 
 namespace tesk
 {
 
-std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& wholeText)
+std::unique_ptr<juce::XmlElement> parseXmlBytes (const void* data, size_t size, juce::String* whyNot)
 {
-    const auto text = wellFormedPrefix (wholeText);
-    if (! hasSafeShape (text.toRawUTF8(), maxXmlDepth) || ! hasNoLaterProcessingInstruction (text.toRawUTF8()))
+    if (data == nullptr || size == 0 || size > static_cast<size_t> (std::numeric_limits<int>::max()))
+    {
+        explain (whyNot, size == 0 ? "empty" : "too large");
         return {};
+    }
+    const auto text = wellFormedPrefix (data, size);
+    if (! hasSafeShape (text.toRawUTF8(), maxXmlDepth))
+    {
+        explain (whyNot, "a document type or nesting too deep");
+        return {};
+    }
+    if (! hasNoLaterProcessingInstruction (text.toRawUTF8()))
+    {
+        explain (whyNot, "a processing instruction inside the document");
+        return {};
+    }
     auto root = juce::parseXML (text);
-    if (root != nullptr && ! hasUniqueAttributes (*root))
+    if (root == nullptr)
+        explain (whyNot, "no XML element");
+    else if (! hasUniqueAttributes (*root))
+    {
+        explain (whyNot, "an attribute given twice");
         return {};
+    }
     return root;
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text, juce::String* whyNot)
+{
+    return parseXmlBytes (text.toRawUTF8(), text.getNumBytesAsUTF8(), whyNot);
 }
 
 double readNumber (const juce::String& text)
@@ -217,19 +241,27 @@ double readNumber (const juce::String& text)
     return text.getDoubleValue();
 }
 
-std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file)
+std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file, juce::String* whyNot)
 {
-    // Only regular files: a device or a pipe named like a preset would never end.
-    if (! isSmallRegularFile (file))
+    const auto read = readSmallFile (file, maxPresetFileBytes);
+    if (! read.ok())
+    {
+        if (whyNot != nullptr)
+            *whyNot = read.error;
         return {};
+    }
+    return parseXmlFileBytes (read.bytes, whyNot);
+}
 
-    juce::FileInputStream stream (file);
-    if (! stream.openedOk())
-        return {};
-
-    juce::MemoryBlock bytes;
-    stream.readIntoMemoryBlock (bytes, maxPresetFileBytes);
-    return parseXmlText (juce::String::createStringFromData (bytes.getData(), static_cast<int> (bytes.getSize())));
+std::unique_ptr<juce::XmlElement> parseXmlFileBytes (const juce::MemoryBlock& block, juce::String* whyNot)
+{
+    const auto* bytes = static_cast<const unsigned char*> (block.getData());
+    const auto size = block.getSize();
+    const bool utf16 = size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff));
+    if (utf16) // decoded by the framework into well-formed text first
+        return parseXmlText (juce::String::createStringFromData (bytes, static_cast<int> (size)), whyNot);
+    const size_t bom = size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf ? 3 : 0;
+    return parseXmlBytes (bytes + bom, size - bom, whyNot);
 }
 
 } // namespace tesk
