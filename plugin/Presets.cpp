@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "engine/Params.h"
+#include "plugin/Utf8Text.h"
 #include "plugin/XmlReading.h"
 
 #include <cmath>
@@ -167,10 +168,11 @@ void Presets::rescan()
     for (const auto& file : files)
     {
         auto entry = std::make_unique<Entry>();
-        entry->name = file.getFileNameWithoutExtension();
+        // File names are bytes, not necessarily UTF-8.
+        entry->name = tesk::withMalformedUtf8Replaced (file.getFileNameWithoutExtension());
         const auto parent = file.getParentDirectory();
         if (! parent.getFullPathName().equalsIgnoreCase (folder.getFullPathName()))
-            entry->category = parent.getFileName();
+            entry->category = tesk::withMalformedUtf8Replaced (parent.getFileName());
         entry->file = file;
         entries.push_back (std::move (entry));
     }

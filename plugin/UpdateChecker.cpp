@@ -1,5 +1,7 @@
 #include "plugin/UpdateChecker.h"
 
+#include "plugin/Utf8Text.h"
+
 #include <cstring>
 #include <optional>
 
@@ -176,7 +178,7 @@ std::optional<juce::String> readBody (juce::WebInputStream& stream, juce::uint32
 
     if (stream.isError())
         return {};
-    return body.toUTF8();
+    return tesk::wellFormedUtf8Prefix (body.getData(), body.getDataSize());
 }
 
 /** Sends the request and returns the version of a good reply, else empty. */

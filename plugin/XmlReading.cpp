@@ -1,5 +1,7 @@
 #include "plugin/XmlReading.h"
 
+#include "plugin/Utf8Text.h"
+
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -102,63 +104,6 @@ std::pair<size_t, bool> exponentOf (const char* p)
     return { length, negative };
 }
 
-/** Length in bytes of the well-formed UTF-8 at the start of p: up to the end,
-    or to the first sequence that is incomplete, overlong or out of range. The
-    framework's parser skips continuation bytes without looking (and so runs
-    past the end of a text that ends in a lead byte), and it reads an overlong
-    sequence differently from the way its writer writes it back. */
-size_t wellFormedUtf8Length (const unsigned char* p, size_t size)
-{
-    const auto* start = p;
-    const auto* end = p + size;
-    while (p < end && *p != 0)
-    {
-        const unsigned char c = *p;
-        int extra = 0;
-        unsigned char low = 0x80, high = 0xbf; // allowed range of the first continuation byte
-        if (c < 0x80)
-            extra = 0;
-        else if (c >= 0xc2 && c <= 0xdf)
-            extra = 1;
-        else if (c >= 0xe0 && c <= 0xef)
-        {
-            extra = 2;
-            low = c == 0xe0 ? 0xa0 : 0x80;
-            high = c == 0xed ? 0x9f : 0xbf;
-        }
-        else if (c >= 0xf0 && c <= 0xf4)
-        {
-            extra = 3;
-            low = c == 0xf0 ? 0x90 : 0x80;
-            high = c == 0xf4 ? 0x8f : 0xbf;
-        }
-        else
-            break;
-
-        bool complete = end - p > extra;
-        for (int k = 1; k <= extra && complete; ++k)
-        {
-            const unsigned char next = p[k];
-            complete = k == 1 ? (next >= low && next <= high) : (next >= 0x80 && next <= 0xbf);
-        }
-        if (! complete)
-            break;
-        p += 1 + extra;
-    }
-    return static_cast<size_t> (p - start);
-}
-
-/** The text up to its first byte that is not well-formed UTF-8: neither the
-    framework's string nor its parser ever sees such a byte. Measured on the
-    raw bytes, as the framework's own length stops early at some malformed
-    sequences and would let the rest through. */
-juce::String wellFormedPrefix (const void* data, size_t size)
-{
-    const auto* raw = static_cast<const char*> (data);
-    const auto length = wellFormedUtf8Length (reinterpret_cast<const unsigned char*> (raw), size);
-    return length == 0 ? juce::String() : juce::String::fromUTF8 (raw, static_cast<int> (length));
-}
-
 /** True when no processing instruction follows the leading XML declaration:
     the framework's parser loops forever on one inside an element that text
     follows ("<a><?x?>t</a>"). Our documents carry none. */
@@ -202,7 +147,9 @@ std::unique_ptr<juce::XmlElement> parseXmlBytes (const void* data, size_t size, 
         explain (whyNot, size == 0 ? "empty" : "too large");
         return {};
     }
-    const auto text = wellFormedPrefix (data, size);
+    // Neither the framework's string nor its parser may see a malformed byte: both skip
+    // continuation bytes without looking and so run past the end of the text.
+    const auto text = wellFormedUtf8Prefix (data, size);
     if (! hasSafeShape (text.toRawUTF8(), maxXmlDepth))
     {
         explain (whyNot, "a document type or nesting too deep");
@@ -226,7 +173,8 @@ std::unique_ptr<juce::XmlElement> parseXmlBytes (const void* data, size_t size, 
 
 std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text, juce::String* whyNot)
 {
-    return parseXmlBytes (text.toRawUTF8(), text.getNumBytesAsUTF8(), whyNot);
+    // The raw length: the framework's own count decodes, and stops early at some malformed bytes.
+    return parseXmlBytes (text.toRawUTF8(), std::strlen (text.toRawUTF8()), whyNot);
 }
 
 double readNumber (const juce::String& text)
@@ -253,15 +201,11 @@ std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file, juce::St
     return parseXmlFileBytes (read.bytes, whyNot);
 }
 
-std::unique_ptr<juce::XmlElement> parseXmlFileBytes (const juce::MemoryBlock& block, juce::String* whyNot)
+std::unique_ptr<juce::XmlElement> parseXmlFileBytes (const juce::MemoryBlock& bytes, juce::String* whyNot)
 {
-    const auto* bytes = static_cast<const unsigned char*> (block.getData());
-    const auto size = block.getSize();
-    const bool utf16 = size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff));
-    if (utf16) // decoded by the framework into well-formed text first
-        return parseXmlText (juce::String::createStringFromData (bytes, static_cast<int> (size)), whyNot);
-    const size_t bom = size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf ? 3 : 0;
-    return parseXmlBytes (bytes + bom, size - bom, whyNot);
+    // The framework decodes a byte order mark and reads a file that is not UTF-8 as
+    // Windows-1252, as hand-edited presets may be; the text it gives is then checked.
+    return parseXmlText (juce::String::createStringFromData (bytes.getData(), static_cast<int> (bytes.getSize())), whyNot);
 }
 
 } // namespace tesk

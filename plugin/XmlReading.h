@@ -33,7 +33,7 @@ std::unique_ptr<juce::XmlElement> parseXmlBytes (const void* data, size_t size, 
 std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text, juce::String* whyNot = nullptr);
 
 /** The root element of the bytes of an XML file (UTF-8 with or without a byte
-    order mark, or UTF-16 with one), as parseXmlBytes reads them. */
+    order mark, UTF-16 with one, else Windows-1252), checked as parseXmlBytes checks. */
 std::unique_ptr<juce::XmlElement> parseXmlFileBytes (const juce::MemoryBlock& bytes, juce::String* whyNot = nullptr);
 
 /** The root element of an XML file read with readSmallFile (at most
