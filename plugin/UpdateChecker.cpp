@@ -1,5 +1,6 @@
 #include "plugin/UpdateChecker.h"
 
+#include "plugin/JsonScan.h"
 #include "plugin/Utf8Text.h"
 
 #include <cstring>
@@ -103,38 +104,6 @@ bool isPlainVersion (const juce::String& v)
     for (const auto& part : juce::StringArray::fromTokens (v, ".", ""))
         if (part.length() > UpdateChecker::maxPartDigits)
             return false;
-    return true;
-}
-
-/** True when the arrays and objects of a JSON text nest at most maxDepth deep
-    (brackets inside strings do not count). */
-bool nestsAtMost (const juce::String& json, int maxDepth)
-{
-    int depth = 0;
-    bool inString = false;
-    for (auto p = json.getCharPointer(); ! p.isEmpty(); ++p)
-    {
-        const auto c = *p;
-        if (inString)
-        {
-            if (c == '\\')
-            {
-                if ((++p).isEmpty())
-                    break;
-            }
-            else if (c == '"')
-                inString = false;
-        }
-        else if (c == '"')
-            inString = true;
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > maxDepth)
-                return false;
-        }
-        else if (c == ']' || c == '}')
-            --depth;
-    }
     return true;
 }
 
@@ -327,10 +296,7 @@ juce::String UpdateChecker::versionFromReply (int statusCode, const juce::String
 {
     if (statusCode < 200 || statusCode > 299)
         return {};
-    // The framework's JSON parser recurses once per nesting level.
-    if (! nestsAtMost (body, maxReplyNesting))
-        return {};
-    const auto version = juce::JSON::parse (body).getProperty ("version", {}).toString();
+    const auto version = tesk::topLevelString (body, "version", maxReplyNesting).value_or (juce::String());
     return isPlainVersion (version) ? version : juce::String();
 }
 

@@ -242,3 +242,25 @@ TEST (UpdateChecker, UserInfoBeforeAnotherHostMakesNoRequest)
     EXPECT_TRUE (other.requests().isEmpty());
     EXPECT_EQ (checker.downloadPage(), "");
 }
+
+// The framework's JSON parser read past the end of the reply on a number with
+// a long exponent at its end; the reply is now checked without converting numbers.
+TEST (UpdateChecker, ReplyIsReadAsStrictJsonWithoutConvertingNumbers)
+{
+    const juce::String longExponent = "1e" + juce::String::repeatedString ("9", 40);
+    struct Case { juce::String body; const char* version; };
+    const Case cases[] = {
+        { R"({"version":"1.0.4","n":[)" + longExponent + ",-0.5E+3,0,true,false,null]}", "1.0.4" },
+        { R"({"n":[99.992e39,)" + longExponent, "" },
+        { R"({"version":"1.0.4"} trailing)", "" },
+        { R"({"version":"1.0.4",})", "" },
+        { R"({"version":"1.0.4","version":"2.0"})", "2.0" },
+        { R"({"version":2})", "" },
+        { R"({"version":"1.\u0030"})", "" },
+        { R"(  {"a":{"b":"}"},"version" : "3.1"}  )", "3.1" },
+        { R"({"version":"1.0.4","x":01})", "" },
+        { R"({"version":"1.0.4","x":"tab	in string"})", "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (UpdateChecker::versionFromReply (200, c.body), c.version) << c.body;
+}
