@@ -39,13 +39,10 @@ private:
 
     bool object (const char* key, std::string* found)
     {
-        if (--depthLeft < 0)
+        bool empty = false;
+        if (! enter ('}', empty))
             return false;
-        ++p;
-        skipSpace();
-        if (p < end && *p == '}')
-            return leave();
-        for (;;)
+        for (bool more = ! empty; more;)
         {
             std::string name;
             skipSpace();
@@ -56,49 +53,51 @@ private:
                 return false;
             skipSpace();
             const bool wanted = key != nullptr && name == key;
-            if (wanted && p < end && *p == '"')
-            {
-                if (! string (found))
-                    return false;
-            }
-            else
-            {
-                if (wanted)
-                    found->clear();
-                if (! value())
-                    return false;
-            }
-            skipSpace();
-            if (p < end && *p == ',')
-            {
-                ++p;
-                continue;
-            }
-            return p < end && *p == '}' && leave();
+            if (wanted)
+                found->clear();
+            const bool ok = wanted && p < end && *p == '"' ? string (found) : value();
+            if (! ok || ! nextOrClose ('}', more))
+                return false;
         }
+        return true;
     }
 
     bool array()
+    {
+        bool empty = false;
+        if (! enter (']', empty))
+            return false;
+        for (bool more = ! empty; more;)
+        {
+            skipSpace();
+            if (! value() || ! nextOrClose (']', more))
+                return false;
+        }
+        return true;
+    }
+
+    /** Steps into an object or array one level deeper, if allowed; empty when it closes at once. */
+    bool enter (char close, bool& empty)
     {
         if (--depthLeft < 0)
             return false;
         ++p;
         skipSpace();
-        if (p < end && *p == ']')
-            return leave();
-        for (;;)
+        empty = p < end && *p == close;
+        return ! empty || leave();
+    }
+
+    /** After a member or element: a ',' (more follow) or the closing mark (none do). */
+    bool nextOrClose (char close, bool& more)
+    {
+        skipSpace();
+        more = p < end && *p == ',';
+        if (more)
         {
-            skipSpace();
-            if (! value())
-                return false;
-            skipSpace();
-            if (p < end && *p == ',')
-            {
-                ++p;
-                continue;
-            }
-            return p < end && *p == ']' && leave();
+            ++p;
+            return true;
         }
+        return p < end && *p == close && leave();
     }
 
     bool leave()
