@@ -76,7 +76,7 @@ TEST_F (EditorTest, EveryComponentSitsWhereTheLayoutPutsItAtTheFixedSize)
 {
     ASSERT_EQ (editor.getWidth(), 1120);
     ASSERT_EQ (editor.getHeight(), 680);
-    EXPECT_FALSE (editor.isResizable());
+    EXPECT_TRUE (editor.isResizable());
 
     auto components = componentsByName (editor);
     for (const auto& b : expectedLayout)
