@@ -64,7 +64,9 @@ public:
     void beginStep (const juce::String& name);
     void endStep();
 
-    /** Called on the message thread after each change of the history or the active slot. */
+    /** Set by the open editor: called on the message thread after each change of the history
+        or the active slot. Gestures are recorded only while it is set, so that the plug-in's own
+        start-up preset is no step. */
     std::function<void()> onChange;
 
 private:
