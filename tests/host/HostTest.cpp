@@ -318,6 +318,55 @@ TEST_P (Hosted, EditorOpensAndClosesColdAndWhileAudioRuns)
     }
 }
 
+/** The file the editor remembers its size in, under the test's temporary home. */
+juce::File editorSizeFile()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Tesk/TeskReverb/Editor.settings");
+}
+
+TEST_P (Hosted, EditorOpensAtTheRememberedSizeAndFollowsTheHostsResizing)
+{
+    ASSERT_TRUE (editorSizeFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (editorSizeFile().replaceWithText ("<TeskReverbEditor scale=\"1.25\"/>"));
+
+    auto instance = load (48000.0, 256);
+    ASSERT_NE (instance, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 1400);
+    EXPECT_EQ (editor->getHeight(), 850);
+
+    juce::Component window;
+    window.setSize (editor->getWidth(), editor->getHeight());
+    window.addAndMakeVisible (*editor);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+
+    if (GetParam() == Format::vst3)
+    {
+        // The host drags its window out of proportion: the plug-in's limits hold.
+        editor->setSize (1500, 700);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+        EXPECT_NEAR ((double) editor->getWidth() / editor->getHeight(), 1120.0 / 680.0, 0.01)
+            << editor->getWidth() << " x " << editor->getHeight();
+
+        // The host drags its window to 150 %: the plug-in takes the size and remembers it.
+        editor->setSize (1680, 1020);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+        EXPECT_EQ (editor->getWidth(), 1680);
+        EXPECT_EQ (editor->getHeight(), 1020);
+        EXPECT_TRUE (editorSizeFile().loadFileAsString().contains ("scale=\"1.5\"")) << editorSizeFile().loadFileAsString();
+    }
+
+    window.removeChildComponent (editor.get());
+    editor.reset();
+    window.removeFromDesktop();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    editorSizeFile().deleteFile();
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, Hosted, ::testing::Values (Format::vst3, Format::lv2),
                           [] (const auto& info) { return std::string (nameOf (info.param)); });
 
