@@ -281,6 +281,27 @@ private:
     std::thread thread;
 };
 
+/** A plug-in's editor shown in a desktop window, as a host shows it, for the object's lifetime. */
+struct EditorWindow
+{
+    explicit EditorWindow (juce::AudioProcessorEditor& e) : editor (e)
+    {
+        window.setSize (editor.getWidth(), editor.getHeight());
+        window.addAndMakeVisible (editor);
+        window.addToDesktop (0);
+        window.setVisible (true);
+    }
+
+    ~EditorWindow()
+    {
+        window.removeChildComponent (&editor);
+        window.removeFromDesktop();
+    }
+
+    juce::AudioProcessorEditor& editor;
+    juce::Component window;
+};
+
 /** Opens the editor in a desktop window, lets it run, closes it. */
 void openAndCloseEditor (juce::AudioPluginInstance& instance)
 {
@@ -290,16 +311,11 @@ void openAndCloseEditor (juce::AudioPluginInstance& instance)
     EXPECT_GT (editor->getWidth(), 0);
     EXPECT_GT (editor->getHeight(), 0);
 
-    juce::Component window;
-    window.setSize (editor->getWidth(), editor->getHeight());
-    window.addAndMakeVisible (*editor);
-    window.addToDesktop (0);
-    window.setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
-
-    window.removeChildComponent (editor.get());
+    {
+        const EditorWindow shown (*editor);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+    }
     editor.reset();
-    window.removeFromDesktop();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 }
 
@@ -337,11 +353,7 @@ TEST_P (Hosted, EditorOpensAtTheRememberedSizeAndFollowsTheHostsResizing)
     EXPECT_EQ (editor->getWidth(), 1400);
     EXPECT_EQ (editor->getHeight(), 850);
 
-    juce::Component window;
-    window.setSize (editor->getWidth(), editor->getHeight());
-    window.addAndMakeVisible (*editor);
-    window.addToDesktop (0);
-    window.setVisible (true);
+    auto shown = std::make_unique<EditorWindow> (*editor);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
 
     if (GetParam() == Format::vst3)
@@ -360,9 +372,8 @@ TEST_P (Hosted, EditorOpensAtTheRememberedSizeAndFollowsTheHostsResizing)
         EXPECT_TRUE (editorSizeFile().loadFileAsString().contains ("scale=\"1.5\"")) << editorSizeFile().loadFileAsString();
     }
 
-    window.removeChildComponent (editor.get());
+    shown.reset();
     editor.reset();
-    window.removeFromDesktop();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     editorSizeFile().deleteFile();
 }
