@@ -119,7 +119,7 @@ void EditSession::parameterGestureChanged (int parameterIndex, bool gestureIsSta
 {
     // Gestures come from the editor's controls and the preset library on the
     // message thread; the history is never touched from anywhere else.
-    if (replaying || onChange == nullptr || ! juce::MessageManager::existsAndIsCurrentThread())
+    if (! juce::MessageManager::existsAndIsCurrentThread() || replaying || onChange == nullptr)
         return;
 
     for (int i = 0; i < tesk::numParams; ++i)

@@ -341,7 +341,7 @@ juce::File editorSizeFile()
         .getChildFile ("Tesk/TeskReverb/Editor.settings");
 }
 
-TEST_P (Hosted, EditorOpensAtTheRememberedSizeAndFollowsTheHostsResizing)
+TEST_P (Hosted, EditorOpensAtTheRememberedSizeAndFollowsTheHostsResizingAndContentScale)
 {
     ASSERT_TRUE (editorSizeFile().getParentDirectory().createDirectory());
     ASSERT_TRUE (editorSizeFile().replaceWithText ("<TeskReverbEditor scale=\"1.25\"/>"));
@@ -370,6 +370,13 @@ TEST_P (Hosted, EditorOpensAtTheRememberedSizeAndFollowsTheHostsResizing)
         EXPECT_EQ (editor->getWidth(), 1680);
         EXPECT_EQ (editor->getHeight(), 1020);
         EXPECT_TRUE (editorSizeFile().loadFileAsString().contains ("scale=\"1.5\"")) << editorSizeFile().loadFileAsString();
+
+        // The host's content scale (a HiDPI display) comes on top of the plug-in's own size.
+        editor->setScaleFactor (2.0f);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+        EXPECT_EQ (editor->getWidth(), 3360);
+        EXPECT_EQ (editor->getHeight(), 2040);
+        EXPECT_TRUE (editorSizeFile().loadFileAsString().contains ("scale=\"1.5\"")); // the user's choice stays
     }
 
     shown.reset();
