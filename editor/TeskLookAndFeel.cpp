@@ -211,8 +211,8 @@ void LookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 
     // A label that took the mouse would hide it from the box, and the hover
     // outline would go out over the text.
-    if (! box.isTextEditable())
-        label.setInterceptsMouseClicks (false, false);
+    // (An editable box's label takes the mouse to be typed in.)
+    label.setInterceptsMouseClicks (box.isTextEditable(), box.isTextEditable());
 }
 
 void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,

@@ -161,6 +161,30 @@ TEST_F (EditSessionTest, DragPresetLoadAndSwitchUndoAndRedoInOrder)
     EXPECT_FALSE (session.canRedo());
 }
 
+TEST_F (EditSessionTest, AWholeKnobDragIsOneStep)
+{
+    auto& slider = editor.sizeKnob.slider;
+    slider.setBounds (0, 0, 100, 100);
+    const auto before = session.historySize();
+    const auto startValue = plain (Param::size);
+    const auto now = juce::Time::getCurrentTime();
+    const juce::Point<float> start { 50, 50 };
+    const auto at = [&] (juce::Point<float> pos)
+    {
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), pos, {}, 0, 0, 0, 0, 0, &slider,
+                                 &slider, now, start, now, 1, pos != start);
+    };
+    slider.mouseDown (at (start));
+    for (int i = 1; i <= 8; ++i)
+        slider.mouseDrag (at (start - juce::Point<float> (0, 5.0f * (float) i)));
+    slider.mouseUp (at (start - juce::Point<float> (0, 40)));
+
+    EXPECT_NE (plain (Param::size), startValue);
+    EXPECT_EQ (session.historySize(), before + 1);
+    editor.undo();
+    EXPECT_EQ (plain (Param::size), startValue);
+}
+
 TEST_F (EditSessionTest, UndoTellsTheHostAndANewEditDropsTheRedoSteps)
 {
     edit (Param::decay, 6.0f);
