@@ -445,7 +445,8 @@ juce::String TeskReverbEditor::describe (juce::Component& c)
     if (&c == &typePrev) return "Previous room type";
     if (&c == &typeNext) return "Next room type";
     if (&c == &qualityBox) return "Processing rate: " + qualityBox.getText();
-    if (&c == &precisionToggle) return juce::String ("Processing precision: ") + (precisionToggle.getToggleState() ? "64-bit" : "32-bit");
+    if (&c == &precisionToggle)
+        return juce::String ("Processing precision: ") + (precisionToggle.getToggleState() ? "64-bit" : "32-bit");
     if (&c == &dryToggle) return "Dry signal: " + onOff (dryToggle);
     if (&c == &wetToggle) return "Wet signal: " + onOff (wetToggle);
     if (&c == &presetButton) return "Preset: " + processor.presets.currentName + "  (click for the preset menu)";
@@ -458,7 +459,9 @@ juce::String TeskReverbEditor::describe (juce::Component& c)
     if (&c == &copyButton) return session.activeSlot() == 0 ? "Copy setting A to B" : "Copy setting B to A";
     if (&c == &undoButton) return step ("Undo", session.undoName(), "Ctrl+Z");
     if (&c == &redoButton) return step ("Redo", session.redoName(), "Ctrl+Shift+Z or Ctrl+Y");
-    if (&c == &impulseView) return "Impulse response, decay " + decayKnob.slider.getTextFromValue (decayKnob.slider.getValue()) + "  (drag sideways to change the decay)";
+    if (&c == &impulseView)
+        return "Impulse response, decay " + decayKnob.slider.getTextFromValue (decayKnob.slider.getValue())
+               + "  (drag sideways to change the decay)";
     if (&c == &toneView) return "Band decay times and filters  (drag a bar up or down, a crossover sideways)";
     if (&c == &inMeter) return "Input level";
     if (&c == &outMeter) return "Output level";

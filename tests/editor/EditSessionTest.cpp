@@ -85,7 +85,10 @@ TEST_F (EditSessionTest, SwitchEditSwitchBackRestoresEachSlotExactlyAndLeavesThe
     editor.switchSlot();
     EXPECT_EQ (session.activeSlot(), 0);
     for (int i = 0; i < tesk::numParams; ++i)
-        EXPECT_EQ (values()[(size_t) i], Presets::isMix (i) ? b[(size_t) i] : a[(size_t) i]) << tesk::paramInfo ((Param) i).id;
+    {
+        const auto expected = Presets::isMix (i) ? b[(size_t) i] : a[(size_t) i];
+        EXPECT_EQ (values()[(size_t) i], expected) << tesk::paramInfo ((Param) i).id;
+    }
 
     editor.switchSlot();
     EXPECT_EQ (values(), b);

@@ -122,9 +122,10 @@ TEST_F (EditorTest, LayoutScalesExactlyAtEveryMenuSize)
             auto* c = components[b.name];
             const auto shown = editor.getLocalArea (c, c->getLocalBounds().toFloat());
             const juce::Rectangle<float> expected (b.x * scale, b.y * scale, b.w * scale, b.h * scale);
-            EXPECT_LT (shown.getPosition().getDistanceFrom (expected.getPosition()), 1e-3f) << b.name << " at " << scale;
-            EXPECT_LT (std::abs (shown.getRight() - expected.getRight()) + std::abs (shown.getBottom() - expected.getBottom()), 1e-3f)
-                << b.name << " at " << scale;
+            const auto offBy = std::abs (shown.getX() - expected.getX()) + std::abs (shown.getY() - expected.getY())
+                               + std::abs (shown.getRight() - expected.getRight())
+                               + std::abs (shown.getBottom() - expected.getBottom());
+            EXPECT_LT (offBy, 1e-3f) << b.name << " at " << scale;
         }
     }
 }
@@ -203,7 +204,8 @@ TEST_F (EditorTest, EveryControlHasATooltipWithItsValue)
     param ("decay").setValueNotifyingHost (param ("decay").convertTo0to1 (3.0f));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     // The knob's parts show the knob's tip.
-    EXPECT_TRUE (editor.tips.getTipFor (editor.decayKnob.slider).startsWith ("Decay: 3.00 s")) << editor.tips.getTipFor (editor.decayKnob.slider);
+    const auto decayTip = editor.tips.getTipFor (editor.decayKnob.slider);
+    EXPECT_TRUE (decayTip.startsWith ("Decay: 3.00 s")) << decayTip;
     EXPECT_TRUE (editor.tips.getTipFor (editor.undoButton).contains ("Ctrl+Z"));
     EXPECT_TRUE (editor.tips.getTipFor (editor.redoButton).contains ("Ctrl+Y"));
     EXPECT_EQ (editor.tips.getTipFor (editor.updateButton), editor.updateButton.getTooltip());

@@ -369,7 +369,8 @@ TEST_P (Hosted, EditorOpensAtTheRememberedSizeAndFollowsTheHostsResizingAndConte
         juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
         EXPECT_EQ (editor->getWidth(), 1680);
         EXPECT_EQ (editor->getHeight(), 1020);
-        EXPECT_TRUE (editorSizeFile().loadFileAsString().contains ("scale=\"1.5\"")) << editorSizeFile().loadFileAsString();
+        const auto remembered = editorSizeFile().loadFileAsString();
+        EXPECT_TRUE (remembered.contains ("scale=\"1.5\"")) << remembered;
 
         // The host's content scale (a HiDPI display) comes on top of the plug-in's own size.
         editor->setScaleFactor (2.0f);
