@@ -9,10 +9,11 @@
 namespace
 {
 
-/** Every test's editor opens at the 100 % size, whatever an earlier one remembered. */
+/** Every test's editor opens at the 100 % size, and leaves none remembered for later tests. */
 struct ForgetRememberedSize
 {
     ForgetRememberedSize() { tui::EditorSize::settingsFile().deleteFile(); }
+    ~ForgetRememberedSize() { tui::EditorSize::settingsFile().deleteFile(); }
 };
 
 struct EditorTest : ::testing::Test
