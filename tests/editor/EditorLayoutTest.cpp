@@ -131,6 +131,22 @@ TEST_F (EditorTest, LayoutScalesExactlyAtEveryMenuSize)
     }
 }
 
+TEST_F (EditorTest, SizeMenuOffersTheStepsAndTicksTheCurrentOne)
+{
+    editor.setScale (1.25f);
+    juce::StringArray items, ticked;
+    const auto menu = editor.buildSizeMenu();
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (! it.getItem().isSectionHeader)
+        {
+            items.add (it.getItem().text);
+            if (it.getItem().isTicked)
+                ticked.add (it.getItem().text);
+        }
+    EXPECT_EQ (items, juce::StringArray ({ "75 %", "100 %", "125 %", "150 %", "200 %" }));
+    EXPECT_EQ (ticked, juce::StringArray ({ "125 %" }));
+}
+
 TEST_F (EditorTest, ResizingKeepsTheAspectRatioBetween70And200Percent)
 {
     EXPECT_TRUE (editor.isResizable());
