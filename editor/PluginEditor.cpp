@@ -392,7 +392,6 @@ void TeskReverbEditor::refreshSessionButtons()
 {
     slotA.setToggleState (session.activeSlot() == 0, juce::dontSendNotification);
     slotB.setToggleState (session.activeSlot() == 1, juce::dontSendNotification);
-    copyButton.setButtonText (session.activeSlot() == 0 ? "A > B" : "B > A");
     undoButton.setEnabled (session.canUndo());
     redoButton.setEnabled (session.canRedo());
 }

@@ -114,7 +114,7 @@ TEST_F (EditSessionTest, CopyPutsTheLiveSlotIntoTheOther)
     editor.copySlot();
     editor.switchSlot();
     EXPECT_FLOAT_EQ (plain (Param::decay), 11.0f);
-    EXPECT_EQ (editor.copyButton.getButtonText(), "B > A");
+    EXPECT_EQ (editor.tips.getTipFor (editor.copyButton), "Copy setting B to A");
 }
 
 TEST_F (EditSessionTest, DragPresetLoadAndSwitchUndoAndRedoInOrder)
