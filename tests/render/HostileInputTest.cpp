@@ -73,6 +73,8 @@ struct HostileFixture : Scratch
         writeBytes (dir.getChildFile ("bext.wav"), wav (400, 400, "bext" + le32 (0xfffffff0)));
         for (const auto* name : { "pipe.wav", "pipe.teskpreset", "pipe.state", "pipe-out.wav" })
             ::mkfifo (dir.getChildFile (name).getFullPathName().toRawUTF8(), 0600);
+        for (const auto* name : { "zero.teskpreset", "zero.state", "zero.wav" })
+            ::symlink ("/dev/zero", dir.getChildFile (name).getFullPathName().toRawUTF8());
     }
 };
 
@@ -92,6 +94,9 @@ TEST (HostileInput, NamedInputsThatCannotBeUsedAreOneLineErrors)
         { "external entity read without end", { "in.wav", "out.wav", "--preset-file", "entity.teskpreset" }, "not a preset file" },
         { "a preset file over the 1 MiB cap was accepted", { "in.wav", "out.wav", "--preset-file", "huge.teskpreset" }, "larger than" },
         { "a pipe as preset file blocked", { "in.wav", "out.wav", "--preset-file", "pipe.teskpreset" }, "not a regular file" },
+        { "a link to /dev/zero read until memory ran out", { "in.wav", "out.wav", "--preset-file", "zero.teskpreset" }, "not a regular file" },
+        { "a state linked to /dev/zero was read without end", { "in.wav", "out.wav", "--state", "zero.state" }, "not a regular file" },
+        { "IN linked to /dev/zero", { "zero.wav", "out.wav" }, "not a regular file" },
         { "nested state crashed the parser", { "in.wav", "out.wav", "--state", "deep.state" }, "not a TeskReverb state file" },
         { "a large state was read whole", { "in.wav", "out.wav", "--state", "huge.state" }, "larger than" },
         { "a pipe as state blocked", { "in.wav", "out.wav", "--state", "pipe.state" }, "not a regular file" },
