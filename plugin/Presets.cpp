@@ -28,6 +28,23 @@ std::string canonicalPath (const juce::File& folder)
     return error ? std::string() : resolved.string();
 }
 
+/** The entries of folder (links followed when asked about), leaving out any
+    whose name is not well-formed UTF-8: the framework's strings write past
+    their end on such a name. */
+juce::Array<juce::File> childrenOf (const juce::File& folder)
+{
+    juce::Array<juce::File> children;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it (folder.getFullPathName().toStdString(), error), end; ! error && it != end;
+         it.increment (error))
+    {
+        const auto name = it->path().filename().string();
+        if (tesk::wellFormedUtf8Length (name.data(), name.size()) == name.size())
+            children.add (folder.getChildFile (juce::String::fromUTF8 (name.data(), static_cast<int> (name.size()))));
+    }
+    return children;
+}
+
 struct NaturalPathOrder
 {
     static int compareElements (const juce::File& a, const juce::File& b)
@@ -60,8 +77,7 @@ juce::Array<juce::File> findPresetFiles (const juce::File& root)
         const auto folder = pending.front();
         pending.pop_front();
 
-        auto children = folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
-                                               juce::File::FollowSymlinks::yes);
+        auto children = childrenOf (folder);
         children.sort (order);
 
         juce::Array<juce::File> realFolders, linkedFolders;
@@ -163,11 +179,10 @@ void Presets::rescan()
     for (const auto& file : files)
     {
         auto entry = std::make_unique<Entry>();
-        // File names are bytes, not necessarily UTF-8.
-        entry->name = tesk::withMalformedUtf8Replaced (file.getFileNameWithoutExtension());
+        entry->name = file.getFileNameWithoutExtension();
         const auto parent = file.getParentDirectory();
         if (! parent.getFullPathName().equalsIgnoreCase (folder.getFullPathName()))
-            entry->category = tesk::withMalformedUtf8Replaced (parent.getFileName());
+            entry->category = parent.getFileName();
         entry->file = file;
         entries.push_back (std::move (entry));
     }

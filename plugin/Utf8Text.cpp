@@ -1,6 +1,5 @@
 #include "plugin/Utf8Text.h"
 
-#include <cstring>
 
 namespace
 {
@@ -65,28 +64,6 @@ juce::String wellFormedUtf8Prefix (const void* data, size_t size)
 {
     const auto length = wellFormedUtf8Length (data, size);
     return length == 0 ? juce::String() : juce::String::fromUTF8 (static_cast<const char*> (data), static_cast<int> (length));
-}
-
-juce::String withMalformedUtf8Replaced (const juce::String& text)
-{
-    const auto* raw = reinterpret_cast<const unsigned char*> (text.toRawUTF8());
-    const auto* end = raw + std::strlen (text.toRawUTF8());
-    juce::MemoryOutputStream out;
-    for (auto* p = raw; p < end;)
-    {
-        const int n = sequenceLength (p, end);
-        if (n == 0)
-        {
-            out.write ("\xef\xbf\xbd", 3);
-            ++p;
-        }
-        else
-        {
-            out.write (p, static_cast<size_t> (n));
-            p += n;
-        }
-    }
-    return wellFormedUtf8Prefix (out.getData(), out.getDataSize());
 }
 
 } // namespace tesk

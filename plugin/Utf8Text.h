@@ -20,8 +20,4 @@ size_t wellFormedUtf8Length (const void* data, size_t size);
 /** The text of the bytes up to the first that is not well-formed UTF-8. */
 juce::String wellFormedUtf8Prefix (const void* data, size_t size);
 
-/** text with each byte of a malformed UTF-8 sequence replaced by U+FFFD
-    (works on the raw bytes, never iterating the malformed text). */
-juce::String withMalformedUtf8Replaced (const juce::String& text);
-
 } // namespace tesk

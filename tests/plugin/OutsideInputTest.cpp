@@ -89,7 +89,7 @@ TEST (XmlReading, NeverReadsBeyondTheBytesGiven)
     EXPECT_NE (tesk::parseXmlBytes (whole.data(), whole.size()), nullptr) << "the well-formed part before the lead byte";
 }
 
-TEST (Utf8Text, MalformedSequencesAreCutOrReplacedOnTheRawBytes)
+TEST (Utf8Text, MalformedSequencesEndTheWellFormedPart)
 {
     struct Case { std::string bytes; size_t wellFormed; };
     const Case cases[] = {
@@ -101,9 +101,6 @@ TEST (Utf8Text, MalformedSequencesAreCutOrReplacedOnTheRawBytes)
         const auto bytes = exactBytes (c.bytes);
         EXPECT_EQ (tesk::wellFormedUtf8Length (bytes.data(), bytes.size()), c.wellFormed) << c.bytes;
     }
-
-    const auto replaced = tesk::withMalformedUtf8Replaced (juce::String (juce::CharPointer_UTF8 ("Bad\xff name")));
-    EXPECT_EQ (replaced, juce::String (juce::CharPointer_UTF8 ("Bad\xef\xbf\xbd name")));
 }
 
 TEST (SettingsFile, AHostileSettingsFileIsSetAsideAndAGoodOneKept)

@@ -78,6 +78,14 @@ struct HostileFixture : Scratch
     }
 };
 
+/** The user preset folder, created for one test and removed after it, whatever happens. */
+struct UserPresetFolder
+{
+    UserPresetFolder() { folder.createDirectory(); }
+    ~UserPresetFolder() { folder.deleteRecursively(); }
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Tesk/TeskReverb/Presets");
+};
+
 /** The frame count of a WAV the tool wrote, or -1. */
 int framesOf (const juce::File& file)
 {
@@ -214,8 +222,8 @@ TEST (HostileInput, AUserPresetThatCannotBeLoadedIsAnErrorNotTheStartUpPreset)
 {
     Scratch s;
     writeTestFile (s.dir.getChildFile ("in.wav"), {});
-    const auto folder = juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Tesk/TeskReverb/Presets");
-    ASSERT_TRUE (folder.createDirectory());
+    const UserPresetFolder presets;
+    const auto& folder = presets.folder;
     writeBytes (folder.getChildFile ("Too Deep.teskpreset"), nestedPreset (1000));
     writeBytes (folder.getChildFile ("Too Large.teskpreset"), "<Preset name=\"" + std::string (2 << 20, 'x') + "\"/>");
     ASSERT_EQ (::symlink ("/nonexistent/x.teskpreset", folder.getChildFile ("Dangling.teskpreset").getFullPathName().toRawUTF8()), 0);
@@ -228,14 +236,15 @@ TEST (HostileInput, AUserPresetThatCannotBeLoadedIsAnErrorNotTheStartUpPreset)
         EXPECT_TRUE (run.errLines()[0].contains ("cannot load preset \"" + juce::String (name) + "\"")) << run.err;
         EXPECT_FALSE (s.dir.getChildFile ("out.wav").exists()) << name;
     }
-    folder.deleteRecursively();
 }
 
+// A file name that is not UTF-8 made the framework's directory scan write past
+// the end of a string; a newline in one broke the table.
 TEST (HostileInput, PresetFileNamesWithNewlinesOrBadUtf8KeepTheListOneLinePerPreset)
 {
     Scratch s;
-    const auto folder = juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Tesk/TeskReverb/Presets");
-    ASSERT_TRUE (folder.createDirectory());
+    const UserPresetFolder presets;
+    const auto& folder = presets.folder;
     const std::string preset = "<Preset name=\"x\" decay=\"2\"/>";
     for (const std::string name : { std::string ("Two\nLines"), std::string ("Bad\xff\xfe UTF"), std::string ("Ends\xf0") })
     {
@@ -259,8 +268,7 @@ TEST (HostileInput, PresetFileNamesWithNewlinesOrBadUtf8KeepTheListOneLinePerPre
                      && (entry.contains ("  factory ") || entry.contains ("  user "))) << lines[i];
         userLines += entry.contains ("  user ") ? 1 : 0;
     }
-    EXPECT_GE (userLines, 2) << run.out;
-    folder.deleteRecursively();
+    EXPECT_EQ (userLines, 1) << "names that are not UTF-8 are left out, the one with a newline kept\n" << run.out;
 }
 
 TEST (HostileInput, AnAnalysisLongerThanItsCapSaysWhatItMeasured)
