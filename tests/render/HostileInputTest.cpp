@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,7 +83,12 @@ struct HostileFixture : Scratch
 struct UserPresetFolder
 {
     UserPresetFolder() { folder.createDirectory(); }
-    ~UserPresetFolder() { folder.deleteRecursively(); }
+    // Not the framework's deleteRecursively: its scan writes past a string on a name that is not UTF-8.
+    ~UserPresetFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all (folder.getFullPathName().toStdString(), ignored);
+    }
     const juce::File folder = juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Tesk/TeskReverb/Presets");
 };
 
