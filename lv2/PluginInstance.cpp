@@ -30,9 +30,14 @@ PluginInstance::PluginInstance (double sampleRate, const LV2_Feature* const* fea
     for (int i = 0; i < tesk::numParams; ++i)
         parameters[static_cast<size_t> (i)] = reverb->apvts.getParameter (tesk::paramInfo (static_cast<Param> (i)).id);
     takenOver.fill (std::numeric_limits<float>::quiet_NaN());
+    startTimer (10);
 }
 
-PluginInstance::~PluginInstance() = default;
+PluginInstance::~PluginInstance()
+{
+    stopTimer();
+    const juce::ScopedLock lock (notifying); // waits for a notification still running on the message thread
+}
 
 void PluginInstance::readBlockLengths (const LV2_Feature* const* features)
 {
@@ -87,7 +92,9 @@ void PluginInstance::applyControlPorts()
         takenOver.fill (std::numeric_limits<float>::quiet_NaN());
 
     // Only a port value that changed is handed on: a parameter the editor
-    // moved keeps its value until the host's port follows.
+    // moved keeps its value until the host's port follows. The parameter and
+    // the value the processor reads are both atomics, so the change plays in
+    // this very block; its listeners hear of it on the message thread.
     for (size_t i = 0; i < controls.size(); ++i)
     {
         if (controls[i] == nullptr)
@@ -98,8 +105,29 @@ void PluginInstance::applyControlPorts()
         takenOver[i] = v;
         auto& target = *parameters[i];
         const float normalised = normalisedOf (static_cast<Param> (i), target, v);
-        if (normalised != target.getValue())
-            target.setValueNotifyingHost (normalised);
+        if (normalised == target.getValue())
+            continue;
+        target.setValue (normalised);
+        reverb->rawParams[i]->store (target.convertFrom0to1 (normalised));
+        unheard[i] = true;
+    }
+}
+
+void PluginInstance::notifyPortChanges()
+{
+    const juce::ScopedLock lock (notifying);
+    for (size_t i = 0; i < unheard.size(); ++i)
+    {
+        if (! unheard[i].exchange (false))
+            continue;
+        // The state tree only takes a value that differs from the one the
+        // processor reads, so that value first moves by one step of a float,
+        // too little to hear, and the notification then sets it exactly.
+        // A port change that lands meanwhile keeps its value and comes round again.
+        auto& raw = *reverb->rawParams[i];
+        float plain = raw.load();
+        if (raw.compare_exchange_strong (plain, std::nextafter (plain, plain + 1.0f)))
+            parameters[i]->sendValueChangedMessageToListeners (parameters[i]->getValue());
     }
 }
 
@@ -131,6 +159,7 @@ LV2_State_Status PluginInstance::save (LV2_State_Store_Function store, LV2_State
 {
     if (map == nullptr)
         return LV2_STATE_ERR_NO_FEATURE;
+    notifyPortChanges();
     juce::MemoryBlock blob;
     reverb->getStateInformation (blob);
     const auto name = reverb->presets.currentName.toStdString();

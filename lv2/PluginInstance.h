@@ -18,12 +18,12 @@
 namespace lv2port
 {
 
-class PluginInstance
+class PluginInstance : private juce::Timer
 {
 public:
     /** Makes the processor for the host's rate; null-free features list as the host passes it. */
     PluginInstance (double sampleRate, const LV2_Feature* const* features);
-    ~PluginInstance();
+    ~PluginInstance() override;
 
     /** Connects port index to the host's buffer. */
     void connect (uint32_t index, void* data);
@@ -51,6 +51,8 @@ public:
 
 private:
     void applyControlPorts();
+    void notifyPortChanges();
+    void timerCallback() override { notifyPortChanges(); }
     void readBlockLengths (const LV2_Feature* const* features);
     LV2_URID urid (const char* uri) const { return map->map (map->handle, uri); }
 
@@ -69,6 +71,9 @@ private:
     /** The port values last handed to the parameters; NaN: hand over at the next run. */
     std::array<float, tesk::numParams> takenOver {};
     std::atomic<bool> retakeAll { true };
+    /** Parameters a port changed whose listeners (state tree, editor, re-allocation) have not heard of it yet. */
+    std::array<std::atomic<bool>, tesk::numParams> unheard {};
+    juce::CriticalSection notifying;
     float* latencyOut = nullptr;
     juce::MidiBuffer noMidi;
 };

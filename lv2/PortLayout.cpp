@@ -32,6 +32,8 @@ float normalisedOf (Param p, const juce::RangedAudioParameter& parameter, float 
     v = std::isfinite (v) ? juce::jlimit (lo, hi, v) : lo;
     if (p == Param::precision)
         return v >= static_cast<float> (tesk::precisionThreshold) ? 1.0f : 0.0f;
+    if (isToggle (p))
+        return v > 0.0f ? 1.0f : 0.0f; // an LV2 toggle is on above zero
     return parameter.convertTo0to1 (v);
 }
 

@@ -40,7 +40,7 @@ double maximumOf (tesk::Param p);
 /** The port value that stands for the parameter's current value. */
 float portValueOf (tesk::Param p, const juce::RangedAudioParameter& parameter);
 
-/** The parameter's normalised value for port value v (clamped to the range; non-finite counts as the minimum). */
+/** The parameter's normalised value for port value v (clamped to the range; non-finite counts as the minimum; a toggle is on above zero). */
 float normalisedOf (tesk::Param p, const juce::RangedAudioParameter& parameter, float v);
 
 } // namespace lv2port
