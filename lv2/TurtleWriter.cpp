@@ -53,6 +53,13 @@ juce::String number (double v)
     return text;
 }
 
+/** A number written with a decimal point, so that hosts read a preset's port value as a float (lilv reads 6 as an integer). */
+juce::String decimal (double v)
+{
+    const auto text = number (v);
+    return text.containsAnyOf (".e") ? text : text + ".0";
+}
+
 juce::String presetUriOf (const juce::String& label)
 {
     juce::String slug;
@@ -175,7 +182,7 @@ juce::String presetsTurtle (const std::vector<FactoryPreset>& presets)
         for (int i = 0; i < tesk::numParams; ++i)
             if (! isMix (static_cast<Param> (i)))
                 ports.add ("[ lv2:symbol " + literal (tesk::paramInfo (static_cast<Param> (i)).id) + " ; pset:value "
-                           + number (preset.values[static_cast<size_t> (i)]) + " ]");
+                           + decimal (preset.values[static_cast<size_t> (i)]) + " ]");
         ttl << iri (presetUriOf (preset.name)) << "\n"
             << "\ta pset:Preset ;\n"
             << "\tlv2:appliesTo " << iri (pluginUri) << " ;\n"
