@@ -80,6 +80,8 @@ void PluginInstance::connect (uint32_t index, void* data)
 
 void PluginInstance::activate()
 {
+    // The engine starts at the host's values rather than gliding to them from the start-up preset.
+    applyControlPorts();
     reverb->setRateAndBufferSizeDetails (rate, maxBlock);
     reverb->prepareToPlay (rate, maxBlock);
 }

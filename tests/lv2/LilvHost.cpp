@@ -72,7 +72,8 @@ const char* World::unmapUri (LV2_URID_Unmap_Handle h, LV2_URID id)
     return id >= 1 && id <= self.names.size() ? self.names[id - 1].c_str() : nullptr;
 }
 
-Instance::Instance (World& w, double rate, int maxBlock) : world (w), blockLength (maxBlock)
+Instance::Instance (World& w, double rate, int maxBlock, const std::map<std::string, float>& ports)
+    : world (w), blockLength (maxBlock)
 {
     const auto* plugin = world.plugin();
     for (unsigned i = 0; i < lilv_plugin_get_num_ports (plugin); ++i)
@@ -108,6 +109,8 @@ Instance::Instance (World& w, double rate, int maxBlock) : world (w), blockLengt
         lilv_instance_connect_port (instance, static_cast<uint32_t> (2 + c), out[c].data());
     }
     lilv_instance_connect_port (instance, latencyPort, &latency);
+    for (const auto& [symbol, value] : ports)
+        set (symbol, value);
     lilv_instance_activate (instance);
 }
 

@@ -53,8 +53,9 @@ private:
 class Instance
 {
 public:
-    /** Instantiates at rate with the host's block lengths (options:options), connects and activates. */
-    Instance (World&, double rate, int maxBlock);
+    /** Instantiates at rate with the host's block lengths (options:options), connects, sets the control
+        ports to their defaults and then to `ports` (symbol, value), and activates. */
+    Instance (World&, double rate, int maxBlock, const std::map<std::string, float>& ports = {});
     ~Instance();
 
     /** Copies n samples per channel to the inputs, runs, and the outputs are in out[0..1]. */

@@ -345,6 +345,27 @@ TEST (Lv2State, RestoredWithoutPortValuesPlaysWhatThePortsSay)
     EXPECT_NEAR (got.energy (0.5, 2.0), expected.energy (0.5, 2.0), 1e-3 * expected.energy (0.0, 2.0));
 }
 
+TEST (Lv2Processing, StartsAtThePortValuesSetBeforeActivationWithoutGlidingFromTheStartupPreset)
+{
+    const std::map<std::string, float> ports { { "decay", 1.5f }, { "type", 2 }, { "modulation", 0 }, { "dry_on", 0 } };
+    Instance fresh (world(), 48000.0, 512, ports);
+    const auto first = impulseResponse (fresh, 48000.0, 512, 2.0);
+
+    // The same ports taken over while running, after any glide has long settled
+    // (a fresh instance used to glide from the start-up preset: its dry path
+    // was open for the first impulse).
+    Instance settled (world(), 48000.0, 512);
+    for (const auto& [symbol, value] : ports)
+        settled.set (symbol, value);
+    std::vector<float> silence (48000 * 3, 0.0f);
+    for (size_t start = 0; start < silence.size(); start += 512)
+        settled.run (silence.data(), silence.data(), 512);
+    const auto later = impulseResponse (settled, 48000.0, 512, 2.0);
+
+    for (auto [from, to] : { std::pair { 0.0, 0.1 }, { 0.1, 0.5 }, { 0.5, 2.0 } })
+        EXPECT_NEAR (first.energy (from, to), later.energy (from, to), 2e-2 * later.energy (from, to)) << from << " s to " << to << " s";
+}
+
 class Lv2Processing : public ::testing::TestWithParam<std::tuple<double, unsigned>>
 {
 };
