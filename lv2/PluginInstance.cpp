@@ -173,6 +173,16 @@ LV2_State_Status PluginInstance::save (LV2_State_Store_Function store, LV2_State
     return status;
 }
 
+void PluginInstance::showPresetName (const juce::String& name)
+{
+    // A factory preset the host loaded becomes the editor's current entry, so its arrows step on from there.
+    auto& presets = reverb->presets;
+    for (int i = 0; i < presets.factoryCount; ++i)
+        if (presets.entries[static_cast<size_t> (i)]->name == name)
+            presets.current = i;
+    presets.currentName = name;
+}
+
 LV2_State_Status PluginInstance::restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle)
 {
     if (map == nullptr)
@@ -187,7 +197,7 @@ LV2_State_Status PluginInstance::restore (LV2_State_Retrieve_Function retrieve, 
 
     if (const auto* name = static_cast<const char*> (retrieve (handle, urid (presetNameUri), &size, &type, &flags));
         name != nullptr && type == urid (LV2_ATOM__String) && size > 0)
-        reverb->changeProgramName (0, juce::String::fromUTF8 (name, static_cast<int> (strnlen (name, size))));
+        showPresetName (juce::String::fromUTF8 (name, static_cast<int> (strnlen (name, size))));
 
     // What plays is what the host shows: its port values apply again at the next run.
     retakeAll = true;

@@ -54,6 +54,7 @@ private:
     void notifyPortChanges();
     void timerCallback() override { notifyPortChanges(); }
     void readBlockLengths (const LV2_Feature* const* features);
+    void showPresetName (const juce::String& name);
     LV2_URID urid (const char* uri) const { return map->map (map->handle, uri); }
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;

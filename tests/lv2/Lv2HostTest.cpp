@@ -292,6 +292,7 @@ TEST (Lv2Presets, ApplyingOneSetsItsPortsAndTheSoundAndLeavesTheMixAlone)
     EXPECT_EQ (instance.get ("dry_db"), -12.0f);
     EXPECT_EQ (instance.get ("wet_db"), -3.0f);
     EXPECT_EQ (instance.get ("dry_on"), 0.0f);
+    EXPECT_NE (instance.saveState().find ("\"Gated Punch\""), std::string::npos) << "the preset's name is the current one";
 
     // "Kestrin Signature" rings for seconds; "Gated Punch" is gone after half of one.
     const auto after = impulseResponse (instance, 48000.0, 512, 3.0);
