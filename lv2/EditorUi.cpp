@@ -70,11 +70,22 @@ int EditorUi::resizeFromHost (int width, int height)
 
 void EditorUi::resized()
 {
-    const juce::ScopedValueSetter<bool> scope (resizingForHost, true);
-    if (editor->isResizable())
-        editor->setBoundsConstrained (getLocalBounds());
-    else
-        editor->setTopLeftPosition (0, 0);
+    {
+        const juce::ScopedValueSetter<bool> scope (resizingForHost, true);
+        if (editor->isResizable())
+            editor->setBoundsConstrained (getLocalBounds());
+        else
+            editor->setTopLeftPosition (0, 0);
+    }
+
+    // A size the editor does not take (out of its proportions or limits) goes
+    // back to the host as the editor's own, once the host's resize is over.
+    if (editor->getBounds() != getLocalBounds())
+        juce::MessageManager::callAsync ([ui = juce::Component::SafePointer<juce::Component> (this), this]
+                                         {
+                                             if (ui != nullptr)
+                                                 followEditorSize();
+                                         });
 }
 
 void EditorUi::followEditorSize()

@@ -362,21 +362,22 @@ TEST_P (Hosted, EditorOpensAtTheRememberedSizeAndFollowsTheHostsResizingAndConte
     auto shown = std::make_unique<EditorWindow> (*editor);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
 
+    // The host drags its window out of proportion: the plug-in's limits hold.
+    editor->setSize (1500, 700);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    EXPECT_NEAR ((double) editor->getWidth() / editor->getHeight(), 1120.0 / 680.0, 0.01)
+        << editor->getWidth() << " x " << editor->getHeight();
+
+    // The host drags its window to 150 %: the plug-in takes the size and remembers it.
+    editor->setSize (1680, 1020);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+    EXPECT_EQ (editor->getWidth(), 1680);
+    EXPECT_EQ (editor->getHeight(), 1020);
+    const auto remembered = editorSizeFile().loadFileAsString();
+    EXPECT_TRUE (remembered.contains ("scale=\"1.5\"")) << remembered;
+
     if (GetParam() == Format::vst3)
     {
-        // The host drags its window out of proportion: the plug-in's limits hold.
-        editor->setSize (1500, 700);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
-        EXPECT_NEAR ((double) editor->getWidth() / editor->getHeight(), 1120.0 / 680.0, 0.01)
-            << editor->getWidth() << " x " << editor->getHeight();
-
-        // The host drags its window to 150 %: the plug-in takes the size and remembers it.
-        editor->setSize (1680, 1020);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
-        EXPECT_EQ (editor->getWidth(), 1680);
-        EXPECT_EQ (editor->getHeight(), 1020);
-        const auto remembered = editorSizeFile().loadFileAsString();
-        EXPECT_TRUE (remembered.contains ("scale=\"1.5\"")) << remembered;
 
         // The host's content scale (a HiDPI display) comes on top of the plug-in's own size.
         editor->setScaleFactor (2.0f);
