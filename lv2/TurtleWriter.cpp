@@ -6,6 +6,7 @@
 #include "plugin/PluginProcessor.h"
 
 #include <array>
+#include <vector>
 #include <cmath>
 #include <cstdio>
 
@@ -80,19 +81,19 @@ juce::String unitOf (Param p)
     return {};
 }
 
+/** The named values of an enumeration port, labelled as the editor labels them. */
 juce::String scalePoints (Param p)
 {
-    juce::StringArray points;
+    std::vector<int> values;
     if (p == Param::precision)
-    {
-        points.add ("[ rdfs:label \"32-bit\" ; rdf:value 32 ]");
-        points.add ("[ rdfs:label \"64-bit\" ; rdf:value 64 ]");
-    }
+        values = { 32, 64 };
     else
-    {
         for (int k = static_cast<int> (minimumOf (p)); k <= static_cast<int> (maximumOf (p)); ++k)
-            points.add ("[ rdfs:label " + literal (tx::format (p, k)) + " ; rdf:value " + juce::String (k) + " ]");
-    }
+            values.push_back (k);
+
+    juce::StringArray points;
+    for (int k : values)
+        points.add ("[ rdfs:label " + literal (tx::format (p, k)) + " ; rdf:value " + juce::String (k) + " ]");
     return points.joinIntoString (" ,\n\t\t\t");
 }
 

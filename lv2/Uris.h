@@ -3,8 +3,6 @@
 // The URIs the plug-in publishes besides the standard LV2 ones; all of them
 // derive from the plug-in's one URI.
 
-#include <string>
-
 namespace lv2port
 {
 
