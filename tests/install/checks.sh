@@ -1,5 +1,12 @@
 # Checks shared by the install and package tests (sourced).
 
+# A scratch folder, removed on exit, with a fresh HOME inside: nothing here
+# touches the real home.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export HOME="$scratch/home"
+mkdir -p "$HOME"
+
 fail() {
     echo "FAIL: $*" >&2
     exit 1

@@ -9,11 +9,6 @@ build="$1" built_vst3="$2" built_lv2="$3" version="$4" host_test="${5:-}"
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/checks.sh"
 
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-export HOME="$scratch/home"
-mkdir -p "$HOME"
-
 # Checks the files one layout put under root (what the prefix is at run time):
 # bin, vst3, lv2 and data are that layout's folders below it.
 check_layout() {

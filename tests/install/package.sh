@@ -7,11 +7,6 @@ build="$1" built_vst3="$2" built_lv2="$3" version="$4"
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/checks.sh"
 
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-export HOME="$scratch/home"
-mkdir -p "$HOME"
-
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" > "$scratch/cpack.log" 2>&1 \
     || { cat "$scratch/cpack.log"; fail "cpack -G DEB failed"; }
 arch=$(dpkg --print-architecture)
