@@ -50,6 +50,8 @@ for licence in "License: GPL-3" "License: OFL-1.1" "SIL OPEN FONT LICENSE"; do
     grep -qF "$licence" "$root/usr/share/doc/teskreverb/copyright" || fail "the copyright file lacks \"$licence\""
 done
 
-lintian --fail-on error "$deb" 2>&1 | grep -v "^running with root privileges" || true
-lintian --fail-on error "$deb" > /dev/null 2>&1 || fail "lintian reports errors"
+lintian_ok=true
+lintian --fail-on error "$deb" > "$scratch/lintian.log" 2>&1 || lintian_ok=false
+grep -v "^running with root privileges" "$scratch/lintian.log" || true
+$lintian_ok || fail "lintian reports errors"
 echo "package OK: $(basename "$deb")"
