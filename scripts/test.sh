@@ -15,17 +15,18 @@ TSAN_OPTIONS="halt_on_error=1 abort_on_error=1" build-tsan/tests/robustness/tesk
 
 # Memory errors and undefined behaviour: the test suite under AddressSanitizer
 # and UndefinedBehaviorSanitizer, in its own build folder at -O1 (quicker to
-# build, and the sanitizers see the code as written). Left out: the
+# build, and the sanitizers see the code as written): the engine, plug-in,
+# editor, renderer, standalone and fuzz-corpus tests. Left out: the
 # allocation-counting robustness test (it replaces malloc itself), the thread
-# test (ThreadSanitizer's), and the host and LV2 tests (their own copy of the
-# framework would double the build).
+# test (ThreadSanitizer's), and the host, LV2, install and package tests (their
+# own builds of the framework and the bundles would double the stage).
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" \
     -DTESK_ASAN=ON -DTESK_BUILD_BENCHMARKS=OFF
 cmake --build build-asan --target tesk_engine_tests tesk_plugin_tests tesk_editor_tests tesk_render_tests \
     teskreverb-render TeskReverb_Standalone tesk_fuzz_state tesk_fuzz_preset tesk_fuzz_audio tesk_fuzz_reply
 ASAN_OPTIONS=abort_on_error=1 \
 UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$PWD/tests/ubsan.supp" \
-    ctest --test-dir build-asan --output-on-failure -E "^(robustness|threads|host|lv2_metadata)$"
+    ctest --test-dir build-asan --output-on-failure -R "^(engine|plugin|editor|render|standalone_.*|fuzz_.*_corpus)$"
 
 # Fuzzing: the state blob, preset files, the renderer's audio input and the
 # update reply, about a minute each, starting
