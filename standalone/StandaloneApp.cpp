@@ -9,7 +9,6 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
-#include <cstdio>
 
 namespace
 {
@@ -24,10 +23,8 @@ public:
         options.folderName = "~/.config";
         appProperties.setStorageParameters (options);
 
-        const auto settings = options.getDefaultFile();
-        if (const auto problem = tesk::setAsideUnsafeSettingsFile (settings); problem.isNotEmpty())
-            std::fprintf (stderr, "TeskReverb: settings file %s not used (%s); starting with default settings\n",
-                          settings.getFullPathName().toRawUTF8(), problem.toRawUTF8());
+        // Absorbed like a bad preset: the app starts with default settings, the file is kept aside.
+        tesk::setAsideUnsafeSettingsFile (options.getDefaultFile());
     }
 
     const juce::String getApplicationName() override { return JucePlugin_Name; }
