@@ -194,6 +194,10 @@ struct LineSeconds
     static constexpr double tank = 1.4;
     static constexpr double comb = 0.33;
     static constexpr double out = 0.06;
+
+    /** Longer than any way a sound can take from the input to the output while none of it is
+        heard: every line of the early and late branches end to end, plus the converters. */
+    static constexpr double longestSilentPath = predelay + stage + 4 * diffuser + mod + echo + tank + comb + 8 * out + 0.1;
 };
 
 /** The reverb network in one precision. The parameter mapping writes the fields; the engine sizes

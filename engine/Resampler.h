@@ -27,14 +27,18 @@ struct Resampler
     bool held = false;
 
     // The kernel positions of output frame P depend only on (P * inRate) mod outRate,
-    // so the weights of every phase are looked up once, here, in the order the
-    // sum uses them: taps[phase * tapStride + n] weighs input frame first + n.
-    std::vector<double> phaseTaps;
+    // so the weights of every phase are looked up once, here, each written twice (once
+    // per channel) in the order the sum uses them and padded at the oldest end with zero
+    // weights to a whole number of sum steps: pairTaps[phase * pairStride + 2 * n + c]
+    // weighs channel c of input frame last - phaseSpan[phase] + 1 + n.
+    std::vector<double> pairTaps;
     // The history once more, left and right interleaved and written twice (at slot and at
     // slot + ringSize), so that every window is one contiguous run of frame pairs.
     std::vector<double> pairs;
-    std::vector<int> phaseTapCount;
-    int tapStride = 0;
+    std::vector<int> phaseSpan;
+    int pairStride = 0;
+    static constexpr int framesPerStep = 8; // frames each step of the sum takes, in four accumulators
+    int tapStride = 0; // the most input frames any output frame weighs
     int64_t phaseStep = 1;
     // (produced * inRate) / outRate, and ((produced * inRate) % outRate) / phaseStep, the phase
     // of the next output frame, kept up to date without dividing.
@@ -116,7 +120,40 @@ struct Resampler
     double weight (int64_t p, int64_t i) const;
 
 private:
-    void popWindow (int64_t last, double& left, double& right);
+    /** Output frame `produced`, whose window ends at input frame last. Four independent sums of
+        two frames each, so that wide vector units are kept busy; the order differs from a single
+        running sum only in rounding. */
+    void popWindow (int64_t last, double& left, double& right)
+    {
+        const auto index = static_cast<std::size_t> (phase);
+        const int span = phaseSpan[index];
+        const int64_t first = last - span + 1;
+
+        // Near the start (and if a producer ever ran far ahead) part of the window
+        // lies before the history: take the exact, clamped sum.
+        if (first < 0 || first < written - ringSize)
+        {
+            popWindowDirect (firstFrame (produced), last, left, right);
+            return;
+        }
+
+        typedef double Two __attribute__ ((vector_size (32))); // two frames, left and right
+        const double* taps = pairTaps.data() + index * static_cast<std::size_t> (pairStride);
+        const double* frames = pairs.data() + 2 * static_cast<std::size_t> (first & (ringSize - 1));
+        Two acc[4] = {};
+        for (int n = 0; n < 2 * span; n += 2 * framesPerStep)
+            for (int k = 0; k < 4; ++k)
+            {
+                Two x, w;
+                __builtin_memcpy (&x, frames + n + 4 * k, sizeof (x));
+                __builtin_memcpy (&w, taps + n + 4 * k, sizeof (w));
+                acc[k] += x * w;
+            }
+        const Two sum = (acc[0] + acc[1]) + (acc[2] + acc[3]);
+        left = (sum[0] + sum[2]) * gain;
+        right = (sum[1] + sum[3]) * gain;
+    }
+
     void popWindowDirect (int64_t first, int64_t last, double& left, double& right) const;
     int64_t firstFrame (int64_t p) const;
 };

@@ -32,9 +32,10 @@ struct TestSignal
     }
 };
 
-std::unique_ptr<tesk::Engine> preparedEngine (double hostRate, int quality, int bits, bool dense)
+std::unique_ptr<tesk::Engine> preparedEngine (double hostRate, int quality, int bits, bool dense, bool wide = true)
 {
     auto engine = std::make_unique<tesk::Engine>();
+    engine->wideVectors = wide && tesk::Engine::cpuHasWideVectors();
     engine->params[tesk::Param::quality] = quality;
     engine->params[tesk::Param::precision] = bits;
     if (dense)
@@ -67,11 +68,13 @@ void reportRealtime (benchmark::State& state, double secondsPerIteration)
                                                      benchmark::Counter::kIsRate);
 }
 
-/** Args: host rate, quality, bits, dense. One second of noise for 0.5 s, then silence. */
+/** Args: host rate, quality, bits, dense, wide (the AVX2/FMA path where the processor has it).
+    One second of noise for 0.5 s, then silence. */
 void engineNoiseThenSilence (benchmark::State& state)
 {
     const auto host = static_cast<int> (state.range (0));
-    auto engine = preparedEngine (host, static_cast<int> (state.range (1)), static_cast<int> (state.range (2)), state.range (3) != 0);
+    auto engine = preparedEngine (host, static_cast<int> (state.range (1)), static_cast<int> (state.range (2)), state.range (3) != 0,
+                                  state.range (4) != 0);
     const TestSignal signal (host, host / 2, 0.5f);
     std::vector<float> l, r;
     for (auto _ : state)
@@ -109,8 +112,8 @@ void engineSilenceAfterBurst (benchmark::State& state)
 } // namespace
 
 BENCHMARK (engineNoiseThenSilence)
-    ->ArgsProduct ({ { 48000, 44100 }, { 0, 1, 2 }, { 32, 64 }, { 0, 1 } })
-    ->ArgNames ({ "host", "quality", "bits", "dense" })
+    ->ArgsProduct ({ { 48000, 44100 }, { 0, 1, 2 }, { 32, 64 }, { 0, 1 }, { 0, 1 } })
+    ->ArgNames ({ "host", "quality", "bits", "dense", "wide" })
     ->Unit (benchmark::kMillisecond);
 
 BENCHMARK (engineSteadyNoise)->ArgsProduct ({ { 32, 64 }, { 1 } })->ArgNames ({ "bits", "quality" })->Unit (benchmark::kMillisecond);
