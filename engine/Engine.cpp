@@ -227,14 +227,23 @@ void Engine::dispatch (detail::Core<Sample>& core, const float* const* in, float
         run (core, in, out, numSamples);
 }
 
-// The same run with everything it calls inlined into it and compiled for AVX2 and FMA: the
-// network and the converters in wide registers, products and sums fused. Only ever entered
-// when cpuHasWideVectors() said so.
-template <typename Sample>
+// The same run with everything it calls inlined into it and compiled for AVX2: the network
+// and the converters in wide registers. Only ever entered when cpuHasWideVectors() said so.
+// The 64-bit path fuses products and sums too; the 32-bit one does not: with fused rounding
+// the 32-bit responses of every room came out about -96 dB away from the frame-by-frame
+// network, beyond the -100 dB they are held to.
+#if TESK_WIDE_VECTORS
+__attribute__ ((target ("avx2"), flatten))
+#endif
+void Engine::runWide (detail::Core<float>& core, const float* const* in, float* const* out, int numSamples)
+{
+    run (core, in, out, numSamples);
+}
+
 #if TESK_WIDE_VECTORS
 __attribute__ ((target ("avx2,fma"), flatten))
 #endif
-void Engine::runWide (detail::Core<Sample>& core, const float* const* in, float* const* out, int numSamples)
+void Engine::runWide (detail::Core<double>& core, const float* const* in, float* const* out, int numSamples)
 {
     run (core, in, out, numSamples);
 }

@@ -102,8 +102,8 @@ private:
     template <typename Sample>
     void dispatch (detail::Core<Sample>& core, const float* const* in, float* const* out, int numSamples);
 
-    template <typename Sample>
-    void runWide (detail::Core<Sample>& core, const float* const* in, float* const* out, int numSamples);
+    void runWide (detail::Core<float>& core, const float* const* in, float* const* out, int numSamples);
+    void runWide (detail::Core<double>& core, const float* const* in, float* const* out, int numSamples);
 
     template <typename Sample>
     void run (detail::Core<Sample>& core, const float* const* in, float* const* out, int numSamples);
