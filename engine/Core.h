@@ -390,7 +390,7 @@ struct Core
         for (int ch = 0; ch < 2; ++ch)
         {
             auto& L = combLanes[ch];
-            L = CombLanes<T>();
+            L.count = 0; // the slots past count are never read
             const auto take = [&] (int j)
             {
                 auto& c = combs[ch][j];

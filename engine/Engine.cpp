@@ -218,8 +218,12 @@ bool Engine::cpuHasWideVectors()
 #endif
 }
 
-template <typename Sample>
-void Engine::dispatch (detail::Core<Sample>& core, const float* const* in, float* const* out, int numSamples)
+void Engine::dispatch (detail::Core<float>& core, const float* const* in, float* const* out, int numSamples)
+{
+    run (core, in, out, numSamples); // built for AVX2 the 32-bit run measured slower, not faster
+}
+
+void Engine::dispatch (detail::Core<double>& core, const float* const* in, float* const* out, int numSamples)
 {
     if (wideVectors)
         runWide (core, in, out, numSamples);
@@ -227,19 +231,9 @@ void Engine::dispatch (detail::Core<Sample>& core, const float* const* in, float
         run (core, in, out, numSamples);
 }
 
-// The same run with everything it calls inlined into it and compiled for AVX2: the network
-// and the converters in wide registers. Only ever entered when cpuHasWideVectors() said so.
-// The 64-bit path fuses products and sums too; the 32-bit one does not: with fused rounding
-// the 32-bit responses of every room came out about -96 dB away from the frame-by-frame
-// network, beyond the -100 dB they are held to.
-#if TESK_WIDE_VECTORS
-__attribute__ ((target ("avx2"), flatten))
-#endif
-void Engine::runWide (detail::Core<float>& core, const float* const* in, float* const* out, int numSamples)
-{
-    run (core, in, out, numSamples);
-}
-
+// The 64-bit run with everything it calls inlined into it and compiled for AVX2 and FMA: the
+// network and the converters in wide registers, products and sums fused. Only ever entered
+// when cpuHasWideVectors() said so.
 #if TESK_WIDE_VECTORS
 __attribute__ ((target ("avx2,fma"), flatten))
 #endif

@@ -23,8 +23,8 @@ struct Engine
     bool prepared = false;
     bool paramsDirty = true;
     bool useDouble = false;
-    // Runs the network in code built for AVX2 and FMA; set at construction where the processor
-    // has them, and only ever cleared by whoever wants the portable path on such a processor.
+    // Runs the 64-bit network in code built for AVX2 and FMA; set at construction where the
+    // processor has them, and only ever cleared by whoever wants the portable path on such a one.
     bool wideVectors = cpuHasWideVectors();
     Resampler inResampler;
     Resampler outResampler;
@@ -99,10 +99,9 @@ private:
     int sleepThrough (const float* const* in, float* const* out, int numSamples);
 
     /** Processes frames in the code path wideVectors picks. */
-    template <typename Sample>
-    void dispatch (detail::Core<Sample>& core, const float* const* in, float* const* out, int numSamples);
+    void dispatch (detail::Core<float>& core, const float* const* in, float* const* out, int numSamples);
+    void dispatch (detail::Core<double>& core, const float* const* in, float* const* out, int numSamples);
 
-    void runWide (detail::Core<float>& core, const float* const* in, float* const* out, int numSamples);
     void runWide (detail::Core<double>& core, const float* const* in, float* const* out, int numSamples);
 
     template <typename Sample>

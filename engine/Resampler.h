@@ -12,6 +12,8 @@ namespace tesk
     Equal rates make it a one-frame pass-through. */
 struct Resampler
 {
+    typedef double Pair __attribute__ ((vector_size (16))); // one frame, left and right
+
     int64_t inRate = 48000;
     int64_t outRate = 48000;
     bool passThrough = true;
@@ -68,9 +70,12 @@ struct Resampler
         const auto slot = static_cast<std::size_t> (written & (ringSize - 1));
         ringL[slot] = left;
         ringR[slot] = right;
+        // One store per copy of the pair, so that the sum's loads of it, right after, can be
+        // forwarded from the store instead of waiting for it to reach the cache.
+        const Pair frame = { left, right };
         double* pair = pairs.data() + 2 * slot;
-        pair[0] = pair[2 * ringSize] = left;
-        pair[1] = pair[2 * ringSize + 1] = right;
+        __builtin_memcpy (pair, &frame, sizeof (frame));
+        __builtin_memcpy (pair + 2 * ringSize, &frame, sizeof (frame));
         ++written;
     }
 
@@ -120,9 +125,9 @@ struct Resampler
     double weight (int64_t p, int64_t i) const;
 
 private:
-    /** Output frame `produced`, whose window ends at input frame last. Four independent sums of
-        two frames each, so that wide vector units are kept busy; the order differs from a single
-        running sum only in rounding. */
+    /** Output frame `produced`, whose window ends at input frame last. Eight independent sums,
+        each over every eighth frame, so that the vector units are kept busy; the order differs
+        from a single running sum only in rounding. */
     void popWindow (int64_t last, double& left, double& right)
     {
         const auto index = static_cast<std::size_t> (phase);
@@ -137,21 +142,20 @@ private:
             return;
         }
 
-        typedef double Two __attribute__ ((vector_size (32))); // two frames, left and right
         const double* taps = pairTaps.data() + index * static_cast<std::size_t> (pairStride);
         const double* frames = pairs.data() + 2 * static_cast<std::size_t> (first & (ringSize - 1));
-        Two acc[4] = {};
+        Pair acc[framesPerStep] = {};
         for (int n = 0; n < 2 * span; n += 2 * framesPerStep)
-            for (int k = 0; k < 4; ++k)
+            for (int k = 0; k < framesPerStep; ++k)
             {
-                Two x, w;
-                __builtin_memcpy (&x, frames + n + 4 * k, sizeof (x));
-                __builtin_memcpy (&w, taps + n + 4 * k, sizeof (w));
+                Pair x, w;
+                __builtin_memcpy (&x, frames + n + 2 * k, sizeof (x));
+                __builtin_memcpy (&w, taps + n + 2 * k, sizeof (w));
                 acc[k] += x * w;
             }
-        const Two sum = (acc[0] + acc[1]) + (acc[2] + acc[3]);
-        left = (sum[0] + sum[2]) * gain;
-        right = (sum[1] + sum[3]) * gain;
+        const Pair sum = ((acc[0] + acc[1]) + (acc[2] + acc[3])) + ((acc[4] + acc[5]) + (acc[6] + acc[7]));
+        left = sum[0] * gain;
+        right = sum[1] * gain;
     }
 
     void popWindowDirect (int64_t first, int64_t last, double& left, double& right) const;
