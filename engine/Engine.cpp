@@ -75,6 +75,7 @@ void Engine::prepare (double rate, int blockSize)
     sampleRate = rate > 0 ? rate : 48000;
     maxBlockSize = std::max (blockSize, 1);
     gate.prepare (sampleRate, detail::LineSeconds::longestSilentPath);
+    gainGlide = 1.0 - std::exp (-1.0 / (sampleRate * 0.01));
     prepared = true;
     reallocate();
     reset();
@@ -245,9 +246,7 @@ void Engine::runWide (detail::Core<double>& core, const float* const* in, float*
 template <typename Sample>
 void Engine::run (detail::Core<Sample>& core, const float* const* in, float* const* out, int numSamples)
 {
-    const double dryGoal = dryTarget();
-    const double wetGoal = wetTarget();
-    const double a = 1.0 - std::exp (-1.0 / (sampleRate * 0.01));
+    const double a = gainGlide;
 
     const auto moveToward = [a] (double& g, double goal)
     {

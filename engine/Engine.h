@@ -55,6 +55,9 @@ struct Engine
 
     double dryGain = 0;
     double wetGain = 1;
+    double dryGoal = 0;   // dryTarget() and wetTarget() as of the last parameter mapping
+    double wetGoal = 1;
+    double gainGlide = 0; // share of the way to its goal a gain moves per host frame
     double wetPeak = 0; // largest wet sample before the gain in the last processed run
     SilenceGate gate;
 
