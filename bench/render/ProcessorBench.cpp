@@ -27,12 +27,11 @@ juce::AudioBuffer<float> noise (float level)
 }
 
 /** The start-up preset with the given quality and precision, prepared for blocks of blockSize. */
-std::unique_ptr<TeskReverbProcessor> startupProcessor (int blockSize, int quality = 1, int bits = 32, bool wide = true)
+std::unique_ptr<TeskReverbProcessor> startupProcessor (int blockSize, int quality = 1, int bits = 32)
 {
     auto processor = std::make_unique<TeskReverbProcessor>();
     render::setPlainValue (*processor, tesk::Param::quality, quality);
     render::setPlainValue (*processor, tesk::Param::precision, bits);
-    processor->engine.wideVectors = wide && tesk::Engine::cpuHasWideVectors();
     render::prepareForRender (*processor, rate, blockSize, 2);
     return processor;
 }
@@ -61,11 +60,11 @@ void reportRealtime (benchmark::State& state, int blockSize)
     state.counters["realtime"] = benchmark::Counter (seconds * static_cast<double> (state.iterations()), benchmark::Counter::kIsRate);
 }
 
-/** Args: host block size, wide. Steady noise; "worstBlock" is the longest block as a share of its time budget. */
+/** Arg: host block size. Steady noise; "worstBlock" is the longest block as a share of its time budget. */
 void processorBlocks (benchmark::State& state)
 {
     const auto blockSize = static_cast<int> (state.range (0));
-    auto processor = startupProcessor (blockSize, 1, 32, state.range (1) != 0);
+    auto processor = startupProcessor (blockSize);
     const auto signal = noise (0.1f);
     juce::AudioBuffer<float> block (2, blockSize);
     double worst = 0;
@@ -97,8 +96,8 @@ void processorNoiseOrSilence (benchmark::State& state)
 } // namespace
 
 BENCHMARK (processorBlocks)
-    ->ArgsProduct ({ { 16, 32, 64, 128, 512 }, { 0, 1 } })
-    ->ArgNames ({ "block", "wide" })
+    ->ArgsProduct ({ { 16, 32, 64, 128, 512 } })
+    ->ArgNames ({ "block" })
     ->Unit (benchmark::kMillisecond);
 BENCHMARK (processorNoiseOrSilence)
     ->ArgsProduct ({ { 0, 1, 2 }, { 32, 64 }, { 0, 1 } })
