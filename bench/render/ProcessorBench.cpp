@@ -2,6 +2,7 @@
 // second of noise per iteration in host blocks of a given size. "realtime" is
 // seconds of audio per CPU second.
 
+#include "bench/render/NoiseBuffer.h"
 #include "plugin/PluginProcessor.h"
 #include "tools/render/Renderer.h"
 #include "tools/render/Settings.h"
@@ -16,15 +17,7 @@ namespace
 constexpr double rate = 48000;
 constexpr int frames = 48000;
 
-juce::AudioBuffer<float> noise (float level)
-{
-    juce::AudioBuffer<float> audio (2, frames);
-    juce::Random random (5);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < frames; ++i)
-            audio.setSample (c, i, level * (random.nextFloat() * 2 - 1));
-    return audio;
-}
+juce::AudioBuffer<float> noise (float level) { return bench::noiseBuffer (frames, level, 5); }
 
 /** The start-up preset with the given quality and precision, prepared for blocks of blockSize. */
 std::unique_ptr<TeskReverbProcessor> startupProcessor (int blockSize, int quality = 1, int bits = 32)
