@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/EditorSize.h"
 #include "engine/Params.h"
 #include "plugin/XmlReading.h"
 
@@ -11,7 +12,8 @@ using tesk::Param;
 
 namespace
 {
-constexpr int editorWidth = 1120, editorHeight = 680;
+using tui::EditorSize::baseHeight;
+using tui::EditorSize::baseWidth;
 constexpr int numRoomTypes = 13;
 const juce::String presetExtension { ".teskpreset" };
 const juce::String updateTooltip { "A new version of TeskReverb is available. Click to download it." };
@@ -34,6 +36,7 @@ int wrapIndex (int index, int count) { return ((index % count) + count) % count;
 TeskReverbEditor::TeskReverbEditor (TeskReverbProcessor& p)
     : juce::AudioProcessorEditor (p),
       processor (p),
+      session (p.editSession),
       sizeKnob (p.apvts, "size", "Size", false),
       widthKnob (p.apvts, "width", "Width", false),
       diffusionKnob (p.apvts, "diffusion", "Diffusion", false),
@@ -57,9 +60,13 @@ TeskReverbEditor::TeskReverbEditor (TeskReverbProcessor& p)
       impulseView (p),
       toneView (p.apvts),
       inMeter (p.inPeak.data(), "In"),
-      outMeter (p.outPeak.data(), "Out")
+      outMeter (p.outPeak.data(), "Out"),
+      tips ([this] (juce::Component& c) { return describe (c); })
 {
     setLookAndFeel (&lnf);
+    tips.setLookAndFeel (&lnf);
+    addAndMakeVisible (content);
+    content.setBounds (0, 0, baseWidth, baseHeight);
 
     for (auto* c : std::initializer_list<juce::Component*> {
              &spaceCard,    &timeCard,      &toneCard,      &characterCard,  &filterCard,     &outputCard,
@@ -68,8 +75,9 @@ TeskReverbEditor::TeskReverbEditor (TeskReverbProcessor& p)
              &xoverHiKnob,  &echoIntKnob,   &echoSizeKnob,  &modulationKnob, &loCutKnob,      &hiCutKnob,
              &dryKnob,      &wetKnob,       &impulseView,   &toneView,       &inMeter,        &outMeter,
              &typeBox,      &qualityBox,    &typePrev,      &typeNext,       &presetButton,   &presetPrev,
-             &presetNext,   &saveButton,    &precisionToggle, &dryToggle,    &wetToggle })
-        addAndMakeVisible (c);
+             &presetNext,   &saveButton,    &precisionToggle, &dryToggle,    &wetToggle,
+             &slotA,        &slotB,         &copyButton,    &undoButton,     &redoButton })
+        content.addAndMakeVisible (c);
 
     using ComboAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
@@ -91,18 +99,42 @@ TeskReverbEditor::TeskReverbEditor (TeskReverbProcessor& p)
     presetButton.onClick = [this] { showPresetMenu(); };
     saveButton.onClick = [this] { showSaveDialog(); };
 
-    addChildComponent (updateButton);
+    for (auto* b : { &slotA, &slotB, &copyButton, &undoButton, &redoButton })
+        b->setLookAndFeel (&smallLnf);
+    slotA.onClick = [this] { if (session.activeSlot() != 0) switchSlot(); };
+    slotB.onClick = [this] { if (session.activeSlot() != 1) switchSlot(); };
+    copyButton.onClick = [this] { copySlot(); };
+    undoButton.onClick = [this] { undo(); };
+    redoButton.onClick = [this] { redo(); };
+    session.onChange = [this] { refreshSessionButtons(); };
+    refreshSessionButtons();
+
+    content.addChildComponent (updateButton);
     updateButton.setTooltip (updateTooltip);
     updateButton.onClick = [this] { processor.updateChecker.openDownloadPage(); };
 
     processor.updateChecker.checkForUpdate();
 
-    setSize (editorWidth, editorHeight);
+    // Any wrapper follows these: the host's window, the corner handle and the size menu.
+    setResizeLimits (juce::roundToInt (baseWidth * tui::EditorSize::minScale),
+                     juce::roundToInt (baseHeight * tui::EditorSize::minScale),
+                     juce::roundToInt (baseWidth * tui::EditorSize::maxScale),
+                     juce::roundToInt (baseHeight * tui::EditorSize::maxScale));
+    getConstrainer()->setFixedAspectRatio ((double) baseWidth / baseHeight);
+    setResizable (true, true);
+    setWantsKeyboardFocus (true);
+
+    const auto remembered = tui::EditorSize::rememberedScale();
+    setSize (juce::roundToInt (baseWidth * remembered), juce::roundToInt (baseHeight * remembered));
     startTimer (100);
 }
 
 TeskReverbEditor::~TeskReverbEditor()
 {
+    if (scaleToRemember)
+        tui::EditorSize::rememberScale (scale);
+    session.onChange = nullptr;
+    tips.setLookAndFeel (nullptr);
     setLookAndFeel (nullptr);
 
     // A menu or dialog still open would outlive the look and feel it draws with.
@@ -115,6 +147,12 @@ TeskReverbEditor::~TeskReverbEditor()
 }
 
 void TeskReverbEditor::paint (juce::Graphics& g)
+{
+    // Shows only where rounding leaves a sliver beside the scaled content.
+    g.fillAll (tui::C::coal);
+}
+
+void TeskReverbEditor::paintHeader (juce::Graphics& g)
 {
     namespace C = tui::C;
     const auto font = [] (float h, int weight) { return tui::LookAndFeel::font (h, weight); };
@@ -137,13 +175,83 @@ void TeskReverbEditor::paint (juce::Graphics& g)
 
 void TeskReverbEditor::resized()
 {
+    const float fit = std::min ((float) getWidth() / baseWidth, (float) getHeight() / baseHeight);
+    const float newScale = tui::EditorSize::clampScale (fit);
+    if (newScale != scale)
+    {
+        scale = newScale;
+        // A size the user sees is the one to open with next time; written by the timer, not per drag step.
+        scaleToRemember = scaleToRemember || isShowing();
+    }
+    content.setTransform (juce::AffineTransform::scale (scale));
+}
+
+void TeskReverbEditor::setScale (float newScale)
+{
+    const float s = tui::EditorSize::clampScale (newScale);
+    setSize (juce::roundToInt (baseWidth * s), juce::roundToInt (baseHeight * s));
+    tui::EditorSize::rememberScale (s);
+    scaleToRemember = false;
+}
+
+juce::PopupMenu TeskReverbEditor::buildSizeMenu() const
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("Window size");
+    for (size_t i = 0; i < tui::EditorSize::menuScales.size(); ++i)
+    {
+        const auto s = tui::EditorSize::menuScales[i];
+        menu.addItem ((int) i + 1, juce::String (juce::roundToInt (s * 100)) + " %", true,
+                      std::abs (s - scale) < 0.001f);
+    }
+    return menu;
+}
+
+void TeskReverbEditor::showSizeMenu()
+{
+    auto menu = buildSizeMenu();
+    menu.setLookAndFeel (&lnf);
+    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(),
+                        [safe = juce::Component::SafePointer<TeskReverbEditor> (this)] (int result)
+                        {
+                            if (safe != nullptr && result > 0)
+                                safe->setScale (tui::EditorSize::menuScales[(size_t) result - 1]);
+                        });
+}
+
+void TeskReverbEditor::backgroundClicked (const juce::MouseEvent& e)
+{
+    grabKeyboardFocus();
+    const juce::Rectangle<float> logoAndTitle (20, 14, 170, 40);
+    if (e.mods.isPopupMenu() || logoAndTitle.contains (e.position))
+        showSizeMenu();
+}
+
+bool TeskReverbEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    if (! mods.isCommandDown())
+        return false;
+    const auto letter = juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) key.getKeyCode());
+    if (letter == 'z' && ! mods.isShiftDown())
+        undo();
+    else if (letter == 'z' || letter == 'y')
+        redo();
+    else
+        return false;
+    return true;
+}
+
+void TeskReverbEditor::layout()
+{
     layoutHeader();
+    layoutSessionButtons();
     layoutBody();
 }
 
 void TeskReverbEditor::layoutHeader()
 {
-    const int w = getWidth(), h = getHeight();
+    const int w = content.getWidth(), h = content.getHeight();
     juce::Rectangle<int> row (20, 16, std::max (w - 40, 0), std::max (std::min (h, 68) - 32, 0));
 
     row.removeFromLeft (190); // painted logo and title
@@ -163,9 +271,25 @@ void TeskReverbEditor::layoutHeader()
     presetButton.setBounds (group.withTrimmedLeft (6).withTrimmedRight (6));
 }
 
+void TeskReverbEditor::layoutSessionButtons()
+{
+    // Two small stacks in the header's free spaces: A, B and copy after the
+    // title, undo and redo between the preset row and the update notice.
+    const int top = presetPrev.getY(), rowHeight = presetPrev.getHeight();
+    const int half = std::max (rowHeight - 2, 0) / 2, lowerY = top + rowHeight - half;
+    const int leftX = 184, leftWidth = std::max (presetPrev.getX() - 4 - leftX, 0);
+    slotA.setBounds (leftX, top, leftWidth / 2 - 1, half);
+    slotB.setBounds (leftX + leftWidth - (leftWidth / 2 - 1), top, leftWidth / 2 - 1, half);
+    copyButton.setBounds (leftX, lowerY, leftWidth, half);
+
+    const int rightX = saveButton.getRight() + 4, rightWidth = std::max (updateButton.getX() - 4 - rightX, 0);
+    undoButton.setBounds (rightX, top, rightWidth, half);
+    redoButton.setBounds (rightX, lowerY, rightWidth, half);
+}
+
 void TeskReverbEditor::layoutBody()
 {
-    const int w = getWidth(), h = getHeight();
+    const int w = content.getWidth(), h = content.getHeight();
     juce::Rectangle<int> area (20, 72, std::max (w - 40, 0), std::max (h - 92, 0));
 
     auto left = area.removeFromLeft (320);
@@ -256,6 +380,92 @@ void TeskReverbEditor::timerCallback()
 
     if (++updateTick % 10 == 0)
         refreshUpdateNotice();
+
+    if (scaleToRemember)
+    {
+        tui::EditorSize::rememberScale (scale);
+        scaleToRemember = false;
+    }
+}
+
+void TeskReverbEditor::refreshSessionButtons()
+{
+    slotA.setToggleState (session.activeSlot() == 0, juce::dontSendNotification);
+    slotB.setToggleState (session.activeSlot() == 1, juce::dontSendNotification);
+    undoButton.setEnabled (session.canUndo());
+    redoButton.setEnabled (session.canRedo());
+}
+
+void TeskReverbEditor::switchSlot()
+{
+    session.switchSlot();
+    refreshSessionButtons();
+}
+
+void TeskReverbEditor::copySlot()
+{
+    session.copyToOtherSlot();
+    refreshSessionButtons();
+}
+
+void TeskReverbEditor::undo()
+{
+    session.undo();
+    refreshSessionButtons();
+}
+
+void TeskReverbEditor::redo()
+{
+    session.redo();
+    refreshSessionButtons();
+}
+
+juce::String TeskReverbEditor::describe (juce::Component& c)
+{
+    for (auto* knob : { &sizeKnob, &widthKnob, &diffusionKnob, &densityKnob, &decayKnob, &predelayKnob,
+                              &attackKnob, &spreadKnob, &ratioLoKnob, &ratioMidKnob, &ratioHiKnob, &xoverLoKnob,
+                              &xoverHiKnob, &echoIntKnob, &echoSizeKnob, &modulationKnob, &loCutKnob, &hiCutKnob,
+                              &dryKnob, &wetKnob })
+        if (&c == knob)
+            return knob->label + ": " + knob->slider.getTextFromValue (knob->slider.getValue())
+                   + "  (double-click or Alt-click: default)";
+
+    const auto onOff = [] (const juce::Button& b) { return b.getToggleState() ? juce::String ("On") : "Off"; };
+    const auto slotTip = [this] (int slot)
+    {
+        const juce::String name = slot == 0 ? "A" : "B";
+        return session.activeSlot() == slot ? "Setting " + name + " (live)"
+                                            : "Setting " + name + ": click to compare with it";
+    };
+    const auto step = [] (const juce::String& verb, const juce::String& name, const char* keys)
+    { return (name.isEmpty() ? "Nothing to " + verb.toLowerCase() : verb + " " + name) + "  (" + keys + ")"; };
+
+    if (&c == &typeBox) return "Room type: " + typeBox.getText();
+    if (&c == &typePrev) return "Previous room type";
+    if (&c == &typeNext) return "Next room type";
+    if (&c == &qualityBox) return "Processing rate: " + qualityBox.getText();
+    if (&c == &precisionToggle)
+        return juce::String ("Processing precision: ") + (precisionToggle.getToggleState() ? "64-bit" : "32-bit");
+    if (&c == &dryToggle) return "Dry signal: " + onOff (dryToggle);
+    if (&c == &wetToggle) return "Wet signal: " + onOff (wetToggle);
+    if (&c == &presetButton) return "Preset: " + processor.presets.currentName + "  (click for the preset menu)";
+    if (&c == &presetPrev) return "Previous preset";
+    if (&c == &presetNext) return "Next preset";
+    if (&c == &saveButton) return "Save the current settings as a user preset";
+    if (&c == &updateButton) return updateButton.getTooltip();
+    if (&c == &slotA) return slotTip (0);
+    if (&c == &slotB) return slotTip (1);
+    if (&c == &copyButton) return session.activeSlot() == 0 ? "Copy setting A to B" : "Copy setting B to A";
+    if (&c == &undoButton) return step ("Undo", session.undoName(), "Ctrl+Z");
+    if (&c == &redoButton) return step ("Redo", session.redoName(), "Ctrl+Shift+Z or Ctrl+Y");
+    if (&c == &impulseView)
+        return "Impulse response, decay " + decayKnob.slider.getTextFromValue (decayKnob.slider.getValue())
+               + "  (drag sideways to change the decay)";
+    if (&c == &toneView) return "Band decay times and filters  (drag a bar up or down, a crossover sideways)";
+    if (&c == &inMeter) return "Input level";
+    if (&c == &outMeter) return "Output level";
+    if (&c == &content) return "Window size: click the logo or right-click the background";
+    return {};
 }
 
 void TeskReverbEditor::refreshUpdateNotice()
@@ -285,10 +495,18 @@ void TeskReverbEditor::stepType (int delta)
 
 void TeskReverbEditor::stepPreset (int delta)
 {
-    auto& presets = processor.presets;
-    const int n = (int) presets.entries.size();
+    const int n = (int) processor.presets.entries.size();
     if (n > 0)
-        presets.load (wrapIndex (presets.current + delta, n));
+        loadPreset (wrapIndex (processor.presets.current + delta, n));
+}
+
+void TeskReverbEditor::loadPreset (int index)
+{
+    auto& presets = processor.presets;
+    if (index < 0 || index >= (int) presets.entries.size())
+        return;
+    const tui::ScopedStep step (session, "Preset " + presets.entries[(size_t) index]->name);
+    presets.load (index);
 }
 
 juce::PopupMenu TeskReverbEditor::buildPresetMenu (const Presets& presets)
@@ -337,7 +555,7 @@ void TeskReverbEditor::showPresetMenu()
 void TeskReverbEditor::handlePresetMenuResult (int result)
 {
     if (result >= firstEntryId)
-        processor.presets.load (result - firstEntryId);
+        loadPreset (result - firstEntryId);
     else if (result == loadFileId)
         chooseAndLoadPresetFile();
     else if (result == showFolderId)
@@ -371,6 +589,7 @@ bool TeskReverbEditor::loadPresetFile (const juce::File& file)
         return false;
 
     auto& presets = processor.presets;
+    const tui::ScopedStep step (session, "Preset file " + file.getFileNameWithoutExtension());
     presets.apply (*root);
     presets.currentName = root->hasAttribute ("name") ? root->getStringAttribute ("name")
                                                       : file.getFileNameWithoutExtension();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/ControlTips.h"
+#include "editor/EditSession.h"
 #include "editor/TeskLookAndFeel.h"
 #include "editor/Views.h"
 #include "editor/Widgets.h"
@@ -9,10 +11,12 @@
 
 #include <memory>
 
-/** The plug-in's window: a header with the logo, the preset row, the update
-    notice, quality and precision; below it six cards of knobs, the impulse
-    and tone views and the level meters. Every control is bound to a host
-    parameter; the preset row drives the preset library. */
+/** The plug-in's window: a header with the logo, the A/B and undo controls,
+    the preset row, the update notice, quality and precision; below it six
+    cards of knobs, the impulse and tone views and the level meters. Every
+    control is bound to a host parameter; the preset row drives the preset
+    library. Everything is laid out at the 100 % size inside `content`, which
+    the editor scales to its own size (70 % to 200 %, the aspect ratio kept). */
 class TeskReverbEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
@@ -21,6 +25,25 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    /** The scale the window is shown at, 1 for the 1120 x 680 layout. */
+    float getScale() const { return scale; }
+
+    /** Resizes the window to scale (limited to 70 % to 200 %) and remembers it for the next editor. */
+    void setScale (float newScale);
+
+    /** The size menu: item id = 1 + index into EditorSize::menuScales. */
+    juce::PopupMenu buildSizeMenu() const;
+
+    /** The tooltip of a control: what it is, its value and its shortcut; empty for anything else. */
+    juce::String describe (juce::Component& c);
+
+    /** Header actions, each one step of the session's history. */
+    void switchSlot();
+    void copySlot();
+    void undo();
+    void redo();
 
     /** Steps the room type by delta, wrapping around the 13 types. */
     void stepType (int delta);
@@ -59,7 +82,19 @@ public:
     void refreshUpdateNotice();
 
     TeskReverbProcessor& processor;
+    tui::EditSession& session;
     tui::LookAndFeel lnf;
+    tui::SmallButtonLookAndFeel smallLnf;
+
+    /** The 100 % panel that holds every control; painted with the header decoration. */
+    struct Content : juce::Component
+    {
+        explicit Content (TeskReverbEditor& e) : editor (e) {}
+        void paint (juce::Graphics& g) override { editor.paintHeader (g); }
+        void resized() override { editor.layout(); }
+        void mouseDown (const juce::MouseEvent& e) override { editor.backgroundClicked (e); }
+        TeskReverbEditor& editor;
+    } content { *this };
 
     tui::Card spaceCard { "Space" }, timeCard { "Time" }, toneCard { "Tone" }, characterCard { "Character" },
         filterCard { "Filter" }, outputCard { "Output" };
@@ -77,6 +112,8 @@ public:
     juce::TextButton presetPrev { "<" }, presetNext { ">" };
     juce::TextButton saveButton { "Save" };
     juce::TextButton updateButton;
+    juce::TextButton slotA { "A" }, slotB { "B" }, copyButton { "Copy" };
+    juce::TextButton undoButton { "Undo" }, redoButton { "Redo" };
     int updateTick = 9;
 
     juce::ToggleButton precisionToggle { "64-bit" }, dryToggle { "Dry" }, wetToggle { "Wet" };
@@ -89,8 +126,19 @@ public:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> precisionAttachment, dryOnAttachment,
         wetOnAttachment;
 
+    tui::ControlTips tips;
+
 private:
     void timerCallback() override;
+    void paintHeader (juce::Graphics& g);
+    void layout();
+    void backgroundClicked (const juce::MouseEvent& e);
+    void showSizeMenu();
+    void refreshSessionButtons();
+    void loadPreset (int index);
+
+    float scale = 1.0f;
+    bool scaleToRemember = false;
 
     void showPresetMenu();
     void showSaveDialog();
@@ -100,6 +148,7 @@ private:
     juce::Component::SafePointer<juce::AlertWindow> saveDialog;
 
     void layoutHeader();
+    void layoutSessionButtons();
     void layoutBody();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TeskReverbEditor)

@@ -3,6 +3,7 @@
 #include "BinaryData.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace tui
@@ -117,6 +118,9 @@ void LookAndFeel::setPaletteColours()
     setColour (juce::AlertWindow::backgroundColourId, C::ash);
     setColour (juce::AlertWindow::textColourId, C::ink);
     setColour (juce::AlertWindow::outlineColourId, C::line);
+    setColour (juce::TooltipWindow::backgroundColourId, C::ash);
+    setColour (juce::TooltipWindow::textColourId, C::ink);
+    setColour (juce::TooltipWindow::outlineColourId, C::dust);
 }
 
 juce::Typeface::Ptr LookAndFeel::typeface()
@@ -204,6 +208,11 @@ void LookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
     label.setBounds (12, 1, box.getWidth() - 34, box.getHeight() - 2);
     label.setFont (font (14, 500));
+
+    // A label that took the mouse would hide it from the box, and the hover
+    // outline would go out over the text.
+    // (An editable box's label takes the mouse to be typed in.)
+    label.setInterceptsMouseClicks (box.isTextEditable(), box.isTextEditable());
 }
 
 void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
@@ -248,5 +257,45 @@ juce::Label* LookAndFeel::createSliderTextBox (juce::Slider& slider)
     label->setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
     return label;
 }
+
+} // namespace tui
+
+namespace tui
+{
+namespace
+{
+constexpr float tooltipHeight = 13.0f;
+}
+
+juce::Rectangle<int> LookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                                    juce::Rectangle<int> parentArea)
+{
+    const int w = (int) std::ceil (font (tooltipHeight, 500).getStringWidthFloat (tipText)) + 20, h = 26;
+    const int x = screenPos.x > parentArea.getCentreX() ? screenPos.x - (w + 12) : screenPos.x + 16;
+    const int y = screenPos.y > parentArea.getCentreY() ? screenPos.y - (h + 8) : screenPos.y + 18;
+    return juce::Rectangle<int> (x, y, w, h).constrainedWithin (parentArea);
+}
+
+void LookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    const auto r = juce::Rectangle<float> (0, 0, (float) width, (float) height);
+    g.setColour (findColour (juce::TooltipWindow::backgroundColourId));
+    g.fillRoundedRectangle (r, 6.0f);
+    g.setColour (findColour (juce::TooltipWindow::outlineColourId));
+    g.drawRoundedRectangle (r.reduced (0.5f), 6.0f, 1.0f);
+    g.setColour (findColour (juce::TooltipWindow::textColourId));
+    g.setFont (font (tooltipHeight, 500));
+    g.drawText (text, r.reduced (10, 0), juce::Justification::centredLeft, true);
+}
+
+void LookAndFeel::drawCornerResizer (juce::Graphics& g, int w, int h, bool isMouseOver, bool isMouseDragging)
+{
+    g.setColour (isMouseOver || isMouseDragging ? C::ember : C::dust);
+    const float size = (float) juce::jmin (w, h);
+    for (float i = 0.3f; i < 1.0f; i += 0.3f)
+        g.drawLine ((float) w - size * i, (float) h - 2, (float) w - 2, (float) h - size * i, 1.5f);
+}
+
+juce::Font SmallButtonLookAndFeel::getTextButtonFont (juce::TextButton&, int) { return font (11.5f, 500); }
 
 } // namespace tui

@@ -81,10 +81,23 @@ public:
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
     juce::Label* createSliderTextBox (juce::Slider&) override;
 
+    juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                           juce::Rectangle<int> parentArea) override;
+    void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
+
+    void drawCornerResizer (juce::Graphics&, int w, int h, bool isMouseOver, bool isMouseDragging) override;
+
 private:
     void setPaletteColours();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LookAndFeel)
+};
+
+/** The look of the header's small buttons (A/B, copy, undo, redo): a smaller caption. */
+class SmallButtonLookAndFeel : public LookAndFeel
+{
+public:
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
 };
 
 } // namespace tui

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace tui
@@ -349,18 +350,31 @@ void drawEarlyMarkers (juce::Graphics& g, const ImpulsePlot& plot, const std::ve
     }
 }
 
+/** Draws text right-aligned in area on a backing of the view's own colour,
+    so that an envelope running underneath does not cross it. */
+void drawBackedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, const juce::Font& font,
+                     juce::Colour colour)
+{
+    if (area.isEmpty())
+        return;
+    const auto textWidth = std::min (font.getStringWidthFloat (text), area.getWidth());
+    const auto lineHeight = std::min (font.getHeight(), area.getHeight());
+    g.setColour (C::well.withAlpha ((juce::uint8) 0xd9));
+    g.fillRoundedRectangle (area.getRight() - textWidth - 6, area.getY() - 1, textWidth + 10, lineHeight + 2, 5.0f);
+    g.setColour (colour);
+    g.setFont (font);
+    g.drawText (text, area, juce::Justification::topRight);
+}
+
 void drawDecayReadout (juce::Graphics& g, const ImpulsePlot& plot, double decay)
 {
     const auto textWidth = std::max (plot.pw - 12.0f, 0.0f);
-    g.setColour (C::ink);
-    g.setFont (LookAndFeel::font (22.0f, 600));
-    g.drawText (decayText (decay), juce::Rectangle<float> (20, 20, textWidth, std::min (std::max (plot.ph - 12.0f, 0.0f), 28.0f)),
-                juce::Justification::topRight);
-    g.setColour (C::dust);
-    g.setFont (LookAndFeel::font (11.5f, 400));
-    g.drawText ("impulse response  -  drag to change decay",
-                juce::Rectangle<float> (20, 48, textWidth, std::clamp (plot.ph - 40.0f, 0.0f, 16.0f)),
-                juce::Justification::topRight);
+    drawBackedText (g, decayText (decay),
+                    { 20, 20, textWidth, std::min (std::max (plot.ph - 12.0f, 0.0f), 28.0f) },
+                    LookAndFeel::font (22.0f, 600), C::ink);
+    drawBackedText (g, "impulse response  -  drag to change decay",
+                    { 20, 48, textWidth, std::clamp (plot.ph - 40.0f, 0.0f, 16.0f) }, LookAndFeel::font (11.5f, 400),
+                    C::dust);
 }
 } // namespace
 
@@ -439,6 +453,32 @@ double Geometry::frequencyAt (float x) const
 float Geometry::curveY (double db) const
 {
     return (float) clamp01 ((6.0 - db) / 42.0) * ph + top;
+}
+
+std::pair<float, float> curveSpan (const Geometry& g, const Values& v, float left, float right)
+{
+    auto lo = std::numeric_limits<float>::max(), hi = std::numeric_limits<float>::lowest();
+    for (float x = left; x <= right + 1.0f; x += 2.0f)
+    {
+        const auto y = g.curveY (filterResponseDb (g.frequencyAt (std::min (x, right)), v.loCut, v.hiCut));
+        lo = std::min (lo, y);
+        hi = std::max (hi, y);
+    }
+    return { lo - curveClearance, hi + curveClearance };
+}
+
+float labelTop (const Geometry& g, const Values& v, float centreX, float halfWidth, float barTop)
+{
+    const auto [curveTop, curveBottom] = curveSpan (g, v, centreX - halfWidth, centreX + halfWidth);
+    const auto highest = labelMargin, lowest = g.bottom() - labelHeight;
+    const auto fits = [&] (float y)
+    { return y >= highest && y <= lowest && (y + labelHeight <= curveTop || y >= curveBottom); };
+
+    // Above the bar as usual; else just under its cap; else clear of the curve, below or above it.
+    for (const auto y : { barTop - labelHeight - 2, barTop + 4, curveBottom + 1, curveTop - labelHeight - 1 })
+        if (fits (y))
+            return y;
+    return std::clamp (barTop + 4, highest, std::max (lowest, highest));
 }
 
 double timeScale (const Values& v)
@@ -593,7 +633,8 @@ void drawFrequencyGrid (juce::Graphics& g, const tone::Geometry& geo)
     }
 }
 
-void drawBandBar (juce::Graphics& g, const tone::Geometry& geo, float left, float right, double bandDecay, double scale, bool dragged)
+void drawBandBar (juce::Graphics& g, const tone::Geometry& geo, const tone::Values& v, float left, float right,
+                  double bandDecay, double scale, bool dragged)
 {
     const auto bottom = geo.bottom();
     const auto barTop = bottom - (float) clamp01 (bandDecay / scale) * geo.ph;
@@ -608,9 +649,13 @@ void drawBandBar (juce::Graphics& g, const tone::Geometry& geo, float left, floa
     g.fillRoundedRectangle (x, barTop, bw, 2.5f, 1.2f);
     if (bw > 50)
     {
+        const auto font = LookAndFeel::font (12.0f, 600);
+        const auto text = decayText (bandDecay);
+        const auto halfWidth = font.getStringWidthFloat (text) / 2 + 3;
+        const auto y = tone::labelTop (geo, v, x + bw / 2, halfWidth, barTop);
         g.setColour (C::ink);
-        g.setFont (LookAndFeel::font (12.0f, 600));
-        g.drawText (decayText (bandDecay), juce::Rectangle<float> (x, barTop - 18.0f, bw, 16.0f), juce::Justification::centred);
+        g.setFont (font);
+        g.drawText (text, juce::Rectangle<float> (x, y, bw, tone::labelHeight), juce::Justification::centred);
     }
 }
 
@@ -618,8 +663,9 @@ void drawCrossoverHandle (juce::Graphics& g, const tone::Geometry& geo, float x)
 {
     g.setColour (C::dust);
     g.drawLine (x, tone::Geometry::top, x, geo.bottom(), 1.0f);
+    // The dot stands on the plot's floor, clear of the frequency labels underneath.
     g.setColour (C::ink);
-    g.fillEllipse (x - 4.5f, geo.bottom() - 4.5f, 9.0f, 9.0f);
+    g.fillEllipse (x - 4.5f, geo.bottom() - 9.5f, 9.0f, 9.0f);
 }
 
 void drawFilterCurve (juce::Graphics& g, const tone::Geometry& geo, const tone::Values& v)
@@ -649,7 +695,7 @@ void ToneView::paint (juce::Graphics& g)
     const float edges[] = { 10.0f, xLo, xHi, 10.0f + geo.pw };
     const double ratios[] = { v.ratioLo, v.ratioMid, v.ratioHi };
     for (int k = 0; k < 3; ++k)
-        drawBandBar (g, geo, edges[k], edges[k + 1], ratios[k] * v.decay, scale, dragTarget == Param::ratioLo + k);
+        drawBandBar (g, geo, v, edges[k], edges[k + 1], ratios[k] * v.decay, scale, dragTarget == Param::ratioLo + k);
 
     drawCrossoverHandle (g, geo, xLo);
     drawCrossoverHandle (g, geo, xHi);

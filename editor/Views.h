@@ -8,6 +8,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <utility>
+
 #include <array>
 #include <atomic>
 #include <functional>
@@ -167,6 +169,18 @@ double crossoverAt (const Geometry& g, const Values& v, tesk::Param target, floa
 
 /** Response of the lo-cut and hi-cut shapes at f, dB; a filter at its range end is left out. */
 double filterResponseDb (double f, double loCut, double hiCut);
+
+/** Height of a band's decay label, its least distance from the view's top, and how far
+    it keeps from the middle of the filter curve's 2 px stroke. */
+constexpr float labelHeight = 16, labelMargin = 2, curveClearance = 1.5f;
+
+/** The lowest and highest y of the filter curve between x = left and x = right, widened by its clearance. */
+std::pair<float, float> curveSpan (const Geometry& g, const Values& v, float left, float right);
+
+/** Top of the decay label of a band whose bar tops out at barTop, the text centred at centreX and
+    halfWidth wide each side: above the bar where it fits, never across the filter curve and never
+    outside the plot. */
+float labelTop (const Geometry& g, const Values& v, float centreX, float halfWidth, float barTop);
 } // namespace tone
 
 /** Band decays, crossovers and cut filters over a 20 Hz to 20 kHz axis, with

@@ -54,27 +54,36 @@ void Card::paint (juce::Graphics& g)
     g.drawText (title, 16, 10, getWidth() - 32, 22, juce::Justification::centredLeft, true);
 }
 
+namespace logo
+{
+const std::array<Bar, 7>& bars()
+{
+    static const std::array<Bar, 7> all { { { 9.35f, 14.0f, C::flare },
+                                            { 16.1f, 20.5f, C::flare },
+                                            { 22.85f, 27.0f, C::flare },
+                                            { 29.6f, 33.5f, C::ember },
+                                            { 36.35f, 27.0f, C::flare },
+                                            { 43.1f, 20.5f, C::flare },
+                                            { 49.85f, 14.0f, C::flare } } };
+    return all;
+}
+
+juce::Colour tileColour() { return C::coal; }
+} // namespace logo
+
 void drawLogoMark (juce::Graphics& g, juce::Rectangle<float> area)
 {
-    struct Bar
-    {
-        float x, y;
-        juce::Colour colour;
-    };
-    static const Bar bars[] = { { 9.35f, 14.0f, C::flare }, { 16.1f, 20.5f, C::flare },  { 22.85f, 27.0f, C::flare },
-                                { 29.6f, 33.5f, C::ember }, { 36.35f, 27.0f, C::flare }, { 43.1f, 20.5f, C::flare },
-                                { 49.85f, 14.0f, C::flare } };
+    const float s = std::min (area.getWidth(), area.getHeight()) / logo::grid;
+    const auto o = area.getCentre() - juce::Point<float> (logo::grid / 2 * s, logo::grid / 2 * s);
 
-    const float s = std::min (area.getWidth(), area.getHeight()) / 64.0f;
-    const auto o = area.getCentre() - juce::Point<float> (32 * s, 32 * s);
+    g.setColour (logo::tileColour());
+    g.fillRoundedRectangle (o.x, o.y, logo::grid * s, logo::grid * s, logo::tileCorner * s);
 
-    g.setColour (C::coal);
-    g.fillRoundedRectangle (o.x, o.y, 64 * s, 64 * s, 14 * s);
-
-    for (const auto& bar : bars)
+    for (const auto& bar : logo::bars())
     {
         g.setColour (bar.colour);
-        g.fillRoundedRectangle (o.x + bar.x * s, o.y + bar.y * s, 4.8f * s, 16.5f * s, 2.4f * s);
+        g.fillRoundedRectangle (o.x + bar.x * s, o.y + bar.y * s, logo::barWidth * s, logo::barHeight * s,
+                                logo::barCorner * s);
     }
 }
 

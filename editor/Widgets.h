@@ -5,6 +5,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <memory>
 
 namespace tui
@@ -43,6 +44,29 @@ public:
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Card)
 };
+
+/** The logo's shape on its 64 x 64 design grid: a dark rounded tile and a V of seven rounded bars. */
+namespace logo
+{
+constexpr float grid = 64.0f;
+constexpr float tileCorner = 14.0f;
+constexpr float barWidth = 4.8f;
+constexpr float barHeight = 16.5f;
+constexpr float barCorner = 2.4f;
+
+/** One bar: its top-left corner on the design grid and its colour. */
+struct Bar
+{
+    float x, y;
+    juce::Colour colour;
+};
+
+/** The seven bars from left to right; the lowest, middle one carries the second accent colour. */
+const std::array<Bar, 7>& bars();
+
+/** The tile's colour. */
+juce::Colour tileColour();
+} // namespace logo
 
 /** Paints the logo: a V of seven bars on a dark rounded square, scaled and centred into area. */
 void drawLogoMark (juce::Graphics& g, juce::Rectangle<float> area);

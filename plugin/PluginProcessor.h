@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/EditSession.h"
 #include "engine/Engine.h"
 #include "plugin/Presets.h"
 #include "plugin/UpdateChecker.h"
@@ -64,6 +65,9 @@ public:
     juce::AudioBuffer<float> dryBuffer;
     juce::SmoothedValue<float> dryGain;
     UpdateChecker updateChecker;
+
+    /** The editors' A/B slots and undo history: kept while the plug-in lives, never saved in its state. */
+    tui::EditSession editSession { apvts, presets };
 
 private:
     // In a plug-in the framework's message thread is not the host's thread:

@@ -19,11 +19,6 @@ namespace
 const juce::String presetTag { "Preset" };
 const juce::String presetPattern { "*.teskpreset" };
 
-bool isMixParam (Param p)
-{
-    return p == Param::dryDb || p == Param::wetDb || p == Param::dryOn || p == Param::wetOn;
-}
-
 /** The resolved path of a folder, following every link; empty if it cannot be resolved. */
 std::string canonicalPath (const juce::File& folder)
 {
@@ -100,7 +95,7 @@ std::optional<double> presetValue (const juce::XmlElement& preset, Param p)
     // default, except that the mix settings are left as they are.
     if (! std::isfinite (v))
     {
-        if (isMixParam (p))
+        if (Presets::isMix (p))
             return std::nullopt;
         v = info.def;
     }
@@ -187,6 +182,12 @@ void Presets::apply (const juce::XmlElement& preset)
         if (const auto v = presetValue (preset, p))
             setPlainValue (*parameter, *v);
     }
+}
+
+bool Presets::isMix (int paramIndex)
+{
+    return paramIndex == Param::dryDb || paramIndex == Param::wetDb || paramIndex == Param::dryOn
+           || paramIndex == Param::wetOn;
 }
 
 bool Presets::load (int index)

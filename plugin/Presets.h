@@ -36,6 +36,10 @@ public:
     /** Loads entry index and makes it current; false when nothing was loaded. */
     bool load (int index);
 
+    /** True for the mix settings (dry and wet levels and switches), which a preset
+        without them leaves as they are. */
+    static bool isMix (int paramIndex);
+
     juce::AudioProcessorValueTreeState& apvts;
     std::vector<std::unique_ptr<Entry>> entries;
     int factoryCount = 0;

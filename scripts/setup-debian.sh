@@ -12,6 +12,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     xvfb xauth xdotool python3 fonts-dejavu-core
     clang-14 libclang-rt-14-dev sordi lv2-dev
+    help2man man-db desktop-file-utils dpkg-dev lintian
 )
 packages+=("$@")
 

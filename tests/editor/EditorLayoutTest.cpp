@@ -1,3 +1,4 @@
+#include "editor/EditorSize.h"
 #include "editor/PluginEditor.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +9,16 @@
 namespace
 {
 
+/** Every test's editor opens at the 100 % size, and leaves none remembered for later tests. */
+struct ForgetRememberedSize
+{
+    ForgetRememberedSize() { tui::EditorSize::settingsFile().deleteFile(); }
+    ~ForgetRememberedSize() { tui::EditorSize::settingsFile().deleteFile(); }
+};
+
 struct EditorTest : ::testing::Test
 {
+    ForgetRememberedSize fresh;
     TeskReverbProcessor processor;
     TeskReverbEditor editor { processor };
 
@@ -76,7 +85,7 @@ TEST_F (EditorTest, EveryComponentSitsWhereTheLayoutPutsItAtTheFixedSize)
 {
     ASSERT_EQ (editor.getWidth(), 1120);
     ASSERT_EQ (editor.getHeight(), 680);
-    EXPECT_FALSE (editor.isResizable());
+    EXPECT_TRUE (editor.isResizable());
 
     auto components = componentsByName (editor);
     for (const auto& b : expectedLayout)
@@ -97,6 +106,126 @@ TEST_F (EditorTest, SmallerSizesGiveNoNegativeSizes)
             EXPECT_GE (c->getHeight(), 0) << name << " at " << size.toString();
         }
     }
+}
+
+TEST_F (EditorTest, LayoutScalesExactlyAtEveryMenuSize)
+{
+    for (auto scale : { 0.75f, 1.5f, 2.0f })
+    {
+        editor.setScale (scale);
+        ASSERT_EQ (editor.getWidth(), juce::roundToInt (1120 * scale));
+        ASSERT_EQ (editor.getHeight(), juce::roundToInt (680 * scale));
+        EXPECT_EQ (editor.getScale(), scale);
+
+        auto components = componentsByName (editor);
+        for (const auto& b : expectedLayout)
+        {
+            auto* c = components[b.name];
+            const auto shown = editor.getLocalArea (c, c->getLocalBounds().toFloat());
+            const juce::Rectangle<float> expected (b.x * scale, b.y * scale, b.w * scale, b.h * scale);
+            const auto offBy = std::abs (shown.getX() - expected.getX()) + std::abs (shown.getY() - expected.getY())
+                               + std::abs (shown.getRight() - expected.getRight())
+                               + std::abs (shown.getBottom() - expected.getBottom());
+            EXPECT_LT (offBy, 1e-3f) << b.name << " at " << scale;
+        }
+    }
+}
+
+TEST_F (EditorTest, SizeMenuOffersTheStepsAndTicksTheCurrentOne)
+{
+    editor.setScale (1.25f);
+    juce::StringArray items, ticked;
+    const auto menu = editor.buildSizeMenu();
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (! it.getItem().isSectionHeader)
+        {
+            items.add (it.getItem().text);
+            if (it.getItem().isTicked)
+                ticked.add (it.getItem().text);
+        }
+    EXPECT_EQ (items, juce::StringArray ({ "75 %", "100 %", "125 %", "150 %", "200 %" }));
+    EXPECT_EQ (ticked, juce::StringArray ({ "125 %" }));
+}
+
+TEST_F (EditorTest, ResizingKeepsTheAspectRatioBetween70And200Percent)
+{
+    EXPECT_TRUE (editor.isResizable());
+    // Asked for sizes too small, too large and out of proportion, as a host or the corner handle would.
+    struct Case
+    {
+        juce::Rectangle<int> asked;
+        int width, height;
+    };
+    for (const auto& c : { Case { { 0, 0, 100, 100 }, 784, 476 }, Case { { 0, 0, 5000, 5000 }, 2240, 1360 },
+                           Case { { 0, 0, 1680, 1020 }, 1680, 1020 } })
+    {
+        editor.setBoundsConstrained (c.asked);
+        EXPECT_EQ (editor.getWidth(), c.width) << c.asked.toString();
+        EXPECT_EQ (editor.getHeight(), c.height) << c.asked.toString();
+    }
+
+    editor.setBoundsConstrained ({ 0, 0, 1400, 700 }); // too flat: the constrainer restores the proportions
+    EXPECT_NEAR ((double) editor.getWidth() / editor.getHeight(), 1120.0 / 680.0, 0.01);
+    EXPECT_NEAR (editor.getScale(), editor.getWidth() / 1120.0f, 0.01f);
+}
+
+TEST_F (EditorTest, TheChosenSizeIsRememberedForTheNextEditorOutsideThePluginState)
+{
+    juce::MemoryBlock stateBefore, stateAfter;
+    processor.getStateInformation (stateBefore);
+
+    editor.setScale (1.25f);
+    processor.getStateInformation (stateAfter);
+    EXPECT_EQ (stateBefore, stateAfter);
+
+    TeskReverbEditor next (processor);
+    EXPECT_EQ (next.getWidth(), 1400);
+    EXPECT_EQ (next.getHeight(), 850);
+}
+
+TEST (EditorSizeFile, UnreadableOrOutOfRangeContentsGiveASafeScale)
+{
+    struct Case
+    {
+        const char* text;
+        float scale;
+    };
+    const Case cases[] = {
+        { "<TeskReverbEditor scale=\"1.5\"/>", 1.5f },  { "<TeskReverbEditor scale=\"9\"/>", 2.0f },
+        { "<TeskReverbEditor scale=\"0.1\"/>", 0.7f },  { "<TeskReverbEditor scale=\"nan\"/>", 1.0f },
+        { "<TeskReverbEditor scale=\"-inf\"/>", 1.0f }, { "<TeskReverbEditor/>", 1.0f },
+        { "<Other scale=\"1.5\"/>", 1.0f },             { "not xml at all", 1.0f },
+        { "<!DOCTYPE a [<!ENTITY e \"1.5\">]><TeskReverbEditor scale=\"&e;\"/>", 1.0f },
+    };
+    const auto file = tui::EditorSize::settingsFile();
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithText (c.text));
+        EXPECT_EQ (tui::EditorSize::rememberedScale(), c.scale) << c.text;
+    }
+    file.deleteFile();
+    EXPECT_EQ (tui::EditorSize::rememberedScale(), 1.0f);
+}
+
+TEST_F (EditorTest, EveryControlHasATooltipWithItsValue)
+{
+    auto components = componentsByName (editor);
+    for (auto* c : std::initializer_list<juce::Component*> { &editor.slotA, &editor.slotB, &editor.copyButton,
+                                                               &editor.undoButton, &editor.redoButton })
+        components[c->getName()] = c;
+    for (auto& [name, c] : components)
+        if (dynamic_cast<tui::Card*> (c) == nullptr) // cards are decoration
+            EXPECT_TRUE (editor.tips.getTipFor (*c).isNotEmpty()) << name;
+
+    param ("decay").setValueNotifyingHost (param ("decay").convertTo0to1 (3.0f));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    // The knob's parts show the knob's tip.
+    const auto decayTip = editor.tips.getTipFor (editor.decayKnob.slider);
+    EXPECT_TRUE (decayTip.startsWith ("Decay: 3.00 s")) << decayTip;
+    EXPECT_TRUE (editor.tips.getTipFor (editor.undoButton).contains ("Ctrl+Z"));
+    EXPECT_TRUE (editor.tips.getTipFor (editor.redoButton).contains ("Ctrl+Y"));
+    EXPECT_EQ (editor.tips.getTipFor (editor.updateButton), editor.updateButton.getTooltip());
 }
 
 TEST_F (EditorTest, KnobShorterThanItsCaptionGivesTheSliderNoHeight)
@@ -236,6 +365,35 @@ TEST_F (EditorTest, RendersToAPngWithTheDarkPalette)
         ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
     }
     EXPECT_GT (file.getSize(), 10000);
+}
+
+TEST_F (EditorTest, RendersSharplyAt150Percent)
+{
+    editor.setScale (1.5f);
+    processor.presets.currentName = "Kestrin Signature";
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+
+    const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    ASSERT_EQ (image.getWidth(), 1680);
+    ASSERT_EQ (image.getHeight(), 1020);
+    EXPECT_EQ (image.getPixelAt (12, 450), tui::C::coal);
+    EXPECT_EQ (image.getPixelAt (45, 135), tui::C::ash);
+
+    // Drawn at the new size, not magnified: the Space card's 1 px outline stays a hard edge
+    // (card from x = 20 at 100 %, so 30 at 150 %), where a magnified picture would smear it over two pixels.
+    const int y = 300;
+    EXPECT_EQ (image.getPixelAt (28, y), tui::C::coal);
+    EXPECT_EQ (image.getPixelAt (32, y), tui::C::ash);
+
+    const char* dir = std::getenv ("TESK_SCREENSHOT_DIR");
+    if (dir != nullptr && *dir != 0)
+    {
+        juce::File folder (dir);
+        ASSERT_TRUE (folder.createDirectory());
+        juce::FileOutputStream out (folder.getChildFile ("editor-150.png"));
+        ASSERT_TRUE (out.openedOk() && out.setPosition (0) && out.truncate().wasOk());
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    }
 }
 
 } // namespace

@@ -127,6 +127,25 @@ TEST_F (LookAndFeelTest, WeightsAbove599AreBoldAndEveryFontDrawsTheEmbeddedFace)
     EXPECT_GT (bold.getStringWidthFloat ("TESK"), 10.0f);
 }
 
+// Regression: the combo box's hover outline went out while the mouse was over its text,
+// because the text label took the mouse from the box.
+TEST_F (LookAndFeelTest, ComboBoxTextLeavesTheMouseToTheBox)
+{
+    juce::ComboBox box;
+    box.setVisible (true);
+    box.setLookAndFeel (&lnf);
+    box.addItem ("Hall", 1);
+    box.setSelectedId (1);
+    box.setBounds (0, 0, 200, 34);
+    const auto centre = box.getLocalBounds().getCentre().toFloat();
+    EXPECT_EQ (box.getComponentAt (centre), &box);
+
+    box.setEditableText (true); // an editable box still takes typing in its label
+    box.resized();
+    EXPECT_NE (box.getComponentAt (centre), &box);
+    box.setLookAndFeel (nullptr);
+}
+
 TEST (LookAndFeelDefault, LastInstanceHandsTheDefaultBackWhenItGoes)
 {
     auto first = std::make_unique<tui::LookAndFeel>();

@@ -232,6 +232,44 @@ TEST (ToneRules, HitZonesFollowTheCrossovers)
     EXPECT_EQ (tui::tone::hit (toneGeometry, v, lo + 8.0f), Param::xoverHi);
 }
 
+// Regression: the tallest band's label was crossed by the filter curve ("6.00 s" in the
+// README screenshot), and a band dragged to the top put its label above the view, cut off.
+TEST (ToneRules, BandLabelsStayInsideThePlotAndOffTheCurve)
+{
+    using namespace tui::tone;
+    struct Case
+    {
+        const char* what;
+        double loCut, hiCut;
+        float barTop;
+    };
+    const auto flat = toneGeometry.curveY (0.0);
+    const Case cases[] = {
+        { "bar just under the flat curve", 20, 20000, flat + 6 },
+        { "bar just over the flat curve", 20, 20000, flat - 6 },
+        { "bar on the curve", 20, 20000, flat },
+        { "bar at the very top", 20, 20000, Geometry::top },
+        { "bar at the bottom", 20, 20000, toneGeometry.bottom() },
+        { "curve falling through the label", 20, 1500, flat + 10 },
+        { "curve rising through the label", 800, 20000, flat + 10 },
+    };
+    for (const auto& c : cases)
+    {
+        Values v;
+        v.loCut = c.loCut;
+        v.hiCut = c.hiCut;
+        const float centre = toneGeometry.xOf (1000), halfWidth = 20;
+        const auto y = labelTop (toneGeometry, v, centre, halfWidth, c.barTop);
+        EXPECT_GE (y, labelMargin) << c.what;
+        EXPECT_LE (y + labelHeight, toneGeometry.bottom()) << c.what;
+        const auto [top, bottom] = curveSpan (toneGeometry, v, centre - halfWidth, centre + halfWidth);
+        EXPECT_TRUE (y + labelHeight <= top || y >= bottom) << c.what << ": label " << y << ", curve " << top << " to " << bottom;
+    }
+
+    // Where there is room the label sits right above its bar, as before.
+    EXPECT_EQ (labelTop (toneGeometry, Values(), toneGeometry.xOf (1000), 20, 120), 120 - labelHeight - 2);
+}
+
 TEST (ToneRules, CutFiltersAtTheirRangeEndsDrawAFlatLine)
 {
     for (double f : { 20.0, 100.0, 1000.0, 19000.0, 20000.0 })
@@ -306,6 +344,22 @@ TEST_F (ViewsTest, ToneViewCrossoverDragStopsAtTheOtherCrossoverAndItsRange)
     setPlain (processor, Param::xoverLo, 20);
     drag (toneGeometry.xOf (16000), -1000);
     EXPECT_NEAR (plain (processor, Param::xoverHi), 200, 0.5) << "its own range starts at 200 Hz";
+}
+
+// Regression: a crossover handle on a grid frequency covered its label ("500").
+TEST_F (ViewsTest, CrossoverHandleLeavesTheFrequencyLabelsFree)
+{
+    tui::ToneView view (processor.apvts);
+    view.setLookAndFeel (&lookAndFeel);
+    view.setBounds (0, 0, 396, 148);
+    setPlain (processor, Param::xoverLo, 500);
+    const auto geo = tui::tone::Geometry::of (396, 148);
+    const auto image = view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
+    const int x = (int) geo.xOf (500);
+    for (int y = (int) geo.bottom() + 1; y < 148; ++y)
+        for (int dx = -6; dx <= 6; ++dx)
+            EXPECT_NE (image.getPixelAt (x + dx, y), tui::C::ink) << "at " << x + dx << ", " << y;
+    view.setLookAndFeel (nullptr);
 }
 
 TEST_F (ViewsTest, ToneViewBarDragToTopAndBottom)

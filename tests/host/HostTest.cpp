@@ -281,6 +281,27 @@ private:
     std::thread thread;
 };
 
+/** A plug-in's editor shown in a desktop window, as a host shows it, for the object's lifetime. */
+struct EditorWindow
+{
+    explicit EditorWindow (juce::AudioProcessorEditor& e) : editor (e)
+    {
+        window.setSize (editor.getWidth(), editor.getHeight());
+        window.addAndMakeVisible (editor);
+        window.addToDesktop (0);
+        window.setVisible (true);
+    }
+
+    ~EditorWindow()
+    {
+        window.removeChildComponent (&editor);
+        window.removeFromDesktop();
+    }
+
+    juce::AudioProcessorEditor& editor;
+    juce::Component window;
+};
+
 /** Opens the editor in a desktop window, lets it run, closes it. */
 void openAndCloseEditor (juce::AudioPluginInstance& instance)
 {
@@ -290,16 +311,11 @@ void openAndCloseEditor (juce::AudioPluginInstance& instance)
     EXPECT_GT (editor->getWidth(), 0);
     EXPECT_GT (editor->getHeight(), 0);
 
-    juce::Component window;
-    window.setSize (editor->getWidth(), editor->getHeight());
-    window.addAndMakeVisible (*editor);
-    window.addToDesktop (0);
-    window.setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
-
-    window.removeChildComponent (editor.get());
+    {
+        const EditorWindow shown (*editor);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+    }
     editor.reset();
-    window.removeFromDesktop();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 }
 
@@ -316,6 +332,58 @@ TEST_P (Hosted, EditorOpensAndClosesColdAndWhileAudioRuns)
         EXPECT_GT (audio.blocks.load(), 10);
         EXPECT_FALSE (audio.nonFinite.load());
     }
+}
+
+/** The file the editor remembers its size in, under the test's temporary home. */
+juce::File editorSizeFile()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Tesk/TeskReverb/Editor.settings");
+}
+
+TEST_P (Hosted, EditorOpensAtTheRememberedSizeAndFollowsTheHostsResizingAndContentScale)
+{
+    ASSERT_TRUE (editorSizeFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (editorSizeFile().replaceWithText ("<TeskReverbEditor scale=\"1.25\"/>"));
+
+    auto instance = load (48000.0, 256);
+    ASSERT_NE (instance, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 1400);
+    EXPECT_EQ (editor->getHeight(), 850);
+
+    auto shown = std::make_unique<EditorWindow> (*editor);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+
+    if (GetParam() == Format::vst3)
+    {
+        // The host drags its window out of proportion: the plug-in's limits hold.
+        editor->setSize (1500, 700);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+        EXPECT_NEAR ((double) editor->getWidth() / editor->getHeight(), 1120.0 / 680.0, 0.01)
+            << editor->getWidth() << " x " << editor->getHeight();
+
+        // The host drags its window to 150 %: the plug-in takes the size and remembers it.
+        editor->setSize (1680, 1020);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+        EXPECT_EQ (editor->getWidth(), 1680);
+        EXPECT_EQ (editor->getHeight(), 1020);
+        const auto remembered = editorSizeFile().loadFileAsString();
+        EXPECT_TRUE (remembered.contains ("scale=\"1.5\"")) << remembered;
+
+        // The host's content scale (a HiDPI display) comes on top of the plug-in's own size.
+        editor->setScaleFactor (2.0f);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+        EXPECT_EQ (editor->getWidth(), 3360);
+        EXPECT_EQ (editor->getHeight(), 2040);
+        EXPECT_TRUE (editorSizeFile().loadFileAsString().contains ("scale=\"1.5\"")); // the user's choice stays
+    }
+
+    shown.reset();
+    editor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    editorSizeFile().deleteFile();
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, Hosted, ::testing::Values (Format::vst3, Format::lv2),

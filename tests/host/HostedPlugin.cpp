@@ -16,12 +16,19 @@ namespace hosting
 {
 namespace
 {
+/** The built bundle, or an installed copy named by the environment variable (TESK_HOST_VST3, TESK_HOST_LV2). */
+juce::File bundleToLoad (const char* variable, const char* built)
+{
+    const auto installed = juce::SystemStats::getEnvironmentVariable (variable, {});
+    return juce::File (installed.isNotEmpty() ? installed : juce::String (built));
+}
+
 /** The LV2 host finds bundles only in its fixed folders; the temporary home's ~/.lv2 is one. */
 void installLv2Bundle()
 {
     static const bool installed = []
     {
-        const juce::File bundle (TESK_LV2_BUNDLE);
+        const auto bundle = bundleToLoad ("TESK_HOST_LV2", TESK_LV2_BUNDLE);
         const auto target = juce::File (testing_support::temporaryHome()).getChildFile (".lv2").getChildFile (bundle.getFileName());
         target.deleteRecursively();
         return target.getParentDirectory().createDirectory() && bundle.copyDirectoryTo (target);
@@ -46,7 +53,7 @@ const char* nameOf (Format f) { return f == Format::vst3 ? "VST3" : "LV2"; }
 std::unique_ptr<juce::AudioPluginInstance> load (Format f, double sampleRate, int blockSize, juce::String& error)
 {
     auto& format = formatFor (f);
-    const juce::String identifier = f == Format::vst3 ? juce::File (TESK_VST3_BUNDLE).getFullPathName() : juce::String (TESK_LV2_URI);
+    const juce::String identifier = f == Format::vst3 ? bundleToLoad ("TESK_HOST_VST3", TESK_VST3_BUNDLE).getFullPathName() : juce::String (TESK_LV2_URI);
 
     juce::OwnedArray<juce::PluginDescription> types;
     format.findAllTypesForFile (types, identifier);

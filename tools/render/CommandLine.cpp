@@ -200,11 +200,10 @@ juce::String sampleFormatName (SampleFormat f)
 
 juce::String usageText()
 {
-    return R"(Usage:
-  teskreverb-render IN OUT [settings] [--tail S] [--block N] [--bits 16|24|32f] [--quiet]
-  teskreverb-render --ir OUT.wav [settings] [--rate R] [--seconds S] [--bits ...]
-  teskreverb-render --analyze [--json] [settings] [--rate R] [--seconds S]
-  teskreverb-render --list-presets | --list-params | --help | --version
+    return R"(Usage: teskreverb-render IN OUT [settings] [--tail S] [--block N] [--bits 16|24|32f] [--quiet]
+  or:  teskreverb-render --ir OUT.wav [settings] [--rate R] [--seconds S] [--bits ...]
+  or:  teskreverb-render --analyze [--json] [settings] [--rate R] [--seconds S]
+  or:  teskreverb-render --list-presets | --list-params | --help | --version
 
 Renders an audio file (WAV, AIFF or FLAC, mono or stereo) through the TeskReverb
 processor and writes the stereo result with the reverb tail appended.
@@ -223,6 +222,7 @@ Rendering IN to OUT:
   OUT's extension picks the format (.wav, .aif/.aiff, .flac; none = IN's format);
   the sample rate is IN's; the bit depth is IN's unless --bits is given (8-bit
   becomes 16, 32-bit becomes 32f in WAV and 24 elsewhere). The output is stereo.
+
   --tail S             seconds of tail after the input (default: the processor's tail
                        length); silence below -90 dBFS at the end is trimmed
   --block N            processing block size in samples (default 512)

@@ -1,0 +1,44 @@
+#include "editor/EditorSize.h"
+
+#include "plugin/XmlReading.h"
+
+#include <cmath>
+
+namespace tui::EditorSize
+{
+namespace
+{
+const juce::String rootTag { "TeskReverbEditor" }, scaleAttribute { "scale" };
+}
+
+float clampScale (float scale)
+{
+    return std::isfinite (scale) ? juce::jlimit (minScale, maxScale, scale) : 1.0f;
+}
+
+juce::File settingsFile()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Tesk/TeskReverb/Editor.settings");
+}
+
+float rememberedScale()
+{
+    // The file is outside input: read through the guarded reader, and only the one number.
+    const auto root = tesk::parseXmlFile (settingsFile());
+    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (rootTag) || ! root->hasAttribute (scaleAttribute))
+        return 1.0f;
+    return clampScale ((float) tesk::readNumber (root->getStringAttribute (scaleAttribute)));
+}
+
+bool rememberScale (float scale)
+{
+    const auto file = settingsFile();
+    if (! file.getParentDirectory().createDirectory())
+        return false;
+    juce::XmlElement root (rootTag);
+    root.setAttribute (scaleAttribute, (double) clampScale (scale));
+    return root.writeTo (file);
+}
+
+} // namespace tui::EditorSize
