@@ -843,7 +843,7 @@ struct Core
                         combFourFrames (line, rd, wr, fd, tankBuf, u, sum + t, x0, x1, gi, g0, g1, g2, sg, low, mid);
             for (; u < run; ++u)
             {
-                V d, f;
+                V d = {}, f = {}; // every lane is set just below
                 for (int l = 0; l < W; ++l)
                 {
                     d[l] = line[l][rd[l] + u];
