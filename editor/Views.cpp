@@ -469,7 +469,9 @@ std::pair<float, float> curveSpan (const Geometry& g, const Values& v, float lef
 
 float labelTop (const Geometry& g, const Values& v, float centreX, float halfWidth, float barTop)
 {
-    const auto [curveTop, curveBottom] = curveSpan (g, v, centreX - halfWidth, centreX + halfWidth);
+    // Plain variables, not a structured binding: clang 14 (the fuzzing build) cannot capture those.
+    const auto span = curveSpan (g, v, centreX - halfWidth, centreX + halfWidth);
+    const float curveTop = span.first, curveBottom = span.second;
     const auto highest = labelMargin, lowest = g.bottom() - labelHeight;
     const auto fits = [&] (float y)
     { return y >= highest && y <= lowest && (y + labelHeight <= curveTop || y >= curveBottom); };
