@@ -8,6 +8,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(TESK_SYSTEM_LIBS REQUIRED IMPORTED_TARGET
     libcurl flac vorbis vorbisfile vorbisenc ogg libpng libjpeg zlib)
 
+# The LV2 plug-in (folder lv2) is our own wrapper, not the framework's.
 set(TESK_LV2_URI "https://tesk.audio/plugins/teskreverb" CACHE STRING "LV2 URI of the plug-in")
 
 # Address of the maker's web service for the update check. Empty means the
@@ -32,7 +33,7 @@ juce_add_plugin(TeskReverb
     VERSION "${PROJECT_VERSION}"
     PLUGIN_MANUFACTURER_CODE Tesk
     PLUGIN_CODE Tkrv
-    FORMATS Standalone VST3 LV2
+    FORMATS Standalone VST3
     IS_SYNTH FALSE
     NEEDS_MIDI_INPUT FALSE
     NEEDS_MIDI_OUTPUT FALSE
@@ -40,8 +41,7 @@ juce_add_plugin(TeskReverb
     EDITOR_WANTS_KEYBOARD_FOCUS FALSE
     COPY_PLUGIN_AFTER_BUILD FALSE
     NEEDS_CURL TRUE
-    VST3_CATEGORIES Fx Reverb
-    LV2URI "${TESK_LV2_URI}")
+    VST3_CATEGORIES Fx Reverb)
 
 file(GLOB TESK_PLUGIN_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/plugin/*.cpp"

@@ -469,7 +469,7 @@ std::pair<float, float> curveSpan (const Geometry& g, const Values& v, float lef
 
 float labelTop (const Geometry& g, const Values& v, float centreX, float halfWidth, float barTop)
 {
-    // Plain variables, not a structured binding: clang 14 (the fuzzing build) cannot capture those.
+    // Plain variables, not a structured binding: C++17 (clang) does not let a lambda capture one.
     const auto span = curveSpan (g, v, centreX - halfWidth, centreX + halfWidth);
     const float curveTop = span.first, curveBottom = span.second;
     const auto highest = labelMargin, lowest = g.bottom() - labelHeight;

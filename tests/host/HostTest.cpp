@@ -23,7 +23,7 @@ using tesk::Param;
 bool isChoice (Param p) { return p == Param::type || p == Param::quality; }
 bool isSwitch (Param p) { return p == Param::precision || p == Param::dryOn || p == Param::wetOn; }
 
-/** The plain default a host shows: the table's, except the host default of the dry level, 0 dB; precision as a switch. */
+/** The plain VST3 default: the table's, except the host default of the dry level, 0 dB; precision as a switch. */
 double plainDefault (Param p)
 {
     if (p == Param::dryDb)
@@ -32,6 +32,9 @@ double plainDefault (Param p)
         return 0.0;
     return tesk::paramInfo (p).def;
 }
+
+/** The LV2 precision port is an enumeration of 32 and 64, not a switch. */
+bool isPrecisionPort (Format f, Param p) { return f == Format::lv2 && p == Param::precision; }
 
 class Hosted : public ::testing::TestWithParam<Format>
 {
@@ -62,8 +65,10 @@ protected:
     double plainOf (Param p, float v) const
     {
         const auto& info = tesk::paramInfo (p);
-        if (isSwitch (p))
-            return v >= 0.5f ? 1.0 : 0.0;
+        if (isPrecisionPort (GetParam(), p))
+            return info.min + v * (info.max - info.min);
+        if (isSwitch (p)) // an LV2 toggle is on above zero
+            return (GetParam() == Format::lv2 ? v > 0.0f : v >= 0.5f) ? 1.0 : 0.0;
         if (isChoice (p))
             return std::round (v * info.max);
         // VST3 passes the plug-in's own normalised value; LV2 parameters are linear in the plain value.
@@ -98,13 +103,10 @@ TEST_P (Hosted, TwentyFiveParametersWithTheirIdsNamesDefaultsAndTexts)
     const auto parameters = byId (*instance);
     ASSERT_EQ (parameters.size(), static_cast<size_t> (tesk::numParams));
 
-    // The LV2 host lists its parameters sorted by URI; VST3 keeps the plug-in's order.
+    // Both keep the plug-in's order (LV2: the control ports' order).
     std::vector<juce::String> expectedOrder;
     for (int i = 0; i < tesk::numParams; ++i)
         expectedOrder.push_back (hostIdOf (GetParam(), tesk::paramInfo (static_cast<Param> (i)).id));
-    if (GetParam() == Format::lv2)
-        std::sort (expectedOrder.begin(), expectedOrder.end(),
-                   [] (const juce::String& a, const juce::String& b) { return a.compare (b) < 0; });
     std::vector<juce::String> order;
     for (auto* parameter : instance->getParameters())
         if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
@@ -120,13 +122,17 @@ TEST_P (Hosted, TwentyFiveParametersWithTheirIdsNamesDefaultsAndTexts)
         auto* parameter = parameters.at (info.id);
 
         EXPECT_EQ (parameter->getName (100), juce::String (info.name));
-        EXPECT_NEAR (plainOf (p, parameter->getDefaultValue()), plainDefault (p), 1e-4 * (info.max - info.min));
+        // An LV2 host starts a new instance from the ports' defaults: they are where the instance starts.
+        const double expectedDefault = GetParam() == Format::lv2 ? plainOf (p, parameter->getValue()) : plainDefault (p);
+        EXPECT_NEAR (plainOf (p, parameter->getDefaultValue()), expectedDefault, 1e-4 * (info.max - info.min));
 
         for (float v : { 0.0f, 0.37f, 1.0f })
         {
             const auto plain = plainOf (p, v);
             const auto text = parameter->getText (v, 100);
-            if (isSwitch (p))
+            if (isPrecisionPort (GetParam(), p))
+                EXPECT_EQ (text, plain >= tesk::precisionThreshold ? "64-bit" : "32-bit");
+            else if (isSwitch (p))
                 EXPECT_EQ (text, plain > 0.5 ? "On" : "Off");
             else if (isChoice (p))
                 EXPECT_EQ (text, tx::format (p, plain));
@@ -356,21 +362,22 @@ TEST_P (Hosted, EditorOpensAtTheRememberedSizeAndFollowsTheHostsResizingAndConte
     auto shown = std::make_unique<EditorWindow> (*editor);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
 
+    // The host drags its window out of proportion: the plug-in's limits hold.
+    editor->setSize (1500, 700);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    EXPECT_NEAR ((double) editor->getWidth() / editor->getHeight(), 1120.0 / 680.0, 0.01)
+        << editor->getWidth() << " x " << editor->getHeight();
+
+    // The host drags its window to 150 %: the plug-in takes the size and remembers it.
+    editor->setSize (1680, 1020);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+    EXPECT_EQ (editor->getWidth(), 1680);
+    EXPECT_EQ (editor->getHeight(), 1020);
+    const auto remembered = editorSizeFile().loadFileAsString();
+    EXPECT_TRUE (remembered.contains ("scale=\"1.5\"")) << remembered;
+
     if (GetParam() == Format::vst3)
     {
-        // The host drags its window out of proportion: the plug-in's limits hold.
-        editor->setSize (1500, 700);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
-        EXPECT_NEAR ((double) editor->getWidth() / editor->getHeight(), 1120.0 / 680.0, 0.01)
-            << editor->getWidth() << " x " << editor->getHeight();
-
-        // The host drags its window to 150 %: the plug-in takes the size and remembers it.
-        editor->setSize (1680, 1020);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
-        EXPECT_EQ (editor->getWidth(), 1680);
-        EXPECT_EQ (editor->getHeight(), 1020);
-        const auto remembered = editorSizeFile().loadFileAsString();
-        EXPECT_TRUE (remembered.contains ("scale=\"1.5\"")) << remembered;
 
         // The host's content scale (a HiDPI display) comes on top of the plug-in's own size.
         editor->setScaleFactor (2.0f);

@@ -85,7 +85,7 @@ void processLikeAHost (juce::AudioPluginInstance& instance, juce::AudioBuffer<fl
 juce::String hostIdOf (Format f, const juce::String& parameterId)
 {
     if (f == Format::lv2)
-        return "des:" + juce::String (TESK_LV2_URI) + ":" + parameterId;
+        return "sym:" + parameterId; // the control port's symbol
     // The VST3 wrapper numbers a parameter by the hash of its id, top bit cleared.
     return juce::String (static_cast<juce::uint32> (parameterId.hashCode()) & 0x7fffffffu);
 }

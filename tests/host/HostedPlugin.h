@@ -25,7 +25,7 @@ void prepare (juce::AudioPluginInstance&, double sampleRate, int blockSize);
 /** One block under the instance's callback lock, silence while it is suspended, as a host plays it. */
 void processLikeAHost (juce::AudioPluginInstance&, juce::AudioBuffer<float>&);
 
-/** The host-side id of the plug-in parameter with the given id: the VST3 parameter number, or the LV2 parameter URI. */
+/** The host-side id of the plug-in parameter with the given id: the VST3 parameter number, or the LV2 control port's symbol. */
 juce::String hostIdOf (Format, const juce::String& parameterId);
 
 } // namespace hosting

@@ -1,0 +1,101 @@
+// The library's two entry points: the plug-in and its UI descriptor.
+
+#include "lv2/EditorUi.h"
+#include "lv2/PluginInstance.h"
+#include "lv2/Features.h"
+#include "lv2/Uris.h"
+
+#include <lv2/instance-access/instance-access.h>
+
+#include <cstring>
+
+namespace
+{
+using lv2port::EditorUi;
+using lv2port::featureData;
+using lv2port::PluginInstance;
+
+PluginInstance& instanceOf (LV2_Handle h) { return *static_cast<PluginInstance*> (h); }
+EditorUi& uiOf (LV2UI_Handle h) { return *static_cast<EditorUi*> (h); }
+
+// Some command-line hosts offer no features at all; the plug-in then runs
+// without state and with its own block length.
+LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features)
+{
+    return new PluginInstance (rate, features);
+}
+
+const LV2_State_Interface stateInterface {
+    [] (LV2_Handle h, LV2_State_Store_Function store, LV2_State_Handle s, uint32_t, const LV2_Feature* const*)
+    { return instanceOf (h).save (store, s); },
+    [] (LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2_State_Handle s, uint32_t, const LV2_Feature* const*)
+    { return instanceOf (h).restore (retrieve, s); }
+};
+
+const void* extensionData (const char* uri)
+{
+    return std::strcmp (uri, LV2_STATE__interface) == 0 ? &stateInterface : nullptr;
+}
+
+const LV2_Descriptor pluginDescriptor {
+    lv2port::pluginUri,
+    instantiate,
+    [] (LV2_Handle h, uint32_t port, void* data) { instanceOf (h).connect (port, data); },
+    [] (LV2_Handle h) { instanceOf (h).activate(); },
+    [] (LV2_Handle h, uint32_t n) { instanceOf (h).run (n); },
+    [] (LV2_Handle h) { instanceOf (h).deactivate(); },
+    [] (LV2_Handle h) { delete static_cast<PluginInstance*> (h); },
+    extensionData
+};
+
+LV2UI_Handle instantiateUi (const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write,
+                            LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features)
+{
+    auto* plugin = static_cast<PluginInstance*> (featureData (features, LV2_INSTANCE_ACCESS_URI));
+    auto* parent = featureData (features, LV2_UI__parent);
+    if (plugin == nullptr || parent == nullptr || write == nullptr)
+        return nullptr;
+
+    const auto* resize = static_cast<const LV2UI_Resize*> (featureData (features, LV2_UI__resize));
+    auto* ui = new EditorUi (*plugin, write, controller, parent, resize);
+    *widget = ui->widget();
+    return ui;
+}
+
+const LV2UI_Idle_Interface idleInterface { [] (LV2UI_Handle h) { return uiOf (h).idle(); } };
+
+// The host's handle here is the UI's own (the resize interface is extension data).
+const LV2UI_Resize resizeInterface { nullptr, [] (LV2UI_Feature_Handle h, int w, int height)
+                                     { return uiOf (h).resizeFromHost (w, height); } };
+
+const void* uiExtensionData (const char* uri)
+{
+    if (std::strcmp (uri, LV2_UI__idleInterface) == 0)
+        return &idleInterface;
+    if (std::strcmp (uri, LV2_UI__resize) == 0)
+        return &resizeInterface;
+    return nullptr;
+}
+
+const LV2UI_Descriptor uiDescriptor {
+    lv2port::uiUri,
+    instantiateUi,
+    [] (LV2UI_Handle h) { delete static_cast<EditorUi*> (h); },
+    [] (LV2UI_Handle h, uint32_t port, uint32_t size, uint32_t format, const void* buffer)
+    { uiOf (h).portEvent (port, size, format, buffer); },
+    uiExtensionData
+};
+} // namespace
+
+extern "C"
+{
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
+{
+    return index == 0 ? &pluginDescriptor : nullptr;
+}
+
+LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t index)
+{
+    return index == 0 ? &uiDescriptor : nullptr;
+}
+}

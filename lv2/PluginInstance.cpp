@@ -1,0 +1,207 @@
+#include "lv2/PluginInstance.h"
+
+#include "lv2/Features.h"
+#include "lv2/Uris.h"
+
+#include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/options/options.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using tesk::Param;
+
+namespace lv2port
+{
+PluginInstance::PluginInstance (double sampleRate, const LV2_Feature* const* features)
+    : rate (sampleRate)
+{
+    map = static_cast<LV2_URID_Map*> (featureData (features, LV2_URID__map));
+    if (map != nullptr)
+        readBlockLengths (features);
+
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+    reverb = std::make_unique<TeskReverbProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+    for (int i = 0; i < tesk::numParams; ++i)
+        parameters[static_cast<size_t> (i)] = reverb->apvts.getParameter (tesk::paramInfo (static_cast<Param> (i)).id);
+    takenOver.fill (std::numeric_limits<float>::quiet_NaN());
+    startTimer (10);
+}
+
+PluginInstance::~PluginInstance()
+{
+    stopTimer();
+    const juce::ScopedLock lock (notifying); // waits for a notification still running on the message thread
+}
+
+void PluginInstance::readBlockLengths (const LV2_Feature* const* features)
+{
+    const auto* options = static_cast<const LV2_Options_Option*> (featureData (features, LV2_OPTIONS__options));
+    if (options == nullptr)
+        return;
+
+    const auto intType = urid (LV2_ATOM__Int);
+    const auto maxKey = urid (LV2_BUF_SIZE__maxBlockLength);
+    const auto nominalKey = urid (LV2_BUF_SIZE__nominalBlockLength);
+    int maxLength = 0, nominalLength = 0;
+    for (auto* o = options; o->key != 0; ++o)
+        if (o->type == intType && o->size == sizeof (int32_t) && o->value != nullptr)
+        {
+            const auto v = *static_cast<const int32_t*> (o->value);
+            if (o->key == maxKey)
+                maxLength = v;
+            else if (o->key == nominalKey)
+                nominalLength = v;
+        }
+
+    // Larger blocks than announced still work: the processor splits them.
+    if (maxLength > 0)
+        maxBlock = maxLength;
+    else if (nominalLength > 0)
+        maxBlock = nominalLength;
+}
+
+void PluginInstance::connect (uint32_t index, void* data)
+{
+    if (index == audioInLeft || index == audioInRight)
+        audioIn[index - audioInLeft] = static_cast<const float*> (data);
+    else if (index == audioOutLeft || index == audioOutRight)
+        audioOut[index - audioOutLeft] = static_cast<float*> (data);
+    else if (index >= firstControl && index < latency)
+        controls[index - firstControl] = static_cast<const float*> (data);
+    else if (index == latency)
+        latencyOut = static_cast<float*> (data);
+}
+
+void PluginInstance::activate()
+{
+    // The engine starts at the host's values rather than gliding to them from the start-up preset.
+    applyControlPorts();
+    reverb->setRateAndBufferSizeDetails (rate, maxBlock);
+    reverb->prepareToPlay (rate, maxBlock);
+}
+
+void PluginInstance::deactivate() { reverb->releaseResources(); }
+
+void PluginInstance::applyControlPorts()
+{
+    if (retakeAll.exchange (false))
+        takenOver.fill (std::numeric_limits<float>::quiet_NaN());
+
+    // Only a port value that changed is handed on: a parameter the editor
+    // moved keeps its value until the host's port follows. The parameter and
+    // the value the processor reads are both atomics, so the change plays in
+    // this very block; its listeners hear of it on the message thread.
+    for (size_t i = 0; i < controls.size(); ++i)
+    {
+        if (controls[i] == nullptr)
+            continue;
+        const float v = *controls[i];
+        if (v == takenOver[i])
+            continue;
+        takenOver[i] = v;
+        auto& target = *parameters[i];
+        const float normalised = normalisedOf (static_cast<Param> (i), target, v);
+        if (normalised == target.getValue())
+            continue;
+        target.setValue (normalised);
+        reverb->rawParams[i]->store (target.convertFrom0to1 (normalised));
+        unheard[i] = true;
+    }
+}
+
+void PluginInstance::notifyPortChanges()
+{
+    const juce::ScopedLock lock (notifying);
+    for (size_t i = 0; i < unheard.size(); ++i)
+    {
+        if (! unheard[i].exchange (false))
+            continue;
+        // The state tree only takes a value that differs from the one the
+        // processor reads, so that value first moves by one step of a float,
+        // too little to hear, and the notification then sets it exactly.
+        // A port change that lands meanwhile keeps its value and comes round again.
+        auto& raw = *reverb->rawParams[i];
+        float plain = raw.load();
+        if (raw.compare_exchange_strong (plain, std::nextafter (plain, plain + 1.0f)))
+            parameters[i]->sendValueChangedMessageToListeners (parameters[i]->getValue());
+    }
+}
+
+void PluginInstance::run (uint32_t n)
+{
+    applyControlPorts();
+    if (latencyOut != nullptr)
+        *latencyOut = static_cast<float> (reverb->getLatencySamples());
+    if (audioOut[0] == nullptr || audioOut[1] == nullptr || n == 0)
+        return;
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        if (audioIn[c] == nullptr)
+            std::fill_n (audioOut[c], n, 0.0f);
+        else if (audioIn[c] != audioOut[c])
+            std::copy_n (audioIn[c], n, audioOut[c]);
+    }
+
+    juce::AudioBuffer<float> buffer (audioOut.data(), 2, static_cast<int> (n));
+    const juce::ScopedLock lock (reverb->getCallbackLock());
+    if (reverb->isSuspended())
+        buffer.clear();
+    else
+        reverb->processBlock (buffer, noMidi);
+}
+
+LV2_State_Status PluginInstance::save (LV2_State_Store_Function store, LV2_State_Handle handle)
+{
+    if (map == nullptr)
+        return LV2_STATE_ERR_NO_FEATURE;
+    notifyPortChanges();
+    juce::MemoryBlock blob;
+    reverb->getStateInformation (blob);
+    const auto name = reverb->presets.currentName.toStdString();
+    const uint32_t flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+
+    auto status = store (handle, urid (stateBlobUri), blob.getData(), blob.getSize(), urid (LV2_ATOM__Chunk), flags);
+    if (status == LV2_STATE_SUCCESS)
+        status = store (handle, urid (presetNameUri), name.c_str(), name.size() + 1, urid (LV2_ATOM__String), flags);
+    return status;
+}
+
+void PluginInstance::showPresetName (const juce::String& name)
+{
+    // A factory preset the host loaded becomes the editor's current entry, so its arrows step on from there.
+    auto& presets = reverb->presets;
+    for (int i = 0; i < presets.factoryCount; ++i)
+        if (presets.entries[static_cast<size_t> (i)]->name == name)
+            presets.current = i;
+    presets.currentName = name;
+}
+
+LV2_State_Status PluginInstance::restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle)
+{
+    if (map == nullptr)
+        return LV2_STATE_ERR_NO_FEATURE;
+    size_t size = 0;
+    uint32_t type = 0, flags = 0;
+
+    // The blob brings back everything at once; a preset carries its name only.
+    if (const auto* blob = retrieve (handle, urid (stateBlobUri), &size, &type, &flags);
+        blob != nullptr && type == urid (LV2_ATOM__Chunk) && size <= static_cast<size_t> (std::numeric_limits<int>::max()))
+        reverb->setStateInformation (blob, static_cast<int> (size));
+
+    if (const auto* name = static_cast<const char*> (retrieve (handle, urid (presetNameUri), &size, &type, &flags));
+        name != nullptr && type == urid (LV2_ATOM__String) && size > 0)
+        showPresetName (juce::String::fromUTF8 (name, static_cast<int> (strnlen (name, size))));
+
+    // What plays is what the host shows: its port values apply again at the next run.
+    retakeAll = true;
+    return LV2_STATE_SUCCESS;
+}
+
+} // namespace lv2port
