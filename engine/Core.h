@@ -194,6 +194,10 @@ struct LineSeconds
     static constexpr double tank = 1.4;
     static constexpr double comb = 0.33;
     static constexpr double out = 0.06;
+
+    /** Longer than any way a sound can take from the input to the output while none of it is
+        heard: every line of the early and late branches end to end, plus the converters. */
+    static constexpr double longestSilentPath = predelay + stage + 4 * diffuser + mod + echo + tank + comb + 8 * out + 0.1;
 };
 
 /** The reverb network in one precision. The parameter mapping writes the fields; the engine sizes
@@ -386,7 +390,7 @@ struct Core
         for (int ch = 0; ch < 2; ++ch)
         {
             auto& L = combLanes[ch];
-            L = CombLanes<T>();
+            L.count = 0; // the slots past count are never read
             const auto take = [&] (int j)
             {
                 auto& c = combs[ch][j];
@@ -557,6 +561,12 @@ struct Core
         {
             const auto& tp = taps[k];
             const T g0 = tp.gain[0], g1 = tp.gain[1];
+            if (k + 4 <= numTaps && plainTaps (k, 4))
+            {
+                earlyTapGroup (k, stagePos, m);
+                k += 3;
+                continue;
+            }
             if (tp.mono)
             {
                 const auto& a = stageLine[0][0];
@@ -596,6 +606,55 @@ struct Core
                 }
                 t += run;
             }
+        }
+    }
+
+    /** True when taps first to first + n - 1 each read a line being written, of one channel. */
+    bool plainTaps (int first, int n) const
+    {
+        for (int k = first; k < first + n; ++k)
+            if (taps[k].mono || taps[k].stage > numDiffusers)
+                return false;
+        return true;
+    }
+
+    /** Four plain taps from `first` on into the early sums in one pass: each frame's sums take the
+        four in index order, as four passes would, but are loaded and stored once. */
+    void earlyTapGroup (int first, const int (&stagePos)[maxStages][2], int m)
+    {
+        T* erL = blockEarly[0].data();
+        T* erR = blockEarly[1].data();
+        const int mask = stageLine[0][0].mask; // every history line has the same size
+        const T* buf[4];
+        int at[4];
+        T g0[4], g1[4];
+        for (int g = 0; g < 4; ++g)
+        {
+            const auto& tp = taps[first + g];
+            buf[g] = stageLine[tp.stage][tp.channel].buf.data();
+            at[g] = (stagePos[tp.stage][tp.channel] + 1 - tp.delay) & mask;
+            g0[g] = tp.gain[0];
+            g1[g] = tp.gain[1];
+        }
+        for (int t = 0; t < m;)
+        {
+            int run = m - t;
+            for (int g = 0; g < 4; ++g)
+                run = std::min (run, mask + 1 - at[g]);
+            const T* s0 = buf[0] + at[0];
+            const T* s1 = buf[1] + at[1];
+            const T* s2 = buf[2] + at[2];
+            const T* s3 = buf[3] + at[3];
+            T* outL = erL + t;
+            T* outR = erR + t;
+            for (int u = 0; u < run; ++u)
+            {
+                outL[u] = (((outL[u] + s0[u] * g0[0]) + s1[u] * g0[1]) + s2[u] * g0[2]) + s3[u] * g0[3];
+                outR[u] = (((outR[u] + s0[u] * g1[0]) + s1[u] * g1[1]) + s2[u] * g1[2]) + s3[u] * g1[3];
+            }
+            for (int g = 0; g < 4; ++g)
+                at[g] = (at[g] + run) & mask;
+            t += run;
         }
     }
 
@@ -784,7 +843,7 @@ struct Core
                         combFourFrames (line, rd, wr, fd, tankBuf, u, sum + t, x0, x1, gi, g0, g1, g2, sg, low, mid);
             for (; u < run; ++u)
             {
-                V d, f;
+                V d = {}, f = {}; // every lane is set just below
                 for (int l = 0; l < W; ++l)
                 {
                     d[l] = line[l][rd[l] + u];

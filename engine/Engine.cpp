@@ -74,6 +74,8 @@ void Engine::prepare (double rate, int blockSize)
 {
     sampleRate = rate > 0 ? rate : 48000;
     maxBlockSize = std::max (blockSize, 1);
+    gate.prepare (sampleRate, detail::LineSeconds::longestSilentPath);
+    gainGlide = 1.0 - std::exp (-1.0 / (sampleRate * 0.01));
     prepared = true;
     reallocate();
     reset();
@@ -127,6 +129,7 @@ void Engine::reset()
         coreF->reset();
     dryGain = dryTarget();
     wetGain = wetTarget();
+    gate.wake();
 }
 
 double Engine::dryTarget() const
@@ -163,24 +166,87 @@ void Engine::process (const float* const* in, float* const* out, int numSamples)
 
     ScopedFlushDenormals noDenormals;
 
+    const int start = gate.asleep ? sleepThrough (in, out, numSamples) : 0;
+    if (start == numSamples)
+        return;
+
     if (paramsDirty)
     {
         applyParams (false);
         paramsDirty = false;
     }
 
+    const int n = numSamples - start;
+    const float* const inRest[2] = { in[0] + start, in[1] + start };
+    float* const outRest[2] = { out[0] + start, out[1] + start };
+    // Judged before the run: in and out may be the same buffers.
+    const bool inputSilent = SilenceGate::firstAudible (inRest, n) == n;
+    wetPeak = 0;
     if (useDouble)
-        run (*coreD, in, out, numSamples);
+        dispatch (*coreD, inRest, outRest, n);
     else
-        run (*coreF, in, out, numSamples);
+        dispatch (*coreF, inRest, outRest, n);
+    gate.observe (n, inputSilent, wetPeak * std::max (1.0, wetGain));
+}
+
+int Engine::sleepThrough (const float* const* in, float* const* out, int numSamples)
+{
+    const int start = SilenceGate::firstAudible (in, numSamples);
+    if (paramsDirty) // nothing is heard now, so the new values may take effect without a glide
+    {
+        applyParams (true);
+        paramsDirty = false;
+    }
+    dryGain = dryTarget();
+    wetGain = wetTarget();
+    for (int ch = 0; ch < 2; ++ch)
+        std::fill (out[ch], out[ch] + start, 0.0f);
+    if (start < numSamples)
+        gate.wake();
+    return start;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+ #define TESK_WIDE_VECTORS 1
+#endif
+
+bool Engine::cpuHasWideVectors()
+{
+#if TESK_WIDE_VECTORS
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+#else
+    return false;
+#endif
+}
+
+void Engine::dispatch (detail::Core<float>& core, const float* const* in, float* const* out, int numSamples)
+{
+    run (core, in, out, numSamples); // built for AVX2 the 32-bit run measured slower, not faster
+}
+
+void Engine::dispatch (detail::Core<double>& core, const float* const* in, float* const* out, int numSamples)
+{
+    if (wideVectors)
+        runWide (core, in, out, numSamples);
+    else
+        run (core, in, out, numSamples);
+}
+
+// The 64-bit run with everything it calls inlined into it and compiled for AVX2 and FMA: the
+// network and the converters in wide registers, products and sums fused. Only ever entered
+// when cpuHasWideVectors() said so.
+#if TESK_WIDE_VECTORS
+__attribute__ ((target ("avx2,fma"), flatten))
+#endif
+void Engine::runWide (detail::Core<double>& core, const float* const* in, float* const* out, int numSamples)
+{
+    run (core, in, out, numSamples);
 }
 
 template <typename Sample>
 void Engine::run (detail::Core<Sample>& core, const float* const* in, float* const* out, int numSamples)
 {
-    const double dryGoal = dryTarget();
-    const double wetGoal = wetTarget();
-    const double a = 1.0 - std::exp (-1.0 / (sampleRate * 0.01));
+    const double a = gainGlide;
 
     const auto moveToward = [a] (double& g, double goal)
     {
@@ -248,6 +314,7 @@ void Engine::run (detail::Core<Sample>& core, const float* const* in, float* con
 
             double wL = 0, wR = 0;
             outResampler.pop (wL, wR);
+            wetPeak = std::max ({ wetPeak, std::abs (wL), std::abs (wR) });
 
             moveToward (dryGain, dryGoal);
             moveToward (wetGain, wetGoal);

@@ -3,6 +3,7 @@
 #include "engine/Core.h"
 #include "engine/Params.h"
 #include "engine/Resampler.h"
+#include "engine/SilenceGate.h"
 
 #include <memory>
 
@@ -22,6 +23,9 @@ struct Engine
     bool prepared = false;
     bool paramsDirty = true;
     bool useDouble = false;
+    // Runs the 64-bit network in code built for AVX2 and FMA; set at construction where the
+    // processor has them, and only ever cleared by whoever wants the portable path on such a one.
+    bool wideVectors = cpuHasWideVectors();
     Resampler inResampler;
     Resampler outResampler;
     std::unique_ptr<detail::Core<float>> coreF;
@@ -51,6 +55,11 @@ struct Engine
 
     double dryGain = 0;
     double wetGain = 1;
+    double dryGoal = 0;   // dryTarget() and wetTarget() as of the last parameter mapping
+    double wetGoal = 1;
+    double gainGlide = 0; // share of the way to its goal a gain moves per host frame
+    double wetPeak = 0; // largest wet sample before the gain in the last processed run
+    SilenceGate gate;
 
     Engine();
     ~Engine();
@@ -64,11 +73,16 @@ struct Engine
     /** Clears all audio history; does nothing unless prepared. */
     void reset();
 
-    /** Processes numSamples frames of two channels; in and out may be the same buffers. */
+    /** Processes numSamples frames of two channels; in and out may be the same buffers. Asleep
+        (see SilenceGate) it writes exact silence and leaves the network as it is until input
+        above the floor arrives; that sample and all after it are processed. */
     void process (const float* const* in, float* const* out, int numSamples);
 
     /** Maps `params` onto the active core; with snap the smoothed values jump to their targets. */
     void applyParams (bool snap);
+
+    /** True on a processor with AVX2 and FMA, where the wide code path may run. */
+    static bool cpuHasWideVectors();
 
     /** Internal rate for a "quality" value. */
     static double internalRateFor (double quality);
@@ -83,6 +97,16 @@ struct Engine
     double longestBandDecay() const;
 
 private:
+    /** While asleep: takes over parameter changes at once and writes silence up to the first audible
+        input frame; returns that frame's index (numSamples when there is none). */
+    int sleepThrough (const float* const* in, float* const* out, int numSamples);
+
+    /** Processes frames in the code path wideVectors picks. */
+    void dispatch (detail::Core<float>& core, const float* const* in, float* const* out, int numSamples);
+    void dispatch (detail::Core<double>& core, const float* const* in, float* const* out, int numSamples);
+
+    void runWide (detail::Core<double>& core, const float* const* in, float* const* out, int numSamples);
+
     template <typename Sample>
     void run (detail::Core<Sample>& core, const float* const* in, float* const* out, int numSamples);
 };

@@ -502,6 +502,8 @@ void Engine::applyParams (bool snap)
     {
         mapCore (*coreF, in, snap);
     }
+    dryGoal = dryTarget();
+    wetGoal = wetTarget();
 }
 
 } // namespace tesk

@@ -78,9 +78,10 @@ void Resampler::prepare (long in, long out, double halfWidthPeriods, double cuto
 
     // Per-phase weights: output frame P with r = (P * inRate) mod outRate gives
     // input frame last - k the age (r + k * outRate) / (inRate * outRate).
-    phaseTaps.clear();
-    phaseTapCount.clear();
+    pairTaps.clear();
+    phaseSpan.clear();
     tapStride = 0;
+    pairStride = 0;
     phaseStep = std::gcd (inRate, outRate);
     phaseAdvance = inRate / phaseStep;
     phaseCount = outRate / phaseStep;
@@ -89,8 +90,10 @@ void Resampler::prepare (long in, long out, double halfWidthPeriods, double cuto
         const int64_t phases = phaseCount;
         const double reciprocal = 1.0 / static_cast<double> (inRate * outRate);
         tapStride = static_cast<int> (2.0 * halfWidth * static_cast<double> (inRate)) + 3;
-        phaseTaps.assign (static_cast<std::size_t> (phases * tapStride), 0.0);
-        phaseTapCount.assign (static_cast<std::size_t> (phases), 0);
+        const int paddedStride = (tapStride + framesPerStep - 1) / framesPerStep * framesPerStep;
+        pairStride = 2 * paddedStride;
+        pairTaps.assign (static_cast<std::size_t> (phases * pairStride), 0.0);
+        phaseSpan.assign (static_cast<std::size_t> (phases), 0);
         for (int64_t ph = 0; ph < phases; ++ph)
         {
             const int64_t r = ph * phaseStep;
@@ -98,14 +101,16 @@ void Resampler::prepare (long in, long out, double halfWidthPeriods, double cuto
             while (count < tapStride
                    && static_cast<double> (r + count * outRate) * reciprocal < 2.0 * halfWidth)
                 ++count;
-            phaseTapCount[static_cast<std::size_t> (ph)] = count;
-            // Stored oldest first, the order in which the sum runs.
+            const int span = (count + framesPerStep - 1) / framesPerStep * framesPerStep;
+            phaseSpan[static_cast<std::size_t> (ph)] = span;
+            double* taps = pairTaps.data() + ph * pairStride;
             for (int k = 0; k < count; ++k)
             {
                 const double d = static_cast<double> (r + k * outRate) * reciprocal;
                 const double u = (d - halfWidth) / halfWidth;
                 const double w = std::abs (u) >= 1.0 ? 0.0 : kernelAt (u);
-                phaseTaps[static_cast<std::size_t> (ph * tapStride + (count - 1 - k))] = w;
+                const int n = span - 1 - k; // oldest first
+                taps[2 * n] = taps[2 * n + 1] = w;
             }
         }
     }
@@ -153,45 +158,6 @@ void Resampler::popWindowDirect (int64_t first, int64_t last, double& left, doub
     }
     left = accL * gain;
     right = accR * gain;
-}
-
-void Resampler::popWindow (int64_t last, double& left, double& right)
-{
-    const auto index = static_cast<std::size_t> (phase);
-    const int count = phaseTapCount[index];
-    const int64_t first = last - count + 1;
-
-    // Near the start (and if a producer ever ran far ahead) part of the window
-    // lies before the history: take the exact, clamped sum.
-    if (first < 0 || first < written - ringSize)
-    {
-        popWindowDirect (firstFrame (produced), last, left, right);
-        return;
-    }
-
-    // Both channels side by side in one register; each channel's sum keeps its order.
-    typedef double Pair __attribute__ ((vector_size (16)));
-    const double* taps = phaseTaps.data() + index * static_cast<std::size_t> (tapStride);
-    const double* frames = pairs.data() + 2 * static_cast<std::size_t> (first & (ringSize - 1));
-    const auto frameAt = [frames] (int n)
-    {
-        Pair frame;
-        __builtin_memcpy (&frame, frames + 2 * n, sizeof (frame));
-        return frame;
-    };
-    Pair acc = { 0.0, 0.0 };
-    int n = 0;
-    for (; n + 4 <= count; n += 4)
-    {
-        acc += frameAt (n) * taps[n];
-        acc += frameAt (n + 1) * taps[n + 1];
-        acc += frameAt (n + 2) * taps[n + 2];
-        acc += frameAt (n + 3) * taps[n + 3];
-    }
-    for (; n < count; ++n)
-        acc += frameAt (n) * taps[n];
-    left = acc[0] * gain;
-    right = acc[1] * gain;
 }
 
 } // namespace tesk

@@ -12,6 +12,8 @@ namespace tesk
     Equal rates make it a one-frame pass-through. */
 struct Resampler
 {
+    typedef double Pair __attribute__ ((vector_size (16))); // one frame, left and right
+
     int64_t inRate = 48000;
     int64_t outRate = 48000;
     bool passThrough = true;
@@ -27,14 +29,18 @@ struct Resampler
     bool held = false;
 
     // The kernel positions of output frame P depend only on (P * inRate) mod outRate,
-    // so the weights of every phase are looked up once, here, in the order the
-    // sum uses them: taps[phase * tapStride + n] weighs input frame first + n.
-    std::vector<double> phaseTaps;
+    // so the weights of every phase are looked up once, here, each written twice (once
+    // per channel) in the order the sum uses them and padded at the oldest end with zero
+    // weights to a whole number of sum steps: pairTaps[phase * pairStride + 2 * n + c]
+    // weighs channel c of input frame last - phaseSpan[phase] + 1 + n.
+    std::vector<double> pairTaps;
     // The history once more, left and right interleaved and written twice (at slot and at
     // slot + ringSize), so that every window is one contiguous run of frame pairs.
     std::vector<double> pairs;
-    std::vector<int> phaseTapCount;
-    int tapStride = 0;
+    std::vector<int> phaseSpan;
+    int pairStride = 0;
+    static constexpr int framesPerStep = 8; // frames each step of the sum takes, in four accumulators
+    int tapStride = 0; // the most input frames any output frame weighs
     int64_t phaseStep = 1;
     // (produced * inRate) / outRate, and ((produced * inRate) % outRate) / phaseStep, the phase
     // of the next output frame, kept up to date without dividing.
@@ -64,9 +70,12 @@ struct Resampler
         const auto slot = static_cast<std::size_t> (written & (ringSize - 1));
         ringL[slot] = left;
         ringR[slot] = right;
+        // One store per copy of the pair, so that the sum's loads of it, right after, can be
+        // forwarded from the store instead of waiting for it to reach the cache.
+        const Pair frame = { left, right };
         double* pair = pairs.data() + 2 * slot;
-        pair[0] = pair[2 * ringSize] = left;
-        pair[1] = pair[2 * ringSize + 1] = right;
+        __builtin_memcpy (pair, &frame, sizeof (frame));
+        __builtin_memcpy (pair + 2 * ringSize, &frame, sizeof (frame));
         ++written;
     }
 
@@ -116,7 +125,39 @@ struct Resampler
     double weight (int64_t p, int64_t i) const;
 
 private:
-    void popWindow (int64_t last, double& left, double& right);
+    /** Output frame `produced`, whose window ends at input frame last. Eight independent sums,
+        each over every eighth frame, so that the vector units are kept busy; the order differs
+        from a single running sum only in rounding. */
+    void popWindow (int64_t last, double& left, double& right)
+    {
+        const auto index = static_cast<std::size_t> (phase);
+        const int span = phaseSpan[index];
+        const int64_t first = last - span + 1;
+
+        // Near the start (and if a producer ever ran far ahead) part of the window
+        // lies before the history: take the exact, clamped sum.
+        if (first < 0 || first < written - ringSize)
+        {
+            popWindowDirect (firstFrame (produced), last, left, right);
+            return;
+        }
+
+        const double* taps = pairTaps.data() + index * static_cast<std::size_t> (pairStride);
+        const double* frames = pairs.data() + 2 * static_cast<std::size_t> (first & (ringSize - 1));
+        Pair acc[framesPerStep] = {};
+        for (int n = 0; n < 2 * span; n += 2 * framesPerStep)
+            for (int k = 0; k < framesPerStep; ++k)
+            {
+                Pair x, w;
+                __builtin_memcpy (&x, frames + n + 2 * k, sizeof (x));
+                __builtin_memcpy (&w, taps + n + 2 * k, sizeof (w));
+                acc[k] += x * w;
+            }
+        const Pair sum = ((acc[0] + acc[1]) + (acc[2] + acc[3])) + ((acc[4] + acc[5]) + (acc[6] + acc[7]));
+        left = sum[0] * gain;
+        right = sum[1] * gain;
+    }
+
     void popWindowDirect (int64_t first, int64_t last, double& left, double& right) const;
     int64_t firstFrame (int64_t p) const;
 };

@@ -32,9 +32,10 @@ struct TestSignal
     }
 };
 
-std::unique_ptr<tesk::Engine> preparedEngine (double hostRate, int quality, int bits, bool dense)
+std::unique_ptr<tesk::Engine> preparedEngine (double hostRate, int quality, int bits, bool dense, bool wide = true)
 {
     auto engine = std::make_unique<tesk::Engine>();
+    engine->wideVectors = wide && tesk::Engine::cpuHasWideVectors();
     engine->params[tesk::Param::quality] = quality;
     engine->params[tesk::Param::precision] = bits;
     if (dense)
@@ -47,15 +48,16 @@ std::unique_ptr<tesk::Engine> preparedEngine (double hostRate, int quality, int 
 }
 
 /** Runs the whole signal through the engine in blocks, in place on a scratch copy. */
-void processSignal (tesk::Engine& engine, const TestSignal& signal, std::vector<float>& l, std::vector<float>& r)
+void processSignal (tesk::Engine& engine, const TestSignal& signal, std::vector<float>& l, std::vector<float>& r,
+                    int block = blockSize)
 {
     l = signal.left;
     r = signal.right;
     const int n = static_cast<int> (l.size());
-    for (int start = 0; start < n; start += blockSize)
+    for (int start = 0; start < n; start += block)
     {
         float* chans[2] = { l.data() + start, r.data() + start };
-        engine.process (chans, chans, std::min (blockSize, n - start));
+        engine.process (chans, chans, std::min (block, n - start));
     }
     benchmark::DoNotOptimize (l.data());
     benchmark::DoNotOptimize (r.data());
@@ -67,15 +69,28 @@ void reportRealtime (benchmark::State& state, double secondsPerIteration)
                                                      benchmark::Counter::kIsRate);
 }
 
-/** Args: host rate, quality, bits, dense. One second of noise for 0.5 s, then silence. */
+/** Args: host rate, quality, bits, dense, wide (the AVX2/FMA path where the processor has it).
+    One second of noise for 0.5 s, then silence. */
 void engineNoiseThenSilence (benchmark::State& state)
 {
     const auto host = static_cast<int> (state.range (0));
-    auto engine = preparedEngine (host, static_cast<int> (state.range (1)), static_cast<int> (state.range (2)), state.range (3) != 0);
+    auto engine = preparedEngine (host, static_cast<int> (state.range (1)), static_cast<int> (state.range (2)), state.range (3) != 0,
+                                  state.range (4) != 0);
     const TestSignal signal (host, host / 2, 0.5f);
     std::vector<float> l, r;
     for (auto _ : state)
         processSignal (*engine, signal, l, r);
+    reportRealtime (state, 1.0);
+}
+
+/** Arg: host block size. Studio 44k, 32-bit, steady noise: what a block costs beyond its frames. */
+void engineHostBlocks (benchmark::State& state)
+{
+    auto engine = preparedEngine (48000, 1, 32, false);
+    const TestSignal signal (48000, 48000, 0.5f);
+    std::vector<float> l, r;
+    for (auto _ : state)
+        processSignal (*engine, signal, l, r, static_cast<int> (state.range (0)));
     reportRealtime (state, 1.0);
 }
 
@@ -109,9 +124,10 @@ void engineSilenceAfterBurst (benchmark::State& state)
 } // namespace
 
 BENCHMARK (engineNoiseThenSilence)
-    ->ArgsProduct ({ { 48000, 44100 }, { 0, 1, 2 }, { 32, 64 }, { 0, 1 } })
-    ->ArgNames ({ "host", "quality", "bits", "dense" })
+    ->ArgsProduct ({ { 48000, 44100 }, { 0, 1, 2 }, { 32, 64 }, { 0, 1 }, { 0, 1 } })
+    ->ArgNames ({ "host", "quality", "bits", "dense", "wide" })
     ->Unit (benchmark::kMillisecond);
 
+BENCHMARK (engineHostBlocks)->Arg (16)->Arg (32)->Arg (512)->ArgName ("block")->Unit (benchmark::kMillisecond);
 BENCHMARK (engineSteadyNoise)->ArgsProduct ({ { 32, 64 }, { 1 } })->ArgNames ({ "bits", "quality" })->Unit (benchmark::kMillisecond);
 BENCHMARK (engineSilenceAfterBurst)->ArgsProduct ({ { 32, 64 }, { 1 } })->ArgNames ({ "bits", "quality" })->Unit (benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 // block by block as the tool drives it, and the whole tool on real files.
 // The "realtime" counter is seconds of audio rendered per second of wall time.
 
+#include "bench/render/NoiseBuffer.h"
 #include "plugin/PluginProcessor.h"
 #include "support/TestHome.h"
 #include "tools/render/Renderer.h"
@@ -17,15 +18,7 @@ namespace
 constexpr double rate = 48000;
 constexpr int seconds = 10;
 
-juce::AudioBuffer<float> noise (int frames)
-{
-    juce::AudioBuffer<float> audio (2, frames);
-    juce::Random random (7);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < frames; ++i)
-            audio.setSample (c, i, 0.1f * (random.nextFloat() * 2 - 1));
-    return audio;
-}
+juce::AudioBuffer<float> noise (int frames) { return bench::noiseBuffer (frames, 0.1f, 7); }
 
 /** Renders 10 s of stereo noise (no tail) through a processor at its start-up
     settings (or the "Default" preset) plus the given quality and precision, in blocks of 512. */

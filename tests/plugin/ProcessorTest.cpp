@@ -254,3 +254,68 @@ TEST (ProcessorState, ProgramNameIsThePresetName)
     EXPECT_EQ (p.presets.currentName, "My Room");
     EXPECT_EQ (p.getNumPrograms(), 1);
 }
+
+namespace
+{
+/** Blocks of 512 of silence until the engine has fallen asleep (at most a minute of audio). */
+bool silenceUntilAsleep (TeskReverbProcessor& p)
+{
+    for (int i = 0; i < 48000 * 60 / 512 && ! p.engine.gate.asleep; ++i)
+    {
+        auto silence = constantBlock (512, 0.0f, 0.0f);
+        process (p, silence);
+    }
+    return p.engine.gate.asleep;
+}
+} // namespace
+
+TEST (ProcessorSleep, AsleepTheDryPathMetersAndTailStayAsTheyAre)
+{
+    TeskReverbProcessor p;
+    setPlain (p, Param::dryDb, 0);
+    setPlain (p, Param::decay, 0.5f);
+    setPlain (p, Param::echoInt, 0);
+    p.prepareToPlay (48000, 512);
+    auto burst = constantBlock (512, 0.5f, -0.5f);
+    process (p, burst);
+    const double tail = p.getTailLengthSeconds();
+    ASSERT_TRUE (silenceUntilAsleep (p));
+    EXPECT_EQ (p.getTailLengthSeconds(), tail);
+
+    // Input below the floor: the reverb sleeps on, the dry path still carries it and the meters show it.
+    auto faint = constantBlock (512, 5e-7f, -5e-7f);
+    p.inPeak[0] = p.outPeak[0] = 0.0f;
+    process (p, faint);
+    EXPECT_TRUE (p.engine.gate.asleep);
+    EXPECT_FLOAT_EQ (faint.getSample (0, 300), 5e-7f);
+    EXPECT_FLOAT_EQ (faint.getSample (1, 300), -5e-7f);
+    EXPECT_FLOAT_EQ (p.inPeak[0].load(), 5e-7f);
+    EXPECT_FLOAT_EQ (p.outPeak[0].load(), 5e-7f);
+}
+
+TEST (ProcessorSleep, QualityChangeWhileAsleepIsHeardOnWaking)
+{
+    TeskReverbProcessor p;
+    setPlain (p, Param::decay, 0.5f);
+    setPlain (p, Param::echoInt, 0);
+    p.prepareToPlay (48000, 512);
+    auto burst = constantBlock (512, 0.5f, -0.5f);
+    process (p, burst);
+    ASSERT_TRUE (silenceUntilAsleep (p));
+
+    setPlain (p, Param::quality, 2);
+    setPlain (p, Param::precision, 1);
+    runMessageLoop();
+    EXPECT_EQ (p.engine.internalRate, 96000);
+    EXPECT_TRUE (p.engine.useDouble);
+
+    auto onset = constantBlock (512, 0.0f, 0.0f);
+    onset.setSample (0, 200, 1.0f);
+    onset.setSample (1, 200, 1.0f);
+    process (p, onset);
+    EXPECT_FALSE (p.engine.gate.asleep);
+    EXPECT_GT (std::abs (onset.getSample (0, 200)), 0.5f); // the dry path, at the onset's own frame
+    auto after = constantBlock (512, 0.0f, 0.0f);
+    process (p, after);
+    EXPECT_GT (after.getMagnitude (0, 0, 512), 1e-4f); // and the reverb of it
+}

@@ -1,0 +1,98 @@
+// The whole processor as a host drives it: the start-up preset at 48000 Hz, one
+// second of noise per iteration in host blocks of a given size. "realtime" is
+// seconds of audio per CPU second.
+
+#include "bench/render/NoiseBuffer.h"
+#include "plugin/PluginProcessor.h"
+#include "tools/render/Renderer.h"
+#include "tools/render/Settings.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+namespace
+{
+constexpr double rate = 48000;
+constexpr int frames = 48000;
+
+juce::AudioBuffer<float> noise (float level) { return bench::noiseBuffer (frames, level, 5); }
+
+/** The start-up preset with the given quality and precision, prepared for blocks of blockSize. */
+std::unique_ptr<TeskReverbProcessor> startupProcessor (int blockSize, int quality = 1, int bits = 32)
+{
+    auto processor = std::make_unique<TeskReverbProcessor>();
+    render::setPlainValue (*processor, tesk::Param::quality, quality);
+    render::setPlainValue (*processor, tesk::Param::precision, bits);
+    render::prepareForRender (*processor, rate, blockSize, 2);
+    return processor;
+}
+
+/** One pass over the signal in host blocks; returns the longest block's wall time in seconds. */
+double processAll (TeskReverbProcessor& processor, const juce::AudioBuffer<float>& signal, juce::AudioBuffer<float>& block)
+{
+    juce::MidiBuffer midi;
+    double worst = 0;
+    const int size = block.getNumSamples();
+    for (int start = 0; start + size <= frames; start += size)
+    {
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, signal, c, start, size);
+        const auto begin = std::chrono::steady_clock::now();
+        processor.processBlock (block, midi);
+        worst = std::max (worst, std::chrono::duration<double> (std::chrono::steady_clock::now() - begin).count());
+    }
+    benchmark::DoNotOptimize (block.getReadPointer (0));
+    return worst;
+}
+
+void reportRealtime (benchmark::State& state, int blockSize)
+{
+    const double seconds = static_cast<double> (frames / blockSize * blockSize) / rate;
+    state.counters["realtime"] = benchmark::Counter (seconds * static_cast<double> (state.iterations()), benchmark::Counter::kIsRate);
+}
+
+/** Arg: host block size. Steady noise; "worstBlock" is the longest block as a share of its time budget. */
+void processorBlocks (benchmark::State& state)
+{
+    const auto blockSize = static_cast<int> (state.range (0));
+    auto processor = startupProcessor (blockSize);
+    const auto signal = noise (0.1f);
+    juce::AudioBuffer<float> block (2, blockSize);
+    double worst = 0;
+    for (auto _ : state)
+        worst = std::max (worst, processAll (*processor, signal, block));
+    reportRealtime (state, blockSize);
+    state.counters["worstBlock"] = worst / (blockSize / rate);
+}
+
+/** Args: quality, bits, silent. Blocks of 512 of steady noise, or of silence once the tail has died. */
+void processorNoiseOrSilence (benchmark::State& state)
+{
+    auto processor = startupProcessor (512, static_cast<int> (state.range (0)), static_cast<int> (state.range (1)));
+    const bool silent = state.range (2) != 0;
+    const auto signal = noise (silent ? 0.0f : 0.1f);
+    juce::AudioBuffer<float> block (2, 512);
+    if (silent)
+    {
+        processAll (*processor, noise (0.5f), block);
+        for (int i = 0; i < 120 && ! processor->engine.gate.asleep; ++i)
+            processAll (*processor, signal, block);
+        if (! processor->engine.gate.asleep)
+            state.SkipWithError ("the tail never died");
+    }
+    for (auto _ : state)
+        processAll (*processor, signal, block);
+    reportRealtime (state, 512);
+}
+} // namespace
+
+BENCHMARK (processorBlocks)
+    ->ArgsProduct ({ { 16, 32, 64, 128, 512 } })
+    ->ArgNames ({ "block" })
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK (processorNoiseOrSilence)
+    ->ArgsProduct ({ { 0, 1, 2 }, { 32, 64 }, { 0, 1 } })
+    ->ArgNames ({ "quality", "bits", "silent" })
+    ->Unit (benchmark::kMillisecond);
