@@ -23,6 +23,9 @@ PluginInstance::PluginInstance (double sampleRate, const LV2_Feature* const* fea
     if (map != nullptr)
         readBlockLengths (features);
 
+    // The processor's timers and asynchronous updates run on the message
+    // thread; it waits at a safe point while they are set up here.
+    const juce::MessageManagerLock messageThreadWaits;
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
     reverb = std::make_unique<TeskReverbProcessor>();
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
@@ -35,8 +38,12 @@ PluginInstance::PluginInstance (double sampleRate, const LV2_Feature* const* fea
 
 PluginInstance::~PluginInstance()
 {
+    // The host's thread is not the message thread: a timer callback or an
+    // asynchronous update may have begun there just as stopTimer returns.
+    // The message thread waits at a safe point while the processor goes.
+    const juce::MessageManagerLock messageThreadWaits;
     stopTimer();
-    const juce::ScopedLock lock (notifying); // waits for a notification still running on the message thread
+    reverb.reset();
 }
 
 void PluginInstance::readBlockLengths (const LV2_Feature* const* features)

@@ -17,6 +17,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace lv2host
 {
@@ -432,6 +433,21 @@ TEST (Lv2Realtime, RunAllocatesNothingWhilePortsChange)
         // and an engine re-allocation apart; the port hand-over takes none.
         // (Seeing it also proves the counters reach into the loaded plug-in.)
         ASSERT_EQ (counts.locks, 1) << "block " << b;
+    }
+}
+
+// Regression: a host frees instances on its own thread while the framework's
+// message thread may just have begun one of their timer callbacks; freeing
+// then corrupted the heap about once in a few thousand instances.
+TEST (Lv2Lifetime, InstancesFreedWhileTheirTimersFireLeaveTheHeapIntact)
+{
+    std::vector<float> silence (64, 0.0f);
+    for (int i = 0; i < 150; ++i)
+    {
+        Instance instance (world(), 48000.0, 64);
+        instance.set ("decay", 1.0f + static_cast<float> (i % 3));
+        instance.run (silence.data(), silence.data(), 64);
+        std::this_thread::sleep_for (std::chrono::milliseconds (i % 11));
     }
 }
 
