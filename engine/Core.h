@@ -203,7 +203,8 @@ struct LineSeconds
 /** The reverb network in one precision. The parameter mapping writes the fields; the engine sizes
     the lines with allocate(), clears them with reset() and runs the network over the frames its
     input resampler yields: beginRun(), then processBlock() on blockIn/blockOut (as often as
-    needed), then endRun(). tick() is one frame of the same. */
+    needed), then endRun(). A run may span many host blocks: the mapping, allocate() and reset()
+    end it first. tick() is one frame of the same. */
 template <typename T>
 struct Core
 {
@@ -270,6 +271,7 @@ struct Core
     int eqTick = 0;
 
     CombLanes<T> combLanes[2]; // the comb bank during a run of ticks
+    bool runOpen = false;      // between beginRun() and endRun(): the lanes, not the records, hold the state
 
     typedef T Pair __attribute__ ((vector_size (2 * sizeof (T)))); // left and right side by side
     struct PairSection
@@ -289,6 +291,7 @@ struct Core
     /** Sizes every delay line of both channels for `internalRate`, zero-filled. Allocates. */
     void allocate (double internalRate)
     {
+        endRun();
         rate = internalRate;
         for (int ch = 0; ch < 2; ++ch)
         {
@@ -317,6 +320,7 @@ struct Core
     /** Brings the network to silence without touching coefficients, counts, delays or taps. */
     void reset()
     {
+        endRun();
         for (int ch = 0; ch < 2; ++ch)
         {
             predelayLine[ch].clear();
@@ -384,9 +388,12 @@ struct Core
         outR = blockOut[1][0];
     }
 
-    /** Starts a run of ticks: takes over the comb records. No field written by the mapping may change until endRun(). */
+    /** Starts a run of ticks: takes over the comb records (ending a run still open first). No field
+        written by the mapping may change until endRun(). */
     void beginRun()
     {
+        endRun();
+        runOpen = true;
         for (int ch = 0; ch < 2; ++ch)
         {
             auto& L = combLanes[ch];
@@ -447,9 +454,12 @@ struct Core
         return std::max (limit, 1);
     }
 
-    /** Ends a run of ticks: hands the comb states back to the records. */
+    /** Ends a run of ticks: hands the comb states back to the records. Does nothing outside a run. */
     void endRun()
     {
+        if (! runOpen)
+            return;
+        runOpen = false;
         for (int ch = 0; ch < 2; ++ch)
         {
             const auto& L = combLanes[ch];
