@@ -271,6 +271,19 @@ struct Core
     int eqTick = 0;
 
     CombLanes<T> combLanes[2]; // the comb bank during a run of ticks
+
+    typedef T Quad __attribute__ ((vector_size (4 * sizeof (T)))); // four combs, or four frames of one comb or sum
+
+    /** Four consecutive early taps that each read a line being written, of one channel: summed in one pass. */
+    struct FourTaps
+    {
+        const T* buf[4];
+        int stage[4], channel[4], delay[4];
+        Quad gainL[4], gainR[4]; // each tap's gains in every lane
+    };
+    FourTaps fourTaps[maxTaps / 4]; // the early taps during a run of ticks, in tap order
+    int fourTapsFirst[maxTaps / 4 + 1] = {}; // tap index each group starts at; then past the last tap
+    int numFourTaps = 0;
     bool runOpen = false;      // between beginRun() and endRun(): the lanes, not the records, hold the state
 
     typedef T Pair __attribute__ ((vector_size (2 * sizeof (T)))); // left and right side by side
@@ -422,6 +435,7 @@ struct Core
                 take (j);
         }
         subBlock = std::min (aheadLimit(), blockCapacity);
+        planEarlyTaps();
         for (int k = 0; k < eqSections; ++k)
         {
             const auto& l = roomEq[0][k];
@@ -435,6 +449,33 @@ struct Core
             p.s1 = Pair { l.s1, r.s1 };
             p.s2 = Pair { l.s2, r.s2 };
         }
+    }
+
+    /** Groups the early taps into runs of four plain ones, in tap order, for the run of ticks. */
+    void planEarlyTaps()
+    {
+        numFourTaps = 0;
+        for (int k = 0; k + 4 <= numTaps;)
+        {
+            if (! plainTaps (k, 4))
+            {
+                ++k;
+                continue;
+            }
+            auto& group = fourTaps[numFourTaps];
+            fourTapsFirst[numFourTaps++] = k;
+            for (int g = 0; g < 4; ++g, ++k)
+            {
+                const auto& tp = taps[k];
+                group.buf[g] = stageLine[tp.stage][tp.channel].buf.data();
+                group.stage[g] = tp.stage;
+                group.channel[g] = tp.channel;
+                group.delay[g] = tp.delay;
+                group.gainL[g] = Quad {} + tp.gain[0];
+                group.gainR[g] = Quad {} + tp.gain[1];
+            }
+        }
+        fourTapsFirst[numFourTaps] = numTaps;
     }
 
     /** How many frames the head of the network may run ahead of the taps reading its lines:
@@ -565,15 +606,17 @@ struct Core
     {
         T* erL = blockEarly[0].data();
         T* erR = blockEarly[1].data();
-        std::fill (erL, erL + m, T (0));
-        std::fill (erR, erR + m, T (0));
+        const int scratch = std::min ((m + 3) & ~3, blockCapacity); // frames the four-tap groups may write
+        std::fill (erL, erL + scratch, T (0));
+        std::fill (erR, erR + scratch, T (0));
+        int group = 0;
         for (int k = 0; k < numTaps; ++k)
         {
             const auto& tp = taps[k];
             const T g0 = tp.gain[0], g1 = tp.gain[1];
-            if (k + 4 <= numTaps && plainTaps (k, 4))
+            if (k == fourTapsFirst[group])
             {
-                earlyTapGroup (k, stagePos, m);
+                earlyTapGroup (fourTaps[group++], stagePos, m);
                 k += 3;
                 continue;
             }
@@ -628,39 +671,53 @@ struct Core
         return true;
     }
 
-    /** Four plain taps from `first` on into the early sums in one pass: each frame's sums take the
-        four in index order, as four passes would, but are loaded and stored once. */
-    void earlyTapGroup (int first, const int (&stagePos)[maxStages][2], int m)
+    /** Four plain taps into the early sums in one pass: each frame's sums take the four in index
+        order, as four passes would, but are loaded and stored once, four frames at a time. */
+    void earlyTapGroup (const FourTaps& group, const int (&stagePos)[maxStages][2], int m)
     {
         T* erL = blockEarly[0].data();
         T* erR = blockEarly[1].data();
         const int mask = stageLine[0][0].mask; // every history line has the same size
-        const T* buf[4];
         int at[4];
-        T g0[4], g1[4];
         for (int g = 0; g < 4; ++g)
-        {
-            const auto& tp = taps[first + g];
-            buf[g] = stageLine[tp.stage][tp.channel].buf.data();
-            at[g] = (stagePos[tp.stage][tp.channel] + 1 - tp.delay) & mask;
-            g0[g] = tp.gain[0];
-            g1[g] = tp.gain[1];
-        }
+            at[g] = (stagePos[group.stage[g]][group.channel[g]] + 1 - group.delay[g]) & mask;
+        const Quad* gL = group.gainL;
+        const Quad* gR = group.gainR;
         for (int t = 0; t < m;)
         {
-            int run = m - t;
+            int beforeWrap = mask + 1;
             for (int g = 0; g < 4; ++g)
-                run = std::min (run, mask + 1 - at[g]);
-            const T* s0 = buf[0] + at[0];
-            const T* s1 = buf[1] + at[1];
-            const T* s2 = buf[2] + at[2];
-            const T* s3 = buf[3] + at[3];
+                beforeWrap = std::min (beforeWrap, mask + 1 - at[g]);
+            const int run = std::min (m - t, beforeWrap);
+            // The last stretch in whole fours where no line wraps within them: the sums past frame m
+            // are scratch (earlyTapBlock clears them), and no frame is left for a scalar tail.
+            const int roundedUp = ((m + 3) & ~3) - t;
+            const int span = t + run == m && roundedUp <= beforeWrap ? roundedUp : run;
+            const T* s0 = group.buf[0] + at[0];
+            const T* s1 = group.buf[1] + at[1];
+            const T* s2 = group.buf[2] + at[2];
+            const T* s3 = group.buf[3] + at[3];
             T* outL = erL + t;
             T* outR = erR + t;
-            for (int u = 0; u < run; ++u)
+            int u = 0;
+            for (; u + 4 <= span; u += 4)
             {
-                outL[u] = (((outL[u] + s0[u] * g0[0]) + s1[u] * g0[1]) + s2[u] * g0[2]) + s3[u] * g0[3];
-                outR[u] = (((outR[u] + s0[u] * g1[0]) + s1[u] * g1[1]) + s2[u] * g1[2]) + s3[u] * g1[3];
+                Quad x0, x1, x2, x3, l, r;
+                __builtin_memcpy (&x0, s0 + u, sizeof (Quad));
+                __builtin_memcpy (&x1, s1 + u, sizeof (Quad));
+                __builtin_memcpy (&x2, s2 + u, sizeof (Quad));
+                __builtin_memcpy (&x3, s3 + u, sizeof (Quad));
+                __builtin_memcpy (&l, outL + u, sizeof (Quad));
+                __builtin_memcpy (&r, outR + u, sizeof (Quad));
+                l = (((l + x0 * gL[0]) + x1 * gL[1]) + x2 * gL[2]) + x3 * gL[3];
+                r = (((r + x0 * gR[0]) + x1 * gR[1]) + x2 * gR[2]) + x3 * gR[3];
+                __builtin_memcpy (outL + u, &l, sizeof (Quad));
+                __builtin_memcpy (outR + u, &r, sizeof (Quad));
+            }
+            for (; u < span; ++u)
+            {
+                outL[u] = (((outL[u] + s0[u] * gL[0][0]) + s1[u] * gL[1][0]) + s2[u] * gL[2][0]) + s3[u] * gL[3][0];
+                outR[u] = (((outR[u] + s0[u] * gR[0][0]) + s1[u] * gR[1][0]) + s2[u] * gR[2][0]) + s3[u] * gR[3][0];
             }
             for (int g = 0; g < 4; ++g)
                 at[g] = (at[g] + run) & mask;
@@ -738,8 +795,6 @@ struct Core
         oL += echoMix * dL;
         oR += echoMix * dR;
     }
-
-    typedef T Quad __attribute__ ((vector_size (4 * sizeof (T)))); // four combs, or four frames of one comb
 
     /** Transposes four vectors of four: lanes become frames and frames lanes. */
     static void transpose (Quad& a, Quad& b, Quad& c, Quad& d)
