@@ -900,7 +900,7 @@ struct Core
         {
             int run = m - t; // frames until some position wraps
             for (int l = 0; l < W; ++l)
-                run = std::min ({ run, size[l] - rd[l], size[l] - wr[l], tank.mask + 1 - fd[l] });
+                run = std::min (run, std::min (size[l] - std::max (rd[l], wr[l]), tank.mask + 1 - fd[l]));
             int u = 0;
             if constexpr (W == 4 && sizeof (T) == 4) // in double the transposes cost more than they save
                 if (fourAtOnce)
