@@ -10,7 +10,13 @@ namespace fuzzing
 {
 namespace
 {
-struct Rig
+/** Points HOME at a temporary folder before anything else is made. */
+struct TemporaryHome
+{
+    TemporaryHome() { testing_support::useTemporaryHome(); }
+};
+
+struct Rig : TemporaryHome
 {
     Rig()
     {
@@ -18,6 +24,7 @@ struct Rig
         processor.getStateInformation (freshState);
     }
 
+    juce::ScopedJuceInitialiser_GUI framework;
     TeskReverbProcessor processor;
     juce::MemoryBlock freshState;
 };
@@ -25,12 +32,9 @@ struct Rig
 Rig& rig()
 {
     // Never destroyed: the run ends with exit(), and JUCE's shutdown must not
-    // race the static destructors. Still reachable, so no leak is reported.
-    static const bool homeReady = (testing_support::useTemporaryHome(), true);
-    static auto* juce = new juce::ScopedJuceInitialiser_GUI();
+    // race the static destructors. One object, still reachable through the
+    // pointer every call reads, so no leak is reported.
     static auto* instance = new Rig();
-    (void) homeReady;
-    (void) juce;
     return *instance;
 }
 } // namespace

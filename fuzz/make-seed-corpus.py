@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of the two fuzz targets into corpus/state and corpus/preset:
-a few valid state blobs and preset files, and the edge cases the readers must absorb."""
+"""Writes the seed corpus of the fuzz targets into corpus/state, corpus/preset,
+corpus/audio and corpus/reply: a few valid inputs of each kind, and the edge
+cases the readers must absorb. The FLAC seeds in corpus/audio were written by
+teskreverb-render itself (an impulse response cut short) and are kept as they are."""
 
 import pathlib
 import struct
@@ -43,6 +45,32 @@ def preset_xml(attrs, crlf=True):
     nl = "\r\n" if crlf else "\n"
     body = " ".join('%s="%s"' % (k, v) for k, v in attrs)
     return ('<?xml version="1.0" encoding="UTF-8"?>%s%s<Preset %s/>%s' % (nl, nl, body, nl)).encode("utf-8")
+
+
+def riff_wav(frames=64, channels=2, bits=16, extra=b"", data_size=None, data=None, magic=b"RIFF"):
+    block = channels * bits // 8
+    fmt = struct.pack("<4sIHHIIHH", b"fmt ", 16, 1, channels, 48000, 48000 * block, block, bits)
+    data = bytes((i * 37) & 0xFF for i in range(frames * block)) if data is None else data
+    size = len(data) if data_size is None else data_size
+    body = b"WAVE" + fmt + extra + struct.pack("<4sI", b"data", size) + data
+    return magic + struct.pack("<I", len(body) if magic == b"RIFF" else 0xFFFFFFFF) + body
+
+
+def rf64_wav(declared_frames):
+    fmt = struct.pack("<4sIHHIIHH", b"fmt ", 16, 1, 2, 48000, 192000, 4, 16)
+    ds64 = struct.pack("<4sIQQQI", b"ds64", 28, 0xFFFFFFFFFFFF, declared_frames * 4, declared_frames, 0)
+    return b"RF64" + struct.pack("<I", 0xFFFFFFFF) + b"WAVE" + ds64 + fmt + struct.pack("<4sI", b"data", 0xFFFFFFFF) + b"\0" * 64
+
+
+def aiff(frames=64, data_frames=None):
+    # 80-bit extended 48000.0
+    rate = b"\x40\x0e\xbb\x80\x00\x00\x00\x00\x00\x00"
+    comm = struct.pack(">4sIhIh", b"COMM", 18, 2, frames, 16) + rate
+    data = b"\x01\x02" * 2 * (frames if data_frames is None else data_frames)
+    size = 4 * frames + 8
+    ssnd = struct.pack(">4sIII", b"SSND", size, 0, 0) + data
+    body = b"AIFF" + comm + ssnd
+    return b"FORM" + struct.pack(">I", len(body)) + body
 
 
 def write(folder, name, data):
@@ -97,6 +125,28 @@ def main():
     write("preset", "empty.teskpreset", b"")
     write("preset", "processing-instruction-in-element.teskpreset",
           b'<?xml version="1.0"?>\r\n<Preset name="x"><?x?>t</Preset>\r\n')
+    # The framework decodes "\xc0\x80" as the end of the text while its parser
+    # looks at raw bytes and runs on into a final lead byte beyond the end.
+    body = (decl + '<TeskReverb presetName="a\xc0\x80b"><PARAM id="decay" value="5"/>').encode("latin-1") + b"\xf0"
+    write("state", "decoded-zero-then-lead-byte.bin", b"VC2!" + struct.pack("<I", len(body)) + body)
+
+    write("audio", "stereo-16.wav", riff_wav())
+    write("audio", "mono-24.wav", riff_wav(channels=1, bits=24))
+    write("audio", "stereo.aiff", aiff())
+    write("audio", "declares-4-gb.wav", riff_wav(frames=2, data_size=0xFFFFFFF0))
+    write("audio", "data-cut-short.wav", riff_wav(frames=100, data_size=192000))
+    smpl = struct.pack("<4sI9I", b"smpl", 36, 0, 0, 0, 60, 0, 0, 0, 0x80000000, 0)
+    write("audio", "smpl-with-2-31-loops.wav", riff_wav(extra=smpl))
+    write("audio", "bext-of-4-gb.wav", riff_wav(extra=struct.pack("<4sI", b"bext", 0xFFFFFFF0)))
+    write("audio", "rf64-declares-2-48-frames.wav", rf64_wav(1 << 48))
+    write("audio", "aiff-ssnd-cut-short.aiff", aiff(frames=100000, data_frames=100))
+
+    write("reply", "version.json", b'{"version":"1.0.4","url":"https://tesk.audio"}')
+    write("reply", "nested-100000.json", b"[" * 100000)
+    write("reply", "nested-object.json", b'{"a":' * 2000 + b"1" + b"}" * 2000)
+    write("reply", "brackets-in-string.json", b'{"note":"[[[[{{{{","version":"2.0"}')
+    write("reply", "ends-in-lead-byte.json", b'{"version":"1.0.4","x":"\xf0')
+    write("reply", "not-json.html", b"<html>1.0.4</html>")
 
 
 if __name__ == "__main__":

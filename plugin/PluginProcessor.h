@@ -39,6 +39,10 @@ public:
     void changeProgramName (int, const juce::String& name) override;
     void getStateInformation (juce::MemoryBlock& dest) override;
     void setStateInformation (const void* data, int size) override;
+
+    /** Restores a state blob as setStateInformation does; false (and nothing
+        changed) when the blob is not a state this processor wrote. */
+    bool restoreState (const void* data, int size);
     bool isBusesLayoutSupported (const BusesLayout&) const override;
 
     void parameterChanged (const juce::String&, float) override;

@@ -18,8 +18,8 @@ const juce::Identifier paramType { "PARAM" };
 constexpr char blobMagic[4] = { 'V', 'C', '2', '!' };
 constexpr int blobHeaderBytes = 8;
 
-/** The XML text of a state blob, or an empty string when the blob is not one. */
-juce::String xmlTextOfBlob (const void* data, int size)
+/** The root element of a state blob's XML, or null when the blob is not one. */
+std::unique_ptr<juce::XmlElement> xmlOfBlob (const void* data, int size)
 {
     if (data == nullptr || size <= blobHeaderBytes || std::memcmp (data, blobMagic, sizeof (blobMagic)) != 0)
         return {};
@@ -30,7 +30,8 @@ juce::String xmlTextOfBlob (const void* data, int size)
         return {};
 
     // A length beyond the data present is cut to what is there.
-    return juce::String::fromUTF8 (bytes + blobHeaderBytes, juce::jmin (size - blobHeaderBytes, static_cast<int> (length)));
+    const auto present = juce::jmin (size - blobHeaderBytes, static_cast<int> (length));
+    return tesk::parseXmlBytes (bytes + blobHeaderBytes, static_cast<size_t> (present));
 }
 
 /** The plain value a parameter child asks for. */
@@ -90,10 +91,15 @@ void TeskReverbProcessor::getStateInformation (juce::MemoryBlock& dest)
 
 void TeskReverbProcessor::setStateInformation (const void* data, int size)
 {
-    const auto xml = tesk::parseXmlText (xmlTextOfBlob (data, size));
+    restoreState (data, size);
+}
+
+bool TeskReverbProcessor::restoreState (const void* data, int size)
+{
+    const auto xml = xmlOfBlob (data, size);
     const auto stateType = apvts.state.getType();
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
-        return;
+        return false;
 
     // Keep the tree's own type even when the blob spells the root differently.
     juce::ValueTree tree (stateType);
@@ -103,4 +109,5 @@ void TeskReverbProcessor::setStateInformation (const void* data, int size)
     presets.currentName = tree.getProperty (presetNameId, "Default").toString();
     apvts.replaceState (tree);
     triggerAsyncUpdate();
+    return true;
 }

@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "engine/Params.h"
+#include "plugin/Utf8Text.h"
 #include "plugin/XmlReading.h"
 
 #include <cmath>
@@ -25,6 +26,23 @@ std::string canonicalPath (const juce::File& folder)
     std::error_code error;
     auto resolved = std::filesystem::canonical (folder.getFullPathName().toStdString(), error);
     return error ? std::string() : resolved.string();
+}
+
+/** The entries of folder (links followed when asked about), leaving out any
+    whose name is not well-formed UTF-8: the framework's strings write past
+    their end on such a name. */
+juce::Array<juce::File> childrenOf (const juce::File& folder)
+{
+    juce::Array<juce::File> children;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it (folder.getFullPathName().toStdString(), error), end; ! error && it != end;
+         it.increment (error))
+    {
+        const auto name = it->path().filename().string();
+        if (tesk::wellFormedUtf8Length (name.data(), name.size()) == name.size())
+            children.add (folder.getChildFile (juce::String::fromUTF8 (name.data(), static_cast<int> (name.size()))));
+    }
+    return children;
 }
 
 struct NaturalPathOrder
@@ -59,8 +77,7 @@ juce::Array<juce::File> findPresetFiles (const juce::File& root)
         const auto folder = pending.front();
         pending.pop_front();
 
-        auto children = folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
-                                               juce::File::FollowSymlinks::yes);
+        auto children = childrenOf (folder);
         children.sort (order);
 
         juce::Array<juce::File> realFolders, linkedFolders;

@@ -1,5 +1,8 @@
 #include "plugin/UpdateChecker.h"
 
+#include "plugin/JsonScan.h"
+#include "plugin/Utf8Text.h"
+
 #include <cstring>
 #include <optional>
 
@@ -55,17 +58,41 @@ juce::String rootedPath (juce::String path)
     return path.isEmpty() || path.startsWithChar ('/') ? path : "/" + path;
 }
 
-bool isLocalHttp (const juce::String& base)
+/** Scheme, host and port of an address as a URL parser reads them. */
+struct Authority
 {
-    for (auto* host : { "http://127.0.0.1", "http://localhost" })
+    juce::String scheme, host;
+    int port = 0; ///< 0 when the address names none
+};
+
+/** The parts of base ("scheme://host[:port][/path]"), or nothing when it has
+    user information ('@'), a query or fragment, a host that is not a plain
+    name or an IPv4 address, or a port outside 1 to 65535. */
+std::optional<Authority> parseAuthority (const juce::String& base)
+{
+    const auto schemeEnd = base.indexOf ("://");
+    if (schemeEnd <= 0 || base.containsAnyOf ("@?#\\%"))
+        return {};
+
+    Authority a;
+    a.scheme = base.substring (0, schemeEnd).toLowerCase();
+    const auto rest = base.substring (schemeEnd + 3);
+    const auto authority = rest.upToFirstOccurrenceOf ("/", false, false);
+    a.host = authority.upToFirstOccurrenceOf (":", false, false).toLowerCase();
+    if (a.host.isEmpty() || ! a.host.containsOnly ("abcdefghijklmnopqrstuvwxyz0123456789-.")
+        || a.host.startsWithChar ('.') || a.host.startsWithChar ('-'))
+        return {};
+
+    if (authority.containsChar (':'))
     {
-        if (! base.startsWithIgnoreCase (host))
-            continue;
-        const auto rest = base.substring ((int) std::strlen (host));
-        if (rest.isEmpty() || rest.startsWithChar (':') || rest.startsWithChar ('/'))
-            return true;
+        const auto port = authority.fromFirstOccurrenceOf (":", false, false);
+        if (port.isEmpty() || port.length() > 5 || ! port.containsOnly ("0123456789"))
+            return {};
+        a.port = port.getIntValue();
+        if (a.port < 1 || a.port > 65535)
+            return {};
     }
-    return false;
+    return a;
 }
 
 bool isPlainVersion (const juce::String& v)
@@ -120,7 +147,7 @@ std::optional<juce::String> readBody (juce::WebInputStream& stream, juce::uint32
 
     if (stream.isError())
         return {};
-    return body.toUTF8();
+    return tesk::wellFormedUtf8Prefix (body.getData(), body.getDataSize());
 }
 
 /** Sends the request and returns the version of a good reply, else empty. */
@@ -269,7 +296,7 @@ juce::String UpdateChecker::versionFromReply (int statusCode, const juce::String
 {
     if (statusCode < 200 || statusCode > 299)
         return {};
-    const auto version = juce::JSON::parse (body).getProperty ("version", {}).toString();
+    const auto version = tesk::topLevelString (body, "version", maxReplyNesting).value_or (juce::String());
     return isPlainVersion (version) ? version : juce::String();
 }
 
@@ -279,6 +306,10 @@ bool UpdateChecker::isUsableAddress (const juce::String& base)
         if (c <= ' ' || c > '~')
             return false;
 
-    const bool secure = base.startsWithIgnoreCase ("https://") && base.length() > 8;
-    return secure || isLocalHttp (base);
+    const auto parts = parseAuthority (base);
+    if (! parts)
+        return false;
+    if (parts->scheme == "https")
+        return true;
+    return parts->scheme == "http" && (parts->host == "127.0.0.1" || parts->host == "localhost");
 }

@@ -47,10 +47,13 @@ public:
     static bool isNewer (const juce::String& latest, const juce::String& current);
 
     /** The version a reply carries: its JSON "version" for a 2xx status when that is a
-        plain version (digits and dots, at most 32 characters, parts of at most 9 digits). */
+        plain version (digits and dots, at most 32 characters, parts of at most 9 digits).
+        A reply nesting deeper than maxReplyNesting carries none. */
     static juce::String versionFromReply (int statusCode, const juce::String& body);
 
-    /** True for the addresses a request may go to: https://, or http:// on this machine. */
+    /** True for the addresses a request may go to: https://, or http:// to host
+        127.0.0.1 or localhost, as a URL parser reads scheme, host and port; never
+        with user information, a query or a fragment. */
     static bool isUsableAddress (const juce::String& serviceBase);
 
     static constexpr juce::int64 checkIntervalMs = 21600000;
@@ -58,6 +61,7 @@ public:
     static constexpr int maxReplyBytes = 65536;
     static constexpr int maxVersionLength = 32;
     static constexpr int maxPartDigits = 9;
+    static constexpr int maxReplyNesting = 16;
 
     const juce::String serviceBase;
     const juce::String latestPath;

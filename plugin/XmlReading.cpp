@@ -1,9 +1,10 @@
 #include "plugin/XmlReading.h"
 
+#include "plugin/Utf8Text.h"
+
 #include <cstring>
 #include <limits>
 #include <utility>
-#include <sys/stat.h>
 
 namespace
 {
@@ -103,59 +104,6 @@ std::pair<size_t, bool> exponentOf (const char* p)
     return { length, negative };
 }
 
-/** Length in bytes of the well-formed UTF-8 at the start of p: up to the end,
-    or to the first sequence that is incomplete, overlong or out of range. The
-    framework's parser skips continuation bytes without looking (and so runs
-    past the end of a text that ends in a lead byte), and it reads an overlong
-    sequence differently from the way its writer writes it back. */
-size_t wellFormedUtf8Length (const unsigned char* p)
-{
-    const auto* start = p;
-    while (*p != 0)
-    {
-        const unsigned char c = *p;
-        int extra = 0;
-        unsigned char low = 0x80, high = 0xbf; // allowed range of the first continuation byte
-        if (c < 0x80)
-            extra = 0;
-        else if (c >= 0xc2 && c <= 0xdf)
-            extra = 1;
-        else if (c >= 0xe0 && c <= 0xef)
-        {
-            extra = 2;
-            low = c == 0xe0 ? 0xa0 : 0x80;
-            high = c == 0xed ? 0x9f : 0xbf;
-        }
-        else if (c >= 0xf0 && c <= 0xf4)
-        {
-            extra = 3;
-            low = c == 0xf0 ? 0x90 : 0x80;
-            high = c == 0xf4 ? 0x8f : 0xbf;
-        }
-        else
-            break;
-
-        bool complete = true;
-        for (int k = 1; k <= extra && complete; ++k)
-        {
-            const unsigned char next = p[k];
-            complete = k == 1 ? (next >= low && next <= high) : (next >= 0x80 && next <= 0xbf);
-        }
-        if (! complete)
-            break;
-        p += 1 + extra;
-    }
-    return static_cast<size_t> (p - start);
-}
-
-/** The text up to its first byte that is not well-formed UTF-8: the parser never sees such a byte. */
-juce::String wellFormedPrefix (const juce::String& text)
-{
-    const auto* raw = text.toRawUTF8();
-    const auto length = wellFormedUtf8Length (reinterpret_cast<const unsigned char*> (raw));
-    return length == text.getNumBytesAsUTF8() ? text : juce::String::fromUTF8 (raw, static_cast<int> (length));
-}
-
 /** True when no processing instruction follows the leading XML declaration:
     the framework's parser loops forever on one inside an element that text
     follows ("<a><?x?>t</a>"). Our documents carry none. */
@@ -182,27 +130,51 @@ bool hasUniqueAttributes (const juce::XmlElement& element)
     return true;
 }
 
-bool isSmallRegularFile (const juce::File& file)
+void explain (juce::String* whyNot, const char* reason)
 {
-    struct stat info {};
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0
-           && S_ISREG (info.st_mode)
-           && info.st_size <= tesk::maxPresetFileBytes;
+    if (whyNot != nullptr)
+        *whyNot = reason;
 }
 } // namespace
 
 namespace tesk
 {
 
-std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& wholeText)
+std::unique_ptr<juce::XmlElement> parseXmlBytes (const void* data, size_t size, juce::String* whyNot)
 {
-    const auto text = wellFormedPrefix (wholeText);
-    if (! hasSafeShape (text.toRawUTF8(), maxXmlDepth) || ! hasNoLaterProcessingInstruction (text.toRawUTF8()))
+    if (data == nullptr || size == 0 || size > static_cast<size_t> (std::numeric_limits<int>::max()))
+    {
+        explain (whyNot, size == 0 ? "empty" : "too large");
         return {};
+    }
+    // Neither the framework's string nor its parser may see a malformed byte: both skip
+    // continuation bytes without looking and so run past the end of the text.
+    const auto text = wellFormedUtf8Prefix (data, size);
+    if (! hasSafeShape (text.toRawUTF8(), maxXmlDepth))
+    {
+        explain (whyNot, "a document type or nesting too deep");
+        return {};
+    }
+    if (! hasNoLaterProcessingInstruction (text.toRawUTF8()))
+    {
+        explain (whyNot, "a processing instruction inside the document");
+        return {};
+    }
     auto root = juce::parseXML (text);
-    if (root != nullptr && ! hasUniqueAttributes (*root))
+    if (root == nullptr)
+        explain (whyNot, "no XML element");
+    else if (! hasUniqueAttributes (*root))
+    {
+        explain (whyNot, "an attribute given twice");
         return {};
+    }
     return root;
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text, juce::String* whyNot)
+{
+    // The raw length: the framework's own count decodes, and stops early at some malformed bytes.
+    return parseXmlBytes (text.toRawUTF8(), std::strlen (text.toRawUTF8()), whyNot);
 }
 
 double readNumber (const juce::String& text)
@@ -217,19 +189,23 @@ double readNumber (const juce::String& text)
     return text.getDoubleValue();
 }
 
-std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file)
+std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file, juce::String* whyNot)
 {
-    // Only regular files: a device or a pipe named like a preset would never end.
-    if (! isSmallRegularFile (file))
+    const auto read = readSmallFile (file, maxPresetFileBytes);
+    if (! read.ok())
+    {
+        if (whyNot != nullptr)
+            *whyNot = read.error;
         return {};
+    }
+    return parseXmlFileBytes (read.bytes, whyNot);
+}
 
-    juce::FileInputStream stream (file);
-    if (! stream.openedOk())
-        return {};
-
-    juce::MemoryBlock bytes;
-    stream.readIntoMemoryBlock (bytes, maxPresetFileBytes);
-    return parseXmlText (juce::String::createStringFromData (bytes.getData(), static_cast<int> (bytes.getSize())));
+std::unique_ptr<juce::XmlElement> parseXmlFileBytes (const juce::MemoryBlock& bytes, juce::String* whyNot)
+{
+    // The framework decodes a byte order mark and reads a file that is not UTF-8 as
+    // Windows-1252, as hand-edited presets may be; the text it gives is then checked.
+    return parseXmlText (juce::String::createStringFromData (bytes.getData(), static_cast<int> (bytes.getSize())), whyNot);
 }
 
 } // namespace tesk

@@ -6,6 +6,8 @@
 // declared in a document type definition; neither is ever needed by our own
 // documents, so both are refused before the parser sees the text.
 
+#include "plugin/SmallFileReading.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
@@ -19,16 +21,24 @@ constexpr int maxXmlDepth = 64;
 /** Largest preset file read; a saved preset is about one kilobyte. */
 constexpr juce::int64 maxPresetFileBytes = 1 << 20;
 
-/** The root element of an XML text, or null when the text does not parse,
-    declares a document type, carries a processing instruction after the XML
-    declaration, repeats an attribute in an element or nests deeper than
-    maxXmlDepth. Only the text up to its first byte that is not well-formed
-    UTF-8 is parsed. */
-std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text);
+/** The root element of the XML in size bytes at data (a zero byte ends it
+    earlier), or null when it does not parse, declares a document type, carries
+    a processing instruction after the XML declaration, repeats an attribute in
+    an element or nests deeper than maxXmlDepth; whyNot (when given) then says
+    which in a few words. Only the bytes up to the first one that is not
+    well-formed UTF-8 are parsed; nothing beyond size is ever read. */
+std::unique_ptr<juce::XmlElement> parseXmlBytes (const void* data, size_t size, juce::String* whyNot = nullptr);
 
-/** The root element of an XML file, or null when the file is missing, is not
-    a regular file, is larger than maxPresetFileBytes, or does not parse. */
-std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file);
+/** parseXmlBytes on the UTF-8 of text. */
+std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text, juce::String* whyNot = nullptr);
+
+/** The root element of the bytes of an XML file (UTF-8 with or without a byte
+    order mark, UTF-16 with one, else Windows-1252), checked as parseXmlBytes checks. */
+std::unique_ptr<juce::XmlElement> parseXmlFileBytes (const juce::MemoryBlock& bytes, juce::String* whyNot = nullptr);
+
+/** The root element of an XML file read with readSmallFile (at most
+    maxPresetFileBytes), or null with whyNot (when given) saying why. */
+std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file, juce::String* whyNot = nullptr);
 
 /** The number at the start of text, read as the framework reads attribute
     numbers (leading white space, sign, "nan", "inf", decimals, exponent; 0 when

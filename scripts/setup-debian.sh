@@ -8,7 +8,7 @@ packages=(
     juce-modules-source juce-tools
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
     libxinerama-dev libxcursor-dev libxext-dev libcurl4-openssl-dev
-    libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
+    libflac-dev libsndfile1-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libbenchmark-dev
     xvfb xauth xdotool python3 fonts-dejavu-core
     clang-14 libclang-rt-14-dev sordi lv2-dev liblilv-dev lilv-utils sox

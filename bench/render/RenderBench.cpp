@@ -48,6 +48,7 @@ void renderProcessor (benchmark::State& state, const char* quality, const char* 
             {
                 for (int c = 0; c < 2; ++c)
                     block.copyFrom (c, 0, input, c, static_cast<int> (position), n);
+                return n;
             },
             [&] (const juce::AudioBuffer<float>& block, int start, int n)
             {

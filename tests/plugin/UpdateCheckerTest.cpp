@@ -48,6 +48,12 @@ TEST (UpdateChecker, UsesOnlySecureOrLocalAddresses)
         { "http://tesk.audio", false },         { "http://localhost.evil.example", false },
         { "http://127.0.0.1.evil.example", false }, { "", false }, { "https://", false },
         { "ftp://tesk.audio", false },          { "https://tesk.audio/a b", false },
+        { "HTTP://LOCALHOST:8080", true },      { "https://tesk.audio:443/api", true },
+        { "http://127.0.0.1:1@otherhost:8080", false }, { "http://localhost@otherhost", false },
+        { "https://user:pass@tesk.audio", false },      { "http://127.0.0.1:99999", false },
+        { "http://127.0.0.1:", false },         { "http://127.0.0.1:80x", false },
+        { "http://127.0.0.1?.evil.example", false },    { "http://127.0.0.1#@evil.example", false },
+        { "http://127.0.0.1\\@evil.example", false },  { "http://127.0.0.1%2f@evil.example", false },
     };
     for (const auto& c : cases)
         EXPECT_EQ (UpdateChecker::isUsableAddress (c.base), c.usable) << c.base;
@@ -96,6 +102,8 @@ TEST (UpdateChecker, AcceptsOnlyAGoodReply)
         { "over 64 KiB",      { 200, R"({"version":"1.0.4","pad":")" + padding + "\"}" }, "", "" },
         { "version too long", { 200, R"({"version":"1.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0"})" }, "", "" },
         { "part too long",    { 200, R"({"version":"1.0.1234567890"})" }, "", "" },
+        { "nested in an array", { 200, R"([{"version":"1.0.4"}])" },  "",      "" },
+        { "brackets in a string", { 200, R"({"note":"[[[[[[[[[[[[[[[[[[[[[[","version":"1.0.4"})" }, "1.0.4", "1.0.4" },
     };
 
     TestServer server;
@@ -196,4 +204,63 @@ TEST (UpdateChecker, CheckerDestroyedWhileItsRequestIsInFlightIsLeftAlone)
     next.checkForUpdate();
     ASSERT_TRUE (pumpUntil ([&] { return ! next.isChecking(); }));
     EXPECT_EQ (next.latestVersion(), "1.0.9");
+}
+
+// A reply of tens of thousands of '[' overflowed the worker thread's stack in
+// the framework's recursive JSON parser, taking the app or the host down.
+TEST (UpdateChecker, DeeplyNestedReplyDoesNotOverflowTheStack)
+{
+    TestServer server;
+    const auto deep = juce::String::repeatedString ("[", 60000) + R"({"version":"9.9"})";
+    server.answer ({ 200, deep });
+    UpdateChecker checker (server.base(), latestPath);
+    checker.checkForUpdate();
+    ASSERT_TRUE (pumpUntil ([&] { return ! checker.isChecking(); }));
+    EXPECT_EQ (checker.latestVersion(), "");
+
+    const auto nestedTo = [] (int depth)
+    {
+        return R"({"version":"9.9","x":)" + juce::String::repeatedString ("[", depth - 1)
+               + juce::String::repeatedString ("]", depth - 1) + "}";
+    };
+    EXPECT_EQ (UpdateChecker::versionFromReply (200, nestedTo (UpdateChecker::maxReplyNesting)), "9.9");
+    EXPECT_EQ (UpdateChecker::versionFromReply (200, nestedTo (UpdateChecker::maxReplyNesting + 1)), "");
+}
+
+// "http://127.0.0.1:1@otherhost:port" passed the localhost check by its
+// beginning and sent the request to the host after the '@' (here the local
+// server again, so that a request sent shows up).
+TEST (UpdateChecker, UserInfoBeforeAnotherHostMakesNoRequest)
+{
+    TestServer other;
+    other.answer ({ 200, R"({"version":"9.9"})" });
+    const auto port = other.base().fromLastOccurrenceOf (":", false, false);
+    UpdateChecker checker ("http://127.0.0.1:1@127.0.0.1:" + port, latestPath);
+    checker.checkForUpdate();
+    pumpFor (300);
+    EXPECT_FALSE (checker.isChecking());
+    EXPECT_TRUE (other.requests().isEmpty());
+    EXPECT_EQ (checker.downloadPage(), "");
+}
+
+// The framework's JSON parser read past the end of the reply on a number with
+// a long exponent at its end; the reply is now checked without converting numbers.
+TEST (UpdateChecker, ReplyIsReadAsStrictJsonWithoutConvertingNumbers)
+{
+    const juce::String longExponent = "1e" + juce::String::repeatedString ("9", 40);
+    struct Case { juce::String body; const char* version; };
+    const Case cases[] = {
+        { R"({"version":"1.0.4","n":[)" + longExponent + ",-0.5E+3,0,true,false,null]}", "1.0.4" },
+        { R"({"n":[99.992e39,)" + longExponent, "" },
+        { R"({"version":"1.0.4"} trailing)", "" },
+        { R"({"version":"1.0.4",})", "" },
+        { R"({"version":"1.0.4","version":"2.0"})", "2.0" },
+        { R"({"version":2})", "" },
+        { R"({"version":"1.\u0030"})", "" },
+        { R"(  {"a":{"b":"}"},"version" : "3.1"}  )", "3.1" },
+        { R"({"version":"1.0.4","x":01})", "" },
+        { R"({"version":"1.0.4","x":"tab	in string"})", "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (UpdateChecker::versionFromReply (200, c.body), c.version) << c.body;
 }

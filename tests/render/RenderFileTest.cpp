@@ -303,6 +303,7 @@ juce::AudioBuffer<float> renderBurst (bool trimTail)
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < n; ++i)
                     block.setSample (c, i, 0.1f * (random.nextFloat() * 2 - 1));
+            return n;
         },
         [&] (const juce::AudioBuffer<float>& block, int start, int n)
         {

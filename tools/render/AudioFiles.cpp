@@ -2,10 +2,14 @@
 
 #include "tools/render/Paths.h"
 
+#include "plugin/SmallFileReading.h"
+
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,8 +40,8 @@ extern "C" void removePendingAndDie (int sig)
     std::raise (sig);
 }
 
-/** A reader from whichever format takes the file's contents, whatever its name. */
-std::unique_ptr<juce::AudioFormatReader> readerFor (const juce::File& file, juce::AudioFormat** formatOut = nullptr)
+/** A reader of the tool's own finished output, from whichever format takes it. */
+std::unique_ptr<juce::AudioFormatReader> readerFor (const juce::File& file)
 {
     for (auto* format : audioFormats())
     {
@@ -45,11 +49,7 @@ std::unique_ptr<juce::AudioFormatReader> readerFor (const juce::File& file, juce
         if (stream == nullptr)
             return nullptr;
         if (auto* reader = format->createReaderFor (stream.release(), true))
-        {
-            if (formatOut != nullptr)
-                *formatOut = format;
             return std::unique_ptr<juce::AudioFormatReader> (reader);
-        }
     }
     return nullptr;
 }
@@ -70,6 +70,65 @@ bool sameInode (const juce::File& a, const juce::File& b)
     struct stat sa {}, sb {};
     return ::stat (a.getFullPathName().toRawUTF8(), &sa) == 0 && ::stat (b.getFullPathName().toRawUTF8(), &sb) == 0
            && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+/** The framework's format for a container name ("WAV file"), or null. */
+juce::AudioFormat* formatNamed (const juce::String& name)
+{
+    for (auto* format : audioFormats())
+        if (format->getFormatName() == name)
+            return format;
+    return nullptr;
+}
+
+/** True when path names something that exists but is no regular file, links followed. */
+bool isSpecialFile (const juce::File& f)
+{
+    struct stat info {};
+    return ::stat (f.getFullPathName().toRawUTF8(), &info) == 0 && ! S_ISREG (info.st_mode) && ! S_ISDIR (info.st_mode);
+}
+
+/** True when path is a link whose target does not exist. */
+bool isDanglingLink (const juce::File& f)
+{
+    struct stat info {};
+    return ::lstat (f.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode)
+           && ::stat (f.getFullPathName().toRawUTF8(), &info) != 0;
+}
+
+/** A new empty file with a short hidden name in folder, created with the
+    user's default permissions; an invalid file when none could be made. */
+juce::File createTemporaryIn (const juce::File& folder)
+{
+    juce::Random random;
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        const auto name = ".teskreverb-" + juce::String::toHexString (random.nextInt()).paddedLeft ('0', 8);
+        const auto candidate = folder.getChildFile (name);
+        const int fd = ::open (candidate.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+        {
+            ::close (fd);
+            return candidate;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
+}
+
+/** Gives the file at path the mode (and, where allowed, the owner) of the file original. */
+void copyModeAndOwner (const juce::File& original, const juce::File& path)
+{
+    struct stat info {};
+    if (::stat (original.getFullPathName().toRawUTF8(), &info) != 0)
+        return;
+    const auto* raw = path.getFullPathName().toRawUTF8();
+    // Only root may give a file away; anyone else keeps at most the group. Either is best effort.
+    const bool ownerKept = ::chown (raw, info.st_uid, info.st_gid) == 0
+                           || ::chown (raw, static_cast<uid_t> (-1), info.st_gid) == 0;
+    const bool modeKept = ::chmod (raw, info.st_mode & 07777) == 0;
+    juce::ignoreUnused (ownerKept, modeKept);
 }
 
 bool formatCanStore (juce::AudioFormat& format, SampleFormat f)
@@ -105,13 +164,15 @@ int bitsOf (SampleFormat f)
 
 juce::Result openInput (const juce::String& path, InputFile& out)
 {
-    const auto file = fileFor (path);
-    if (auto reason = unreadableReason (file, path); reason.isNotEmpty())
-        return juce::Result::fail (reason);
+    juce::String error;
+    const int fd = tesk::openRegularFile (fileFor (path), error);
+    if (fd < 0)
+        return juce::Result::fail ("cannot read " + path + ": " + error);
 
-    out.reader = readerFor (file, &out.format);
+    out.reader = SndfileReader::open (fd, error);
     if (out.reader == nullptr)
-        return juce::Result::fail (path + ": unknown or damaged audio file (WAV, AIFF and FLAC are read)");
+        return juce::Result::fail (path + ": " + error);
+    out.format = formatNamed (out.reader->containerName());
 
     const auto channels = static_cast<int> (out.reader->numChannels);
     if (channels < 1 || channels > 2)
@@ -159,6 +220,10 @@ juce::Result checkOutputTarget (const juce::File& target, const juce::String& pa
 {
     if (target.isDirectory())
         return juce::Result::fail ("cannot write " + path + ": it is a folder");
+    if (isSpecialFile (target))
+        return juce::Result::fail ("cannot write " + path + ": not a regular file (a device, pipe or socket); name a file");
+    if (isDanglingLink (target))
+        return juce::Result::fail ("cannot write " + path + ": it is a link to a missing file");
     if (! target.getParentDirectory().isDirectory())
         return juce::Result::fail ("cannot write " + path + ": the folder " + target.getParentDirectory().getFullPathName()
                                    + " does not exist");
@@ -171,15 +236,17 @@ juce::Result checkOutputTarget (const juce::File& target, const juce::String& pa
 
 SafeOutputFile::SafeOutputFile (const juce::File& target)
     : targetFile (target),
-      temporary (target, juce::TemporaryFile::useHiddenFile)
+      resolvedFile (target.exists() ? juce::File (canonicalPath (target)) : target),
+      temporary (createTemporaryIn (resolvedFile.getParentDirectory()))
 {
-    setPending (temporary.getFile());
+    if (temporary != juce::File())
+        setPending (temporary);
 }
 
 SafeOutputFile::~SafeOutputFile()
 {
-    if (! committed)
-        temporary.getFile().deleteFile();
+    if (! committed && temporary != juce::File())
+        temporary.deleteFile();
     clearPending();
 }
 
@@ -187,7 +254,13 @@ std::unique_ptr<juce::AudioFormatWriter> SafeOutputFile::createWriter (juce::Aud
                                                                        int channels, SampleFormat sampleFormat,
                                                                        juce::String& error)
 {
-    auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
+    if (temporary == juce::File())
+    {
+        error = "cannot write " + targetFile.getFullPathName() + ": cannot create a file in "
+                + resolvedFile.getParentDirectory().getFullPathName();
+        return nullptr;
+    }
+    auto stream = std::make_unique<juce::FileOutputStream> (temporary);
     if (! stream->openedOk())
     {
         error = "cannot write " + targetFile.getFullPathName() + ": " + stream->getStatus().getErrorMessage();
@@ -208,15 +281,16 @@ std::unique_ptr<juce::AudioFormatWriter> SafeOutputFile::createWriter (juce::Aud
 juce::Result SafeOutputFile::commit (juce::int64 expectedFrames, int expectedChannels)
 {
     // Read the finished file back: a short write (full disk) shows up here.
-    const auto written = temporary.getFile();
-    auto check = readerFor (written);
+    auto check = readerFor (temporary);
     if (check == nullptr || check->lengthInSamples != expectedFrames
         || static_cast<int> (check->numChannels) != expectedChannels)
         return juce::Result::fail ("cannot write " + targetFile.getFullPathName() + ": the written file is incomplete");
     check.reset();
 
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("cannot write " + targetFile.getFullPathName() + ": rename failed");
+    if (resolvedFile.existsAsFile())
+        copyModeAndOwner (resolvedFile, temporary);
+    if (::rename (temporary.getFullPathName().toRawUTF8(), resolvedFile.getFullPathName().toRawUTF8()) != 0)
+        return juce::Result::fail ("cannot write " + targetFile.getFullPathName() + ": rename failed: " + juce::String (std::strerror (errno)));
     committed = true;
     clearPending();
     return juce::Result::ok();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/render/CommandLine.h"
+#include "tools/render/SndfileReader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -15,11 +16,12 @@ juce::AudioFormatManager& audioFormats();
 /** An opened input file. */
 struct InputFile
 {
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    juce::AudioFormat* format = nullptr;
+    std::unique_ptr<SndfileReader> reader;
+    juce::AudioFormat* format = nullptr; ///< the writer for the same container
 };
 
-/** Opens path as a mono or stereo WAV, AIFF or FLAC file; fails with one line. */
+/** Opens path (links followed; only a regular file) as a mono or stereo WAV,
+    RF64, AIFF or FLAC file; fails with one line. */
 juce::Result openInput (const juce::String& path, InputFile& out);
 
 /** The format OUT's extension names; without an extension, fallback (may be null). */
@@ -35,13 +37,17 @@ juce::Result checkSampleFormat (juce::AudioFormat& format, SampleFormat sampleFo
 int bitsOf (SampleFormat f);
 
 /** Refuses targets that would overwrite input (same file by canonical path or
-    inode), that are folders, or whose folder does not exist. input may be null. */
+    inode), that are folders or anything else but a regular file (after
+    following links), or whose folder does not exist. input may be null. */
 juce::Result checkOutputTarget (const juce::File& target, const juce::String& path, const juce::File* input);
 
 /** An output written to a hidden temporary file beside the target and renamed
     over it only on commit, so a failed or interrupted run leaves no partial
-    file behind. SIGINT and SIGTERM remove the temporary file (see
-    installInterruptCleanup). */
+    file behind. A target that is a link is written through: the file it
+    points to is replaced and the link kept. A replaced file keeps its mode
+    (and its owner, where the user may set it). The temporary name is short,
+    so it fits wherever the target's name does. SIGINT and SIGTERM remove the
+    temporary file (see installInterruptCleanup). */
 class SafeOutputFile
 {
 public:
@@ -58,8 +64,9 @@ public:
     const juce::File& target() const { return targetFile; }
 
 private:
-    juce::File targetFile;
-    juce::TemporaryFile temporary;
+    juce::File targetFile;   ///< as named
+    juce::File resolvedFile; ///< what is replaced: the target with links followed
+    juce::File temporary;
     bool committed = false;
 
     JUCE_DECLARE_NON_COPYABLE (SafeOutputFile)

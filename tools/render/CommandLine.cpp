@@ -222,6 +222,9 @@ Rendering IN to OUT:
   OUT's extension picks the format (.wav, .aif/.aiff, .flac; none = IN's format);
   the sample rate is IN's; the bit depth is IN's unless --bits is given (8-bit
   becomes 16, 32-bit becomes 32f in WAV and 24 elsewhere). The output is stereo.
+  An existing OUT must be a regular file (a link is written through); it keeps
+  its permissions. IN must be a regular file; if its audio ends before its
+  header says, what is there is rendered, with a warning.
 
   --tail S             seconds of tail after the input (default: the processor's tail
                        length); silence below -90 dBFS at the end is trimmed

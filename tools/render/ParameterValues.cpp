@@ -60,7 +60,13 @@ std::optional<double> choiceValue (Param p, const juce::String& text, juce::Stri
             return k;
     }
     if (auto v = parseNumber (text))
-        return std::round (*v);
+    {
+        if (*v == std::floor (*v))
+            return *v;
+        error = juce::String (tesk::paramInfo (p).id) + " takes a choice by name or by whole index, not "
+                + quoted (text.trim()) + " (choices: " + names.joinIntoString (", ") + ")";
+        return std::nullopt;
+    }
 
     error = "unknown " + juce::String (tesk::paramInfo (p).id) + " " + quoted (text.trim())
             + didYouMean (text.trim(), names) + " (choices: " + names.joinIntoString (", ") + ")";

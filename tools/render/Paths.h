@@ -8,9 +8,6 @@ namespace render
 /** The file a command-line path names, relative to the working folder. */
 juce::File fileFor (const juce::String& path);
 
-/** One line on why path cannot be read as a file, or empty when it can. */
-juce::String unreadableReason (const juce::File& file, const juce::String& path);
-
 /** text in double quotes, for messages. */
 juce::String quoted (const juce::String& text);
 

@@ -23,8 +23,9 @@ struct RenderPlan
 };
 
 /** Fills input frames [position, position + numSamples) into channels 0 and 1
-    of block (already cleared) from index 0. */
-using RenderSource = std::function<void (juce::AudioBuffer<float>& block, juce::int64 position, int numSamples)>;
+    of block (already cleared) from index 0; returns how many the input still
+    had (fewer than numSamples ends the input there and the tail follows). */
+using RenderSource = std::function<int (juce::AudioBuffer<float>& block, juce::int64 position, int numSamples)>;
 
 /** Takes numSamples finished output frames from block, starting at start; false stops the render. */
 using RenderSink = std::function<bool (const juce::AudioBuffer<float>& block, int start, int numSamples)>;
@@ -34,9 +35,10 @@ using RenderProgress = std::function<void (double fraction)>;
 
 struct RenderResult
 {
-    bool ok = true;           ///< false when the sink refused a block
-    juce::int64 frames = 0;   ///< frames handed to the sink
-    float peak = 0;           ///< largest absolute output sample
+    bool ok = true;              ///< false when the sink refused a block
+    juce::int64 frames = 0;      ///< frames handed to the sink
+    juce::int64 inputFrames = 0; ///< input frames the source delivered
+    float peak = 0;              ///< largest absolute output sample
 };
 
 /** Level below which the end of a tail counts as silence: -90 dBFS. */
@@ -50,7 +52,7 @@ RenderResult renderThrough (TeskReverbProcessor& processor, const RenderPlan& pl
 juce::int64 tailFrames (const TeskReverbProcessor& processor, double rate);
 
 /** Renders the response of a prepared processor to a unit impulse on both
-    input channels, numFrames long, untrimmed. */
-juce::AudioBuffer<float> renderImpulse (TeskReverbProcessor& processor, juce::int64 numFrames, int blockSize);
+    input channels, numFrames long, untrimmed, block by block into sink. */
+RenderResult renderImpulse (TeskReverbProcessor& processor, juce::int64 numFrames, int blockSize, const RenderSink& sink);
 
 } // namespace render

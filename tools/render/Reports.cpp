@@ -99,6 +99,23 @@ juce::String analysisJson (const AnalysisReport& report)
     return text;
 }
 
+namespace
+{
+/** text with every character a terminal would not show as one ('?' instead):
+    control characters such as a newline in a file name, and what the framework
+    made of bytes that were not UTF-8. */
+juce::String printable (const juce::String& text)
+{
+    juce::String result;
+    for (auto c : text)
+    {
+        const bool shown = c >= 0x20 && ! (c >= 0x7f && c <= 0x9f) && ! (c >= 0xd800 && c <= 0xdfff) && c <= 0x10ffff;
+        result += shown ? juce::String::charToString (c) : juce::String ("?");
+    }
+    return result;
+}
+} // namespace
+
 juce::String presetList (const Presets& presets)
 {
     juce::String text;
@@ -107,11 +124,11 @@ juce::String presetList (const Presets& presets)
     {
         const auto& e = *presets.entries[i];
         text << rightColumn (juce::String (static_cast<int> (i)), 4) << "  " << column (e.factory ? "factory" : "user", 9)
-             << column (e.category, 14) << e.name << "\n";
+             << column (printable (e.category), 14) << printable (e.name) << "\n";
     }
     if (presets.entries.empty())
         text << "(no presets)\n";
-    text << "\nUser presets: " << Presets::userFolder().getFullPathName() << "\n";
+    text << "\nUser presets: " << printable (Presets::userFolder().getFullPathName()) << "\n";
     return text;
 }
 

@@ -3,6 +3,8 @@
 #include "tools/render/CloseMatches.h"
 #include "tools/render/Paths.h"
 
+#include "plugin/XmlReading.h"
+
 using tesk::Param;
 
 namespace render
@@ -10,42 +12,60 @@ namespace render
 
 namespace
 {
-juce::Result readState (const juce::String& path, ResolvedSettings& out)
-{
-    const juce::File file = fileFor (path);
-    if (auto reason = unreadableReason (file, path); reason.isNotEmpty())
-        return juce::Result::fail (reason);
-    if (! file.loadFileAsData (out.state))
-        return juce::Result::fail ("cannot read " + path);
+juce::String cannotRead (const juce::String& path, const juce::String& why) { return "cannot read " + path + ": " + why; }
 
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (out.state.getData(), static_cast<int> (out.state.getSize()));
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("TeskReverb"))
+/** The state file, read as the plug-in reads what a host hands it, and
+    restored into a processor exactly as a host's restore does. */
+juce::Result readState (const juce::String& path, TeskReverbProcessor& probe, ResolvedSettings& out)
+{
+    auto file = tesk::readSmallFile (fileFor (path), tesk::maxPresetFileBytes);
+    if (! file.ok())
+        return juce::Result::fail (cannotRead (path, file.error));
+    if (! probe.restoreState (file.bytes.getData(), static_cast<int> (file.bytes.getSize())))
         return juce::Result::fail (path + ": not a TeskReverb state file");
+    out.state = std::move (file.bytes);
     out.hasState = true;
+    return juce::Result::ok();
+}
+
+/** A preset file's root element through the plug-in's guarded reader, or a failure naming why. */
+juce::Result readPresetXml (const juce::File& file, const juce::String& path, std::unique_ptr<juce::XmlElement>& xml)
+{
+    const auto read = tesk::readSmallFile (file, tesk::maxPresetFileBytes);
+    if (! read.ok())
+        return juce::Result::fail (cannotRead (path, read.error));
+    juce::String why;
+    xml = tesk::parseXmlFileBytes (read.bytes, &why);
+    if (xml == nullptr)
+        return juce::Result::fail (path + ": not a preset file (" + why + ")");
     return juce::Result::ok();
 }
 
 juce::Result findPresetByName (const juce::String& name, const Presets& presets, ResolvedSettings& out)
 {
     out.presetIndex = findPreset (presets, name);
-    if (out.presetIndex >= 0)
-        return juce::Result::ok();
+    if (out.presetIndex < 0)
+    {
+        juce::StringArray names;
+        for (const auto& e : presets.entries)
+            names.addIfNotAlreadyThere (e->name);
+        return juce::Result::fail ("unknown preset " + quoted (name) + didYouMean (name, names) + " (see --list-presets)");
+    }
 
-    juce::StringArray names;
-    for (const auto& e : presets.entries)
-        names.addIfNotAlreadyThere (e->name);
-    return juce::Result::fail ("unknown preset " + quoted (name) + didYouMean (name, names) + " (see --list-presets)");
+    // A user preset is a file: read it now, so one that cannot be loaded is an error rather than silence.
+    const auto& entry = *presets.entries[static_cast<size_t> (out.presetIndex)];
+    if (entry.xml != nullptr)
+        return juce::Result::ok();
+    if (auto r = readPresetXml (entry.file, entry.file.getFullPathName(), out.userPreset); r.failed())
+        return juce::Result::fail ("cannot load preset " + quoted (entry.name) + ": " + r.getErrorMessage());
+    return juce::Result::ok();
 }
 
 juce::Result readPresetFile (const juce::String& path, ResolvedSettings& out)
 {
     const juce::File file = fileFor (path);
-    if (auto reason = unreadableReason (file, path); reason.isNotEmpty())
-        return juce::Result::fail (reason);
-    juce::XmlDocument document (file);
-    out.presetFile = document.getDocumentElement();
-    if (out.presetFile == nullptr || document.getLastParseError().isNotEmpty())
-        return juce::Result::fail (path + ": not a preset file (no XML element)");
+    if (auto r = readPresetXml (file, path, out.presetFile); r.failed())
+        return r;
     // Stricter than the plug-in's file loader: any other XML would reset every
     // parameter it does not name to its default without a word.
     if (! out.presetFile->getTagName().equalsIgnoreCase ("Preset"))
@@ -68,11 +88,12 @@ int findPreset (const Presets& presets, const juce::String& name)
     return -1;
 }
 
-juce::Result resolveSettings (const Options& options, const Presets& presets, ResolvedSettings& out,
+juce::Result resolveSettings (const Options& options, TeskReverbProcessor& probe, ResolvedSettings& out,
                               juce::StringArray& warnings)
 {
+    const auto& presets = probe.presets;
     if (options.stateFile.isNotEmpty())
-        if (auto r = readState (options.stateFile, out); r.failed())
+        if (auto r = readState (options.stateFile, probe, out); r.failed())
             return r;
 
     if (options.presetName.isNotEmpty())
@@ -121,7 +142,15 @@ void applySettings (TeskReverbProcessor& processor, const ResolvedSettings& sett
     if (settings.hasState)
         processor.setStateInformation (settings.state.getData(), static_cast<int> (settings.state.getSize()));
 
-    if (settings.presetIndex >= 0)
+    if (settings.userPreset != nullptr)
+    {
+        // The file as it was read and checked, not as it may be now.
+        auto& presets = processor.presets;
+        presets.apply (*settings.userPreset);
+        presets.current = settings.presetIndex;
+        presets.currentName = presets.entries[static_cast<size_t> (settings.presetIndex)]->name;
+    }
+    else if (settings.presetIndex >= 0)
         processor.presets.load (settings.presetIndex);
 
     if (settings.presetFile != nullptr)

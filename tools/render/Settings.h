@@ -17,14 +17,17 @@ struct ResolvedSettings
     juce::MemoryBlock state;
     bool hasState = false;
     int presetIndex = -1;
+    std::unique_ptr<juce::XmlElement> userPreset; ///< read for a --preset that is a user file
     std::unique_ptr<juce::XmlElement> presetFile;
     juce::String presetFileName;
     std::vector<ParameterSetting> values;
 };
 
-/** Reads the state file, finds the preset, parses the preset file and the --set
-    values; clamping notes go to warnings. Fails with one line on the first problem. */
-juce::Result resolveSettings (const Options& options, const Presets& presets, ResolvedSettings& out,
+/** Reads the state file (restoring it into probe as a host would, which also
+    tells a state that is not one), finds the preset among probe's and reads it
+    when it is a user file, parses the preset file and the --set values;
+    clamping notes go to warnings. Fails with one line on the first problem. */
+juce::Result resolveSettings (const Options& options, TeskReverbProcessor& probe, ResolvedSettings& out,
                               juce::StringArray& warnings);
 
 /** Applies state, preset, preset file and values, in that order, then lets the

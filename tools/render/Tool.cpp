@@ -20,6 +20,8 @@ namespace
 {
 constexpr const char* programName = "teskreverb-render";
 constexpr double longestResponseSeconds = 600;
+// The analysis holds the response and a few band-filtered copies of it in memory.
+constexpr juce::int64 longestAnalysedFrames = juce::int64 { 1 } << 23;
 
 void printLine (std::FILE* stream, const juce::String& text)
 {
@@ -82,22 +84,6 @@ juce::int64 silenceNonFinite (juce::AudioBuffer<float>& block, int n)
     return count;
 }
 
-/** Writes a stereo buffer to path through a temporary file. */
-juce::Result writeBuffer (const juce::AudioBuffer<float>& audio, const juce::File& target, juce::AudioFormat& format,
-                          double rate, SampleFormat sampleFormat)
-{
-    SafeOutputFile out (target);
-    juce::String error;
-    auto writer = out.createWriter (format, rate, 2, sampleFormat, error);
-    if (writer == nullptr)
-        return juce::Result::fail (error);
-    const bool ok = writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-    writer.reset();
-    if (! ok)
-        return juce::Result::fail ("cannot write " + target.getFullPathName() + ": write failed");
-    return out.commit (audio.getNumSamples(), 2);
-}
-
 /** The file format and sample format of an output. */
 struct OutputChoice
 {
@@ -114,6 +100,16 @@ juce::Result chooseOutput (const juce::File& target, juce::AudioFormat* fallback
         return r;
     out.sampleFormat = bits.value_or (preferred (*out.format));
     return checkSampleFormat (*out.format, out.sampleFormat);
+}
+
+/** Warns when IN's audio ends before the length its header gives. */
+void warnIfShort (const juce::String& path, const SndfileReader& reader, double rate)
+{
+    if (reader.shortfall() <= 0)
+        return;
+    const auto secondsOf = [rate] (juce::int64 frames) { return juce::String (static_cast<double> (frames) / rate, 2); };
+    printWarning (path + " ends before its header says (" + secondsOf (reader.framesPresent()) + " s of "
+                  + secondsOf (reader.framesPresent() + reader.shortfall()) + " s are there); rendered what is there");
 }
 
 void printRenderSummary (const Options& options, const OutputChoice& output, double rate, const RenderResult& result,
@@ -166,6 +162,7 @@ juce::Result renderFile (const Options& options, const ResolvedSettings& setting
             if (channels == 1)
                 block.clear (1, 0, n); // a mono bus carries one channel; the processor spreads it
             nonFinite += silenceNonFinite (block, n);
+            return static_cast<int> (juce::jlimit<juce::int64> (0, n, reader.framesPresent() - position));
         },
         [&] (const juce::AudioBuffer<float>& block, int start, int n)
         { return writer->writeFromAudioSampleBuffer (block, start, n); },
@@ -180,11 +177,12 @@ juce::Result renderFile (const Options& options, const ResolvedSettings& setting
     if (auto r = out.commit (result.frames, 2); r.failed())
         return r;
 
+    warnIfShort (options.input, *input.reader, rate);
     if (nonFinite > 0)
         printWarning (options.input + ": " + juce::String (nonFinite) + " samples were not numbers (NaN or infinite) and were read as silence");
     warnIfClipped (result.peak, sampleFormat, options.output);
     if (! options.quiet)
-        printRenderSummary (options, output, rate, result, plan.inputFrames, configured.processor.presets.currentName);
+        printRenderSummary (options, output, rate, result, result.inputFrames, configured.processor.presets.currentName);
     return juce::Result::ok();
 }
 
@@ -224,15 +222,24 @@ juce::Result writeImpulseResponse (const Options& options, const ResolvedSetting
     const auto sampleFormat = output.sampleFormat;
 
     ConfiguredProcessor configured (settings, rate, options.blockSize, 2);
+    SafeOutputFile out (target);
+    juce::String error;
+    auto writer = out.createWriter (format, rate, 2, sampleFormat, error);
+    if (writer == nullptr)
+        return juce::Result::fail (error);
     const auto ir = renderImpulse (configured.processor, responseFrames (options, configured.processor, rate),
-                                   options.blockSize);
-    if (auto r = writeBuffer (ir, target, format, rate, sampleFormat); r.failed())
+                                   options.blockSize, [&] (const juce::AudioBuffer<float>& block, int start, int n)
+                                   { return writer->writeFromAudioSampleBuffer (block, start, n); });
+    writer.reset();
+    if (! ir.ok)
+        return juce::Result::fail ("cannot write " + options.irOutput + ": write failed (disk full?)");
+    if (auto r = out.commit (ir.frames, 2); r.failed())
         return r;
 
-    warnIfClipped (ir.getMagnitude (0, ir.getNumSamples()), sampleFormat, options.irOutput);
+    warnIfClipped (ir.peak, sampleFormat, options.irOutput);
     if (! options.quiet)
         printLine (stderr, "wrote " + options.irOutput + ": impulse response, " + formatDescription (format, sampleFormat, rate)
-                               + ", " + juce::String (ir.getNumSamples() / rate, 2) + " s");
+                               + ", " + juce::String (static_cast<double> (ir.frames) / rate, 2) + " s");
     return juce::Result::ok();
 }
 
@@ -240,11 +247,25 @@ void printAnalysis (const Options& options, const ResolvedSettings& settings, do
 {
     ConfiguredProcessor configured (settings, rate, options.blockSize, 2, true);
     auto& processor = configured.processor;
-    const auto ir = renderImpulse (processor, responseFrames (options, processor, rate), options.blockSize);
+    auto frames = responseFrames (options, processor, rate);
+    if (frames > longestAnalysedFrames)
+    {
+        frames = longestAnalysedFrames;
+        printWarning ("--analyze measures at most " + juce::String (longestAnalysedFrames) + " frames: the first "
+                      + juce::String (static_cast<double> (frames) / rate, 2) + " s at " + juce::String (juce::roundToInt (rate))
+                      + " Hz (a lower --rate measures longer)");
+    }
 
-    const auto n = static_cast<size_t> (ir.getNumSamples());
-    const std::vector<float> left (ir.getReadPointer (0), ir.getReadPointer (0) + n);
-    const std::vector<float> right (ir.getReadPointer (1), ir.getReadPointer (1) + n);
+    std::vector<float> left, right;
+    left.reserve (static_cast<size_t> (frames));
+    right.reserve (static_cast<size_t> (frames));
+    renderImpulse (processor, frames, options.blockSize, [&] (const juce::AudioBuffer<float>& block, int start, int count)
+    {
+        left.insert (left.end(), block.getReadPointer (0, start), block.getReadPointer (0, start) + count);
+        right.insert (right.end(), block.getReadPointer (1, start), block.getReadPointer (1, start) + count);
+        return true;
+    });
+    const auto n = left.size();
 
     AnalysisReport report;
     report.presetName = processor.presets.currentName;
@@ -295,7 +316,7 @@ int runTool (const juce::StringArray& args)
 
     ResolvedSettings settings;
     juce::StringArray warnings;
-    if (auto r = resolveSettings (options, fresh.presets, settings, warnings); r.failed())
+    if (auto r = resolveSettings (options, fresh, settings, warnings); r.failed())
         return fail (r.getErrorMessage());
     for (const auto& w : warnings)
         printWarning (w);
