@@ -683,16 +683,20 @@ struct Core
             at[g] = (stagePos[group.stage[g]][group.channel[g]] + 1 - group.delay[g]) & mask;
         const Quad* gL = group.gainL;
         const Quad* gR = group.gainR;
+        const T g0[4] = { gL[0][0], gL[1][0], gL[2][0], gL[3][0] };
+        const T g1[4] = { gR[0][0], gR[1][0], gR[2][0], gR[3][0] };
         for (int t = 0; t < m;)
         {
             int beforeWrap = mask + 1;
             for (int g = 0; g < 4; ++g)
                 beforeWrap = std::min (beforeWrap, mask + 1 - at[g]);
             const int run = std::min (m - t, beforeWrap);
-            // The last stretch in whole fours where no line wraps within them: the sums past frame m
-            // are scratch (earlyTapBlock clears them), and no frame is left for a scalar tail.
+            // In 32-bit the last stretch goes in whole fours where no line wraps within them: the sums
+            // past frame m are scratch (earlyTapBlock clears them), and no frame is left for a scalar
+            // tail. In 64-bit the compiler's own vectorisation of the plain loop measured faster.
             const int roundedUp = ((m + 3) & ~3) - t;
-            const int span = t + run == m && roundedUp <= beforeWrap ? roundedUp : run;
+            const bool inFours = sizeof (T) == 4 && t + run == m && roundedUp <= beforeWrap;
+            const int span = inFours ? roundedUp : run;
             const T* s0 = group.buf[0] + at[0];
             const T* s1 = group.buf[1] + at[1];
             const T* s2 = group.buf[2] + at[2];
@@ -700,7 +704,7 @@ struct Core
             T* outL = erL + t;
             T* outR = erR + t;
             int u = 0;
-            for (; u + 4 <= span; u += 4)
+            for (; sizeof (T) == 4 && u + 4 <= span; u += 4)
             {
                 Quad x0, x1, x2, x3, l, r;
                 __builtin_memcpy (&x0, s0 + u, sizeof (Quad));
@@ -716,8 +720,8 @@ struct Core
             }
             for (; u < span; ++u)
             {
-                outL[u] = (((outL[u] + s0[u] * gL[0][0]) + s1[u] * gL[1][0]) + s2[u] * gL[2][0]) + s3[u] * gL[3][0];
-                outR[u] = (((outR[u] + s0[u] * gR[0][0]) + s1[u] * gR[1][0]) + s2[u] * gR[2][0]) + s3[u] * gR[3][0];
+                outL[u] = (((outL[u] + s0[u] * g0[0]) + s1[u] * g0[1]) + s2[u] * g0[2]) + s3[u] * g0[3];
+                outR[u] = (((outR[u] + s0[u] * g1[0]) + s1[u] * g1[1]) + s2[u] * g1[2]) + s3[u] * g1[3];
             }
             for (int g = 0; g < 4; ++g)
                 at[g] = (at[g] + run) & mask;
