@@ -203,7 +203,8 @@ struct LineSeconds
 /** The reverb network in one precision. The parameter mapping writes the fields; the engine sizes
     the lines with allocate(), clears them with reset() and runs the network over the frames its
     input resampler yields: beginRun(), then processBlock() on blockIn/blockOut (as often as
-    needed), then endRun(). tick() is one frame of the same. */
+    needed), then endRun(). A run may span many host blocks: the mapping, allocate() and reset()
+    end it first. tick() is one frame of the same. */
 template <typename T>
 struct Core
 {
@@ -271,6 +272,20 @@ struct Core
 
     CombLanes<T> combLanes[2]; // the comb bank during a run of ticks
 
+    typedef T Quad __attribute__ ((vector_size (4 * sizeof (T)))); // four combs, or four frames of one comb or sum
+
+    /** Four consecutive early taps that each read a line being written, of one channel: summed in one pass. */
+    struct FourTaps
+    {
+        const T* buf[4];
+        int stage[4], channel[4], delay[4];
+        Quad gainL[4], gainR[4]; // each tap's gains in every lane
+    };
+    FourTaps fourTaps[maxTaps / 4]; // the early taps during a run of ticks, in tap order
+    int fourTapsFirst[maxTaps / 4 + 1] = {}; // tap index each group starts at; then past the last tap
+    int numFourTaps = 0;
+    bool runOpen = false;      // between beginRun() and endRun(): the lanes, not the records, hold the state
+
     typedef T Pair __attribute__ ((vector_size (2 * sizeof (T)))); // left and right side by side
     struct PairSection
     {
@@ -289,6 +304,7 @@ struct Core
     /** Sizes every delay line of both channels for `internalRate`, zero-filled. Allocates. */
     void allocate (double internalRate)
     {
+        endRun();
         rate = internalRate;
         for (int ch = 0; ch < 2; ++ch)
         {
@@ -317,6 +333,7 @@ struct Core
     /** Brings the network to silence without touching coefficients, counts, delays or taps. */
     void reset()
     {
+        endRun();
         for (int ch = 0; ch < 2; ++ch)
         {
             predelayLine[ch].clear();
@@ -384,9 +401,12 @@ struct Core
         outR = blockOut[1][0];
     }
 
-    /** Starts a run of ticks: takes over the comb records. No field written by the mapping may change until endRun(). */
+    /** Starts a run of ticks: takes over the comb records (ending a run still open first). No field
+        written by the mapping may change until endRun(). */
     void beginRun()
     {
+        endRun();
+        runOpen = true;
         for (int ch = 0; ch < 2; ++ch)
         {
             auto& L = combLanes[ch];
@@ -415,6 +435,7 @@ struct Core
                 take (j);
         }
         subBlock = std::min (aheadLimit(), blockCapacity);
+        planEarlyTaps();
         for (int k = 0; k < eqSections; ++k)
         {
             const auto& l = roomEq[0][k];
@@ -428,6 +449,33 @@ struct Core
             p.s1 = Pair { l.s1, r.s1 };
             p.s2 = Pair { l.s2, r.s2 };
         }
+    }
+
+    /** Groups the early taps into runs of four plain ones, in tap order, for the run of ticks. */
+    void planEarlyTaps()
+    {
+        numFourTaps = 0;
+        for (int k = 0; k + 4 <= numTaps;)
+        {
+            if (! plainTaps (k, 4))
+            {
+                ++k;
+                continue;
+            }
+            auto& group = fourTaps[numFourTaps];
+            fourTapsFirst[numFourTaps++] = k;
+            for (int g = 0; g < 4; ++g, ++k)
+            {
+                const auto& tp = taps[k];
+                group.buf[g] = stageLine[tp.stage][tp.channel].buf.data();
+                group.stage[g] = tp.stage;
+                group.channel[g] = tp.channel;
+                group.delay[g] = tp.delay;
+                group.gainL[g] = Quad {} + tp.gain[0];
+                group.gainR[g] = Quad {} + tp.gain[1];
+            }
+        }
+        fourTapsFirst[numFourTaps] = numTaps;
     }
 
     /** How many frames the head of the network may run ahead of the taps reading its lines:
@@ -447,9 +495,12 @@ struct Core
         return std::max (limit, 1);
     }
 
-    /** Ends a run of ticks: hands the comb states back to the records. */
+    /** Ends a run of ticks: hands the comb states back to the records. Does nothing outside a run. */
     void endRun()
     {
+        if (! runOpen)
+            return;
+        runOpen = false;
         for (int ch = 0; ch < 2; ++ch)
         {
             const auto& L = combLanes[ch];
@@ -555,15 +606,17 @@ struct Core
     {
         T* erL = blockEarly[0].data();
         T* erR = blockEarly[1].data();
-        std::fill (erL, erL + m, T (0));
-        std::fill (erR, erR + m, T (0));
+        const int scratch = std::min ((m + 3) & ~3, blockCapacity); // frames the four-tap groups may write
+        std::fill (erL, erL + scratch, T (0));
+        std::fill (erR, erR + scratch, T (0));
+        int group = 0;
         for (int k = 0; k < numTaps; ++k)
         {
             const auto& tp = taps[k];
             const T g0 = tp.gain[0], g1 = tp.gain[1];
-            if (k + 4 <= numTaps && plainTaps (k, 4))
+            if (k == fourTapsFirst[group])
             {
-                earlyTapGroup (k, stagePos, m);
+                earlyTapGroup (fourTaps[group++], stagePos, m);
                 k += 3;
                 continue;
             }
@@ -618,36 +671,54 @@ struct Core
         return true;
     }
 
-    /** Four plain taps from `first` on into the early sums in one pass: each frame's sums take the
-        four in index order, as four passes would, but are loaded and stored once. */
-    void earlyTapGroup (int first, const int (&stagePos)[maxStages][2], int m)
+    /** Four plain taps into the early sums in one pass: each frame's sums take the four in index
+        order, as four passes would, but are loaded and stored once, four frames at a time. */
+    void earlyTapGroup (const FourTaps& group, const int (&stagePos)[maxStages][2], int m)
     {
         T* erL = blockEarly[0].data();
         T* erR = blockEarly[1].data();
         const int mask = stageLine[0][0].mask; // every history line has the same size
-        const T* buf[4];
         int at[4];
-        T g0[4], g1[4];
         for (int g = 0; g < 4; ++g)
-        {
-            const auto& tp = taps[first + g];
-            buf[g] = stageLine[tp.stage][tp.channel].buf.data();
-            at[g] = (stagePos[tp.stage][tp.channel] + 1 - tp.delay) & mask;
-            g0[g] = tp.gain[0];
-            g1[g] = tp.gain[1];
-        }
+            at[g] = (stagePos[group.stage[g]][group.channel[g]] + 1 - group.delay[g]) & mask;
+        const Quad* gL = group.gainL;
+        const Quad* gR = group.gainR;
+        const T g0[4] = { gL[0][0], gL[1][0], gL[2][0], gL[3][0] };
+        const T g1[4] = { gR[0][0], gR[1][0], gR[2][0], gR[3][0] };
         for (int t = 0; t < m;)
         {
-            int run = m - t;
+            int beforeWrap = mask + 1;
             for (int g = 0; g < 4; ++g)
-                run = std::min (run, mask + 1 - at[g]);
-            const T* s0 = buf[0] + at[0];
-            const T* s1 = buf[1] + at[1];
-            const T* s2 = buf[2] + at[2];
-            const T* s3 = buf[3] + at[3];
+                beforeWrap = std::min (beforeWrap, mask + 1 - at[g]);
+            const int run = std::min (m - t, beforeWrap);
+            // In 32-bit the last stretch goes in whole fours where no line wraps within them: the sums
+            // past frame m are scratch (earlyTapBlock clears them), and no frame is left for a scalar
+            // tail. In 64-bit the compiler's own vectorisation of the plain loop measured faster.
+            const int roundedUp = ((m + 3) & ~3) - t;
+            const bool inFours = sizeof (T) == 4 && t + run == m && roundedUp <= beforeWrap;
+            const int span = inFours ? roundedUp : run;
+            const T* s0 = group.buf[0] + at[0];
+            const T* s1 = group.buf[1] + at[1];
+            const T* s2 = group.buf[2] + at[2];
+            const T* s3 = group.buf[3] + at[3];
             T* outL = erL + t;
             T* outR = erR + t;
-            for (int u = 0; u < run; ++u)
+            int u = 0;
+            for (; sizeof (T) == 4 && u + 4 <= span; u += 4)
+            {
+                Quad x0, x1, x2, x3, l, r;
+                __builtin_memcpy (&x0, s0 + u, sizeof (Quad));
+                __builtin_memcpy (&x1, s1 + u, sizeof (Quad));
+                __builtin_memcpy (&x2, s2 + u, sizeof (Quad));
+                __builtin_memcpy (&x3, s3 + u, sizeof (Quad));
+                __builtin_memcpy (&l, outL + u, sizeof (Quad));
+                __builtin_memcpy (&r, outR + u, sizeof (Quad));
+                l = (((l + x0 * gL[0]) + x1 * gL[1]) + x2 * gL[2]) + x3 * gL[3];
+                r = (((r + x0 * gR[0]) + x1 * gR[1]) + x2 * gR[2]) + x3 * gR[3];
+                __builtin_memcpy (outL + u, &l, sizeof (Quad));
+                __builtin_memcpy (outR + u, &r, sizeof (Quad));
+            }
+            for (; u < span; ++u)
             {
                 outL[u] = (((outL[u] + s0[u] * g0[0]) + s1[u] * g0[1]) + s2[u] * g0[2]) + s3[u] * g0[3];
                 outR[u] = (((outR[u] + s0[u] * g1[0]) + s1[u] * g1[1]) + s2[u] * g1[2]) + s3[u] * g1[3];
@@ -728,8 +799,6 @@ struct Core
         oL += echoMix * dL;
         oR += echoMix * dR;
     }
-
-    typedef T Quad __attribute__ ((vector_size (4 * sizeof (T)))); // four combs, or four frames of one comb
 
     /** Transposes four vectors of four: lanes become frames and frames lanes. */
     static void transpose (Quad& a, Quad& b, Quad& c, Quad& d)
@@ -835,7 +904,7 @@ struct Core
         {
             int run = m - t; // frames until some position wraps
             for (int l = 0; l < W; ++l)
-                run = std::min ({ run, size[l] - rd[l], size[l] - wr[l], tank.mask + 1 - fd[l] });
+                run = std::min (run, std::min (size[l] - std::max (rd[l], wr[l]), tank.mask + 1 - fd[l]));
             int u = 0;
             if constexpr (W == 4 && sizeof (T) == 4) // in double the transposes cost more than they save
                 if (fourAtOnce)

@@ -276,7 +276,8 @@ void Engine::run (detail::Core<Sample>& core, const float* const* in, float* con
             outResampler.push (static_cast<double> (wetL[f]), static_cast<double> (wetR[f]));
     };
 
-    core.beginRun();
+    if (! core.runOpen) // kept open across blocks until the mapping or a reset ends it
+        core.beginRun();
     for (int start = 0; start < numSamples;)
     {
         int frames = 0, n = 0;
@@ -327,7 +328,6 @@ void Engine::run (detail::Core<Sample>& core, const float* const* in, float* con
         }
         start += n;
     }
-    core.endRun();
 }
 
 } // namespace tesk

@@ -432,6 +432,7 @@ void mapCutTargets (detail::Core<T>& c, const Inputs& in, bool snap)
 template <typename T>
 void mapCore (detail::Core<T>& c, const Inputs& in, bool snap)
 {
+    c.endRun(); // the records, not a run's lanes, are what the mapping writes
     mapPredelay (c, in);
     mapInputDiffusers (c, in);
     RoomRandom rng = seededRandom (in);

@@ -118,6 +118,7 @@ void PluginInstance::applyControlPorts()
             continue;
         target.setValue (normalised);
         reverb->rawParams[i]->store (target.convertFrom0to1 (normalised));
+        reverb->parametersMoved.store (true, std::memory_order_release);
         unheard[i] = true;
     }
 }

@@ -73,6 +73,8 @@ TeskReverbProcessor::TeskReverbProcessor()
         if (isAsyncParam (p))
             apvts.addParameterListener (id, this);
     }
+    for (auto* parameter : getParameters())
+        parameter->addListener (&moveFlag);
 }
 
 TeskReverbProcessor::~TeskReverbProcessor()
@@ -81,6 +83,8 @@ TeskReverbProcessor::~TeskReverbProcessor()
     const juce::ScopedLock lock (engineLock); // waits for a re-allocation still running on the message thread
     apvts.removeParameterListener (tesk::paramInfo (Param::quality).id, this);
     apvts.removeParameterListener (tesk::paramInfo (Param::precision).id, this);
+    for (auto* parameter : getParameters())
+        parameter->removeListener (&moveFlag);
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout TeskReverbProcessor::createLayout()
@@ -153,21 +157,13 @@ void TeskReverbProcessor::raisePeaks (std::array<std::atomic<float>, 2>& peaks, 
     {
         const float m = buffer.getMagnitude (c, 0, buffer.getNumSamples());
         auto& peak = peaks[static_cast<size_t> (c)];
-        peak.exchange (std::max (peak.load(), m));
+        if (m > peak.load (std::memory_order_relaxed)) // the meter takes the peak with exchange (0)
+            peak.store (m, std::memory_order_relaxed);
     }
 }
 
-void TeskReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void TeskReverbProcessor::followParameters()
 {
-    juce::ScopedNoDenormals noDenormals;
-    const int numSamples = buffer.getNumSamples();
-
-    if (buffer.getNumChannels() < 2 || ! prepared)
-    {
-        buffer.clear();
-        return;
-    }
-
     for (int i = 0; i < tesk::numParams; ++i)
     {
         const auto p = static_cast<Param> (i);
@@ -184,13 +180,27 @@ void TeskReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
             engine.paramsDirty = true;
         }
     }
+    dryGain.setTargetValue (dryTargetOf (rawParams[Param::dryDb]->load(), rawParams[Param::dryOn]->load()));
+}
+
+void TeskReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int numSamples = buffer.getNumSamples();
+
+    if (buffer.getNumChannels() < 2 || ! prepared)
+    {
+        buffer.clear();
+        return;
+    }
+
+    if (parametersMoved.exchange (false, std::memory_order_acq_rel))
+        followParameters();
 
     if (getTotalNumInputChannels() < 2 && numSamples > 0)
         buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
 
     raisePeaks (inPeak, buffer);
-
-    dryGain.setTargetValue (dryTargetOf (rawParams[Param::dryDb]->load(), rawParams[Param::dryOn]->load()));
 
     float* const channels[2] = { buffer.getWritePointer (0), buffer.getWritePointer (1) };
     for (int start = 0; start < numSamples; start += maxChunk)

@@ -63,6 +63,9 @@ public:
     std::array<std::atomic<float>, 2> outPeak {};
     tesk::Engine engine;
     std::array<std::atomic<float>*, tesk::numParams> rawParams {};
+    /** Set whenever a parameter may have moved; the audio thread scans the parameters only then.
+        Whoever stores into rawParams directly, not through the parameter, sets it too. */
+    std::atomic<bool> parametersMoved { true };
     std::array<float, tesk::numParams> lastValues {};
     int maxChunk = 512;
     bool prepared = false;
@@ -80,7 +83,19 @@ private:
     // lock. processBlock never takes it.
     juce::CriticalSection engineLock;
 
+    /** Raises parametersMoved on every change of any parameter, from whatever thread it comes. */
+    struct MoveFlag : juce::AudioProcessorParameter::Listener
+    {
+        std::atomic<bool>& moved;
+        explicit MoveFlag (std::atomic<bool>& flag) : moved (flag) {}
+        void parameterValueChanged (int, float) override { moved.store (true, std::memory_order_release); }
+        void parameterGestureChanged (int, bool) override {}
+    };
+    MoveFlag moveFlag { parametersMoved };
+
     bool asyncParamsChanged() const;
+    /** Takes over the parameters the audio thread follows itself (all but quality and precision). */
+    void followParameters();
     /** Records p's raw value as taken over and stores its engine value; a changed
         quality or precision re-allocates a prepared engine at once. */
     void takeOver (tesk::Param p);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 using tesk::Param;
@@ -148,5 +150,68 @@ TEST (EngineFrame, NonFiniteInputDoesNotPoisonTheReverb)
         engine.process (next.in(), next.out(), 256);
         for (int i = 1; i < 256; ++i)
             ASSERT_TRUE (std::isfinite (next.left[static_cast<size_t> (i)]) && std::isfinite (next.right[static_cast<size_t> (i)]));
+    }
+}
+
+// The network's state stays in its run across host blocks until the mapping or a reset ends it:
+// whatever the host block size, a change of parameters and a reset at the same sample give the
+// same output, bit for bit, as a run ended after every block; after the reset the output is a fresh
+// engine's with the new values.
+TEST (EngineFrame, HostBlockSizeDoesNotChangeTheOutputAcrossChangesAndResets)
+{
+    constexpr int total = 12288, changeAt = 4096, resetAt = 8192;
+    const auto changeParams = [] (tesk::Engine& engine)
+    {
+        engine.params[Param::type] = 3;
+        engine.params[Param::decay] = 4;
+        engine.params[Param::size] = 70;
+        engine.paramsDirty = true;
+    };
+    const auto render = [&] (int bits, int block, bool changedFromTheStart, bool endRunEveryBlock = false)
+    {
+        tesk::Engine engine;
+        engine.params[Param::precision] = bits;
+        engine.params[Param::dryDb] = -6;
+        if (changedFromTheStart)
+            changeParams (engine);
+        engine.prepare (48000, block);
+        Stereo signal (total);
+        uint32_t seed = 7;
+        for (int i = 0; i < total; ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            signal.left[static_cast<size_t> (i)] = static_cast<float> (seed >> 8) / 16777216.0f - 0.5f;
+            signal.right[static_cast<size_t> (i)] = i % 300 == 0 ? 0.7f : 0.0f;
+        }
+        for (int start = 0; start < total; start += block)
+        {
+            if (start == changeAt)
+                changeParams (engine);
+            if (start == resetAt)
+                engine.reset();
+            if (endRunEveryBlock)
+            {
+                if (engine.coreF != nullptr)
+                    engine.coreF->endRun();
+                if (engine.coreD != nullptr)
+                    engine.coreD->endRun();
+            }
+            float* const chans[2] = { signal.left.data() + start, signal.right.data() + start };
+            engine.process (chans, chans, block);
+        }
+        return signal;
+    };
+    for (const int bits : { 32, 64 })
+    {
+        const auto reference = render (bits, 512, false, true);
+        const auto fresh = render (bits, 512, true);
+        EXPECT_TRUE (std::equal (reference.left.begin() + resetAt, reference.left.end(), fresh.left.begin() + resetAt))
+            << bits << "-bit: the new values did not all reach the network";
+        for (const int block : { 1, 16, 64, 512 })
+        {
+            const auto blocks = render (bits, block, false);
+            EXPECT_EQ (blocks.left, reference.left) << bits << "-bit, blocks of " << block;
+            EXPECT_EQ (blocks.right, reference.right) << bits << "-bit, blocks of " << block;
+        }
     }
 }

@@ -98,6 +98,52 @@ TEST (ProcessorParameters, NonFiniteHostValueNeverReachesTheEngine)
         ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)));
 }
 
+// The audio thread scans the parameters only after a change was flagged: a move through the
+// host's parameter must never be missed, whichever parameter and however many blocks later.
+TEST (ProcessorParameters, EveryMoveBetweenBlocksReachesTheEngineInTheNextBlock)
+{
+    TeskReverbProcessor p;
+    p.prepareToPlay (48000, 16);
+    auto buffer = constantBlock (16, 0.1f, 0.1f);
+    for (int b = 0; b < 4; ++b)
+        process (p, buffer); // nothing moved: these blocks skip the scan
+    for (int i = 0; i < tesk::numParams; ++i)
+    {
+        const auto id = static_cast<Param> (i);
+        if (id == Param::quality || id == Param::precision || id == Param::dryDb || id == Param::dryOn)
+            continue; // the message thread's, or never the engine's
+        auto& param = parameter (p, id);
+        const float moved = param.getValue() < 0.5f ? 0.8f : 0.2f;
+        param.setValueNotifyingHost (moved);
+        process (p, buffer);
+        EXPECT_EQ (p.engine.params[i], TeskReverbProcessor::engineValueOf (id, param.convertFrom0to1 (moved)))
+            << tesk::paramInfo (id).id;
+        process (p, buffer);
+    }
+
+    // The plug-in wrappers that write the value the processor reads raise the flag themselves.
+    p.rawParams[Param::decay]->store (7.0f);
+    p.parametersMoved = true;
+    process (p, buffer);
+    EXPECT_EQ (p.engine.params[Param::decay], TeskReverbProcessor::engineValueOf (Param::decay, 7.0f));
+}
+
+// The dry level follows its parameters only through the same scan.
+TEST (ProcessorParameters, DryLevelMoveIsHeardAfterTheFlag)
+{
+    TeskReverbProcessor p;
+    p.prepareToPlay (48000, 16);
+    setPlain (p, Param::wetOn, 0.0f);
+    auto buffer = constantBlock (16, 0.5f, 0.5f);
+    for (int b = 0; b < 200; ++b)
+        buffer = constantBlock (16, 0.5f, 0.5f), process (p, buffer);
+    EXPECT_NEAR (buffer.getSample (0, 15), 0.5f, 2e-3f);
+    setPlain (p, Param::dryDb, -6.0f);
+    for (int b = 0; b < 200; ++b)
+        buffer = constantBlock (16, 0.5f, 0.5f), process (p, buffer);
+    EXPECT_NEAR (buffer.getSample (0, 15), 0.5f * std::pow (10.0f, -6.0f / 20.0f), 2e-3f);
+}
+
 TEST (ProcessorBlocks, SilentAndUnmeteredBeforePrepare)
 {
     TeskReverbProcessor p;
