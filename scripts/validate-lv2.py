@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Validates the Turtle files of a built LV2 bundle with sord_validate against
-the LV2 specification's own schema files, the ones Debian's lv2-dev installs.
+the LV2 standard's own schema files, the ones Debian's lv2-dev installs.
 Other vendors' bundles installed next to them (Ardour's, Calf's...) are not
 schemas and are left out. Any error fails.
 
@@ -13,7 +13,7 @@ import sys
 
 
 def schema_files():
-    """The .ttl files of the lv2-dev package under /usr/lib/lv2 (the specification bundles and schemas.lv2)."""
+    """The .ttl files of the lv2-dev package under /usr/lib/lv2 (the LV2 core and extension bundles and schemas.lv2)."""
     listing = subprocess.run(["dpkg-query", "-L", "lv2-dev"], stdout=subprocess.PIPE, text=True, check=False).stdout
     return sorted(p for p in listing.splitlines()
                   if p.startswith("/usr/lib/lv2/") and p.endswith(".ttl") and pathlib.Path(p).is_file())
