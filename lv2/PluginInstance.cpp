@@ -116,9 +116,7 @@ void PluginInstance::applyControlPorts()
         const float normalised = normalisedOf (static_cast<Param> (i), target, v);
         if (normalised == target.getValue())
             continue;
-        target.setValue (normalised);
-        reverb->rawParams[i]->store (target.convertFrom0to1 (normalised));
-        reverb->parametersMoved.store (true, std::memory_order_release);
+        reverb->moveParameterFromAudioThread (static_cast<Param> (i), normalised);
         unheard[i] = true;
     }
 }

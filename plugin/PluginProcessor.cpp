@@ -183,6 +183,17 @@ void TeskReverbProcessor::followParameters()
     dryGain.setTargetValue (dryTargetOf (rawParams[Param::dryDb]->load(), rawParams[Param::dryOn]->load()));
 }
 
+void TeskReverbProcessor::moveParameterFromAudioThread (Param p, float normalised)
+{
+    auto& parameter = *getParameters()[static_cast<int> (p)]; // the layout holds them in table order
+    parameter.setValue (normalised);
+    // The state tree's copy, which rawParams points at, follows only on a
+    // value-changed message; the engine reads it, so it is written here too.
+    rawParams[static_cast<size_t> (p)]->store (
+        static_cast<juce::RangedAudioParameter&> (parameter).convertFrom0to1 (normalised));
+    parametersMoved.store (true, std::memory_order_release);
+}
+
 void TeskReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;

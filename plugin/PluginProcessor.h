@@ -43,6 +43,11 @@ public:
     /** Restores a state blob as setStateInformation does; false (and nothing
         changed) when the blob is not a state this processor wrote. */
     bool restoreState (const void* data, int size);
+
+    /** Moves parameter p to normalised from the audio thread, without allocating or
+        locking: it plays in the next block, while its listeners hear of it only when
+        the caller later sends the parameter's value-changed message. */
+    void moveParameterFromAudioThread (tesk::Param p, float normalised);
     bool isBusesLayoutSupported (const BusesLayout&) const override;
 
     void parameterChanged (const juce::String&, float) override;
@@ -63,8 +68,7 @@ public:
     std::array<std::atomic<float>, 2> outPeak {};
     tesk::Engine engine;
     std::array<std::atomic<float>*, tesk::numParams> rawParams {};
-    /** Set whenever a parameter may have moved; the audio thread scans the parameters only then.
-        Whoever stores into rawParams directly, not through the parameter, sets it too. */
+    /** Set whenever a parameter may have moved; the audio thread scans the parameters only then. */
     std::atomic<bool> parametersMoved { true };
     std::array<float, tesk::numParams> lastValues {};
     int maxChunk = 512;

@@ -121,11 +121,11 @@ TEST (ProcessorParameters, EveryMoveBetweenBlocksReachesTheEngineInTheNextBlock)
         process (p, buffer);
     }
 
-    // The plug-in wrappers that write the value the processor reads raise the flag themselves.
-    p.rawParams[Param::decay]->store (7.0f);
-    p.parametersMoved = true;
+    // A wrapper's move from the audio thread, which tells no listener.
+    auto& decay = parameter (p, Param::decay);
+    p.moveParameterFromAudioThread (Param::decay, decay.convertTo0to1 (7.0f));
     process (p, buffer);
-    EXPECT_EQ (p.engine.params[Param::decay], TeskReverbProcessor::engineValueOf (Param::decay, 7.0f));
+    EXPECT_EQ (p.engine.params[Param::decay], TeskReverbProcessor::engineValueOf (Param::decay, decay.convertFrom0to1 (decay.convertTo0to1 (7.0f))));
 }
 
 // The dry level follows its parameters only through the same scan.
