@@ -14,11 +14,8 @@ juce::String settingsFileProblem (const juce::File& file)
     if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0)
         return {}; // none yet: the app writes one
 
-    const auto read = readSmallFile (file, maxPresetFileBytes);
-    if (! read.ok())
-        return read.error;
     juce::String why;
-    const auto root = parseXmlFileBytes (read.bytes, &why);
+    const auto root = parseXmlFile (file, &why);
     if (root == nullptr)
         return why;
 
