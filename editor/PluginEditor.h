@@ -2,8 +2,10 @@
 
 #include "editor/ControlTips.h"
 #include "editor/EditSession.h"
+#include "editor/ImpulseView.h"
+#include "editor/LevelMeter.h"
 #include "editor/TeskLookAndFeel.h"
-#include "editor/Views.h"
+#include "editor/ToneView.h"
 #include "editor/Widgets.h"
 #include "plugin/PluginProcessor.h"
 
@@ -120,7 +122,7 @@ public:
 
     tui::ImpulseView impulseView;
     tui::ToneView toneView;
-    tui::Meter inMeter, outMeter;
+    tui::LevelMeter inMeter, outMeter;
 
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> typeAttachment, qualityAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> precisionAttachment, dryOnAttachment,

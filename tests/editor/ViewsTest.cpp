@@ -1,5 +1,7 @@
+#include "editor/ImpulseView.h"
+#include "editor/LevelMeter.h"
 #include "editor/TeskLookAndFeel.h"
-#include "editor/Views.h"
+#include "editor/ToneView.h"
 #include "plugin/PluginProcessor.h"
 
 #include "support/MessageLoop.h"
@@ -407,7 +409,7 @@ TEST_F (ViewsTest, MeterTakesThePeaksAndReleasesBy085PerTick)
     std::array<std::atomic<float>, 2> peaks {};
     peaks[0] = 0.5f;
     peaks[1] = 1.0f;
-    tui::Meter meter (peaks.data(), "In");
+    tui::LevelMeter meter (peaks.data(), "In");
 
     meter.timerCallback();
     EXPECT_FLOAT_EQ (meter.level (0), 0.5f);
@@ -430,7 +432,7 @@ TEST_F (ViewsTest, MeterAtFullScaleDrawsARedTop)
     std::array<std::atomic<float>, 2> peaks {};
     peaks[0] = 1.0f;
     peaks[1] = 0.99f;
-    tui::Meter meter (peaks.data(), "Out");
+    tui::LevelMeter meter (peaks.data(), "Out");
     meter.setSize (36, 182); // bars 166 px high, 16 bw
     meter.timerCallback();
 
@@ -445,7 +447,7 @@ TEST_F (ViewsTest, MeterAtFullScaleDrawsARedTop)
 
 TEST_F (ViewsTest, MetersMoveWithTheProcessorsSignal)
 {
-    tui::Meter in (processor.inPeak.data(), "In"), out (processor.outPeak.data(), "Out");
+    tui::LevelMeter in (processor.inPeak.data(), "In"), out (processor.outPeak.data(), "Out");
     processor.prepareToPlay (48000, 512);
 
     juce::AudioBuffer<float> buffer (2, 512);

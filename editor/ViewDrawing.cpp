@@ -1,0 +1,26 @@
+#include "editor/ViewDrawing.h"
+
+#include "editor/TeskLookAndFeel.h"
+#include "engine/Params.h"
+#include "plugin/ParameterText.h"
+
+namespace tui
+{
+
+juce::String decayText (double seconds) { return tx::format (tesk::Param::decay, seconds); }
+
+void fillPanel (juce::Graphics& g, juce::Component& c)
+{
+    g.setColour (C::well);
+    g.fillRoundedRectangle (0.0f, 0.0f, (float) c.getWidth(), (float) c.getHeight(), 12.0f);
+    g.setColour (C::line);
+    g.drawRoundedRectangle (c.getLocalBounds().toFloat().reduced (0.5f), 12.0f, 1.0f);
+}
+
+void drawGridLine (juce::Graphics& g, int x, float top, float bottom)
+{
+    g.setColour (C::line.withAlpha ((juce::uint8) 0x99));
+    g.drawVerticalLine (x, top, bottom);
+}
+
+} // namespace tui
