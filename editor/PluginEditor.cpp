@@ -14,7 +14,6 @@ namespace
 {
 using tui::EditorSize::baseHeight;
 using tui::EditorSize::baseWidth;
-constexpr int numRoomTypes = 13;
 const juce::String presetExtension { ".teskpreset" };
 const juce::String updateTooltip { "A new version of TeskReverb is available. Click to download it." };
 
@@ -31,32 +30,35 @@ juce::Rectangle<int> cardInterior (const juce::Component& card)
 }
 
 int wrapIndex (int index, int count) { return ((index % count) + count) % count; }
+
+/** The host parameter id of p, from the parameter table. */
+juce::String idOf (Param p) { return tesk::paramInfo (p).id; }
 } // namespace
 
 TeskReverbEditor::TeskReverbEditor (TeskReverbProcessor& p)
     : juce::AudioProcessorEditor (p),
       processor (p),
       session (p.editSession),
-      sizeKnob (p.apvts, "size", "Size", false),
-      widthKnob (p.apvts, "width", "Width", false),
-      diffusionKnob (p.apvts, "diffusion", "Diffusion", false),
-      densityKnob (p.apvts, "density", "Density", false),
-      decayKnob (p.apvts, "decay", "Decay", true),
-      predelayKnob (p.apvts, "predelay", "Predelay", false),
-      attackKnob (p.apvts, "attack", "Attack", false),
-      spreadKnob (p.apvts, "spread", "Spread", false),
-      ratioLoKnob (p.apvts, "ratio_lo", "Low", false),
-      ratioMidKnob (p.apvts, "ratio_mid", "Mid", false),
-      ratioHiKnob (p.apvts, "ratio_hi", "High", false),
-      xoverLoKnob (p.apvts, "xover_lo", "Low / Mid", false),
-      xoverHiKnob (p.apvts, "xover_hi", "Mid / High", false),
-      echoIntKnob (p.apvts, "echo_int", "Echo", false),
-      echoSizeKnob (p.apvts, "echo_size", "Echo Size", false),
-      modulationKnob (p.apvts, "modulation", "Modulation", false),
-      loCutKnob (p.apvts, "locut", "Lo Cut", false),
-      hiCutKnob (p.apvts, "hicut", "Hi Cut", false),
-      dryKnob (p.apvts, "dry_db", "Dry", false),
-      wetKnob (p.apvts, "wet_db", "Wet", false),
+      sizeKnob (p.apvts, Param::size, "Size", false),
+      widthKnob (p.apvts, Param::width, "Width", false),
+      diffusionKnob (p.apvts, Param::diffusion, "Diffusion", false),
+      densityKnob (p.apvts, Param::density, "Density", false),
+      decayKnob (p.apvts, Param::decay, "Decay", true),
+      predelayKnob (p.apvts, Param::predelay, "Predelay", false),
+      attackKnob (p.apvts, Param::attack, "Attack", false),
+      spreadKnob (p.apvts, Param::spread, "Spread", false),
+      ratioLoKnob (p.apvts, Param::ratioLo, "Low", false),
+      ratioMidKnob (p.apvts, Param::ratioMid, "Mid", false),
+      ratioHiKnob (p.apvts, Param::ratioHi, "High", false),
+      xoverLoKnob (p.apvts, Param::xoverLo, "Low / Mid", false),
+      xoverHiKnob (p.apvts, Param::xoverHi, "Mid / High", false),
+      echoIntKnob (p.apvts, Param::echoInt, "Echo", false),
+      echoSizeKnob (p.apvts, Param::echoSize, "Echo Size", false),
+      modulationKnob (p.apvts, Param::modulation, "Modulation", false),
+      loCutKnob (p.apvts, Param::loCut, "Lo Cut", false),
+      hiCutKnob (p.apvts, Param::hiCut, "Hi Cut", false),
+      dryKnob (p.apvts, Param::dryDb, "Dry", false),
+      wetKnob (p.apvts, Param::wetDb, "Wet", false),
       impulseView (p),
       toneView (p.apvts),
       inMeter (p.inPeak.data(), "In"),
@@ -82,15 +84,15 @@ TeskReverbEditor::TeskReverbEditor (TeskReverbProcessor& p)
     using ComboAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
     auto& state = p.apvts;
-    if (auto* type = state.getParameter ("type"))
+    if (auto* type = state.getParameter (idOf (Param::type)))
         typeBox.addItemList (type->getAllValueStrings(), 1);
-    typeAttachment = std::make_unique<ComboAttachment> (state, "type", typeBox);
-    if (auto* quality = state.getParameter ("quality"))
+    typeAttachment = std::make_unique<ComboAttachment> (state, idOf (Param::type), typeBox);
+    if (auto* quality = state.getParameter (idOf (Param::quality)))
         qualityBox.addItemList (quality->getAllValueStrings(), 1);
-    qualityAttachment = std::make_unique<ComboAttachment> (state, "quality", qualityBox);
-    precisionAttachment = std::make_unique<ButtonAttachment> (state, "precision", precisionToggle);
-    dryOnAttachment = std::make_unique<ButtonAttachment> (state, "dry_on", dryToggle);
-    wetOnAttachment = std::make_unique<ButtonAttachment> (state, "wet_on", wetToggle);
+    qualityAttachment = std::make_unique<ComboAttachment> (state, idOf (Param::quality), qualityBox);
+    precisionAttachment = std::make_unique<ButtonAttachment> (state, idOf (Param::precision), precisionToggle);
+    dryOnAttachment = std::make_unique<ButtonAttachment> (state, idOf (Param::dryOn), dryToggle);
+    wetOnAttachment = std::make_unique<ButtonAttachment> (state, idOf (Param::wetOn), wetToggle);
 
     typePrev.onClick = [this] { stepType (-1); };
     typeNext.onClick = [this] { stepType (+1); };
@@ -480,11 +482,11 @@ void TeskReverbEditor::refreshUpdateNotice()
 
 void TeskReverbEditor::stepType (int delta)
 {
-    auto* p = processor.apvts.getParameter ("type");
+    auto* p = processor.apvts.getParameter (idOf (Param::type));
     if (p == nullptr)
         return;
     const int current = (int) std::lround (p->convertFrom0to1 (p->getValue()));
-    const int next = wrapIndex (current + delta, numRoomTypes);
+    const int next = wrapIndex (current + delta, tesk::numRoomTypes);
     p->beginChangeGesture();
     p->setValueNotifyingHost (p->convertTo0to1 ((float) next));
     p->endChangeGesture();

@@ -47,7 +47,7 @@ public:
     void undo();
     void redo();
 
-    /** Steps the room type by delta, wrapping around the 13 types. */
+    /** Steps the room type by delta, wrapping around all the room types. */
     void stepType (int delta);
 
     // Preset row. The dialogs only collect input and call these.

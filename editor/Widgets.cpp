@@ -12,10 +12,10 @@ namespace
 constexpr int captionHeight = 18;
 } // namespace
 
-Knob::Knob (juce::AudioProcessorValueTreeState& state, const juce::String& paramId, const juce::String& labelText,
-            bool isBig)
+Knob::Knob (juce::AudioProcessorValueTreeState& state, tesk::Param param, const juce::String& labelText, bool isBig)
     : label (labelText), big (isBig)
 {
+    const juce::String paramId { tesk::paramInfo (param).id };
     slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 96, 18);
     slider.setRotaryParameters (1.25f * juce::MathConstants<float>::pi, 2.75f * juce::MathConstants<float>::pi, true);

@@ -3,6 +3,8 @@
 // The editor's small building blocks: the captioned parameter knob, the
 // titled card behind a group of controls, and the logo mark.
 
+#include "engine/Params.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -15,9 +17,8 @@ namespace tui
 class Knob : public juce::Component
 {
 public:
-    /** A knob for parameter paramId; big selects the larger caption and finer dragging. */
-    Knob (juce::AudioProcessorValueTreeState& state, const juce::String& paramId, const juce::String& labelText,
-          bool big);
+    /** A knob for parameter param; big selects the larger caption and finer dragging. */
+    Knob (juce::AudioProcessorValueTreeState& state, tesk::Param param, const juce::String& labelText, bool big);
 
     void resized() override;
     void paint (juce::Graphics&) override;
