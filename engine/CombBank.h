@@ -9,9 +9,13 @@
 #include "engine/Lanes.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace tesk::detail
 {
+
+/** Combs per channel the bank holds. */
+constexpr int maxCombsPerChannel = 22;
 
 /** A comb of the bank: fed from a tank-line tap, damped in three bands. */
 template <typename T>
@@ -32,7 +36,7 @@ struct Comb
 template <typename T>
 struct CombLanes
 {
-    static constexpr int capacity = 22;
+    static constexpr int capacity = maxCombsPerChannel;
 
     int count = 0; // active combs
     int index[capacity] = {};
@@ -51,7 +55,7 @@ struct CombLanes
 
     /** Takes over the first numA combs of group A (records 0 to groupB - 1) and the first numB of
         group B (records from groupB on); the sign of each sum alternates with the record index. */
-    void fill (Comb<T> (&combs)[capacity], int numA, int groupB, int numB)
+    void fill (Comb<T> (&combs)[maxCombsPerChannel], int numA, int groupB, int numB)
     {
         count = 0; // the slots past count are never read
         for (int j = 0; j < std::min (numA, groupB); ++j)
@@ -61,7 +65,7 @@ struct CombLanes
     }
 
     /** Hands the write positions and band states back to the records. */
-    void store (Comb<T> (&combs)[capacity]) const
+    void store (Comb<T> (&combs)[maxCombsPerChannel]) const
     {
         for (int n = 0; n < count; ++n)
         {
@@ -91,7 +95,7 @@ struct CombLanes
     }
 
 private:
-    void take (Comb<T> (&combs)[capacity], int j)
+    void take (Comb<T> (&combs)[maxCombsPerChannel], int j)
     {
         auto& c = combs[j];
         const int n = count++;
@@ -176,8 +180,9 @@ private:
         load (sg, sign);
         load (lo, low);
         load (mi, mid);
-        T* line[W];
-        int size[W], rd[W], wr[W], fd[W];
+        constexpr auto lanes = static_cast<std::size_t> (W);
+        T* line[lanes];
+        int size[lanes], rd[lanes], wr[lanes], fd[lanes];
         for (int l = 0; l < W; ++l)
         {
             const int n = first + l;

@@ -52,7 +52,7 @@ struct Core
     static constexpr int maxStages = 5;
     static constexpr int maxDiffusers = 4;
     static constexpr int maxTaps = 42;
-    static constexpr int maxCombs = CombLanes<T>::capacity;
+    static constexpr int maxCombs = maxCombsPerChannel;
     static constexpr int groupBStart = 16;
     static constexpr int maxOutDiffusers = 8;
     static constexpr int eqSections = 7;

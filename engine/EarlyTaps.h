@@ -26,7 +26,7 @@ struct EarlyTap
 
 /** The early taps during a run of ticks: runs of four consecutive plain taps (each reading a line
     being written, of one channel) are planned once per run and summed in one pass each. */
-template <typename T, int maxTaps, int maxStages>
+template <typename T, std::size_t maxTaps, std::size_t maxStages>
 struct EarlyTapPlan
 {
     typedef DelayLine<T> HistoryLines[maxStages][2];
