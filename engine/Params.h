@@ -37,7 +37,8 @@ const char* typeName (int n);
 constexpr double precisionThreshold = 48.0;
 
 /** The value an engine stores for plain value x of p: non-finite becomes the default,
-    then clamped to the range; "type" and "quality" rounded half away from zero. */
+    then clamped to the range; "type" and "quality" rounded half away from zero;
+    "precision" becomes exactly 32 or 64. */
 double engineValue (Param p, double x);
 
 } // namespace tesk
