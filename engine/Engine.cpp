@@ -117,7 +117,7 @@ void Engine::prepare (double rate, int blockSize)
 void Engine::reallocate()
 {
     internalRate = internalRateFor (params[Param::quality]);
-    useDouble = params[Param::precision] > precisionThreshold;
+    useDouble = meansSixtyFourBit (params[Param::precision]);
 
     inResampler.prepare (roundRate (sampleRate), roundRate (internalRate));
     outResampler.prepare (roundRate (internalRate), roundRate (sampleRate));

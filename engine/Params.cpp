@@ -61,7 +61,7 @@ double engineValue (Param p, double x)
     if (p == Param::type || p == Param::quality)
         x = std::round (x);
     if (p == Param::precision)
-        x = x >= precisionThreshold ? 64.0 : 32.0;
+        x = meansSixtyFourBit (x) ? 64.0 : 32.0;
     return x;
 }
 

@@ -13,7 +13,7 @@ double plainFromHost (Param p, double v)
 double hostFromPlain (Param p, double x)
 {
     if (p == Param::precision)
-        return x >= precisionThreshold ? 1.0 : 0.0;
+        return meansSixtyFourBit (x) ? 1.0 : 0.0;
     return x;
 }
 

@@ -32,8 +32,7 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (Param p)
 
     if (p == Param::precision || p == Param::dryOn || p == Param::wetOn)
     {
-        const double threshold = p == Param::precision ? tesk::precisionThreshold : 0.5;
-        return std::make_unique<juce::AudioParameterBool> (pid, info.name, info.def >= threshold,
+        return std::make_unique<juce::AudioParameterBool> (pid, info.name, tesk::hostFromPlain (p, info.def) >= 0.5,
                                                            juce::AudioParameterBoolAttributes());
     }
 
