@@ -1,7 +1,3 @@
-// The parameter mapping: decay correction, tilt, width, early taps, cut
-// targets and the room's random sequence. Golden values are marked as such
-// (see GoldenValues.h for their regeneration); the rest are rules.
-
 #include "GoldenValues.h"
 #include "engine/Engine.h"
 #include "engine/MappingMath.h"
