@@ -23,11 +23,12 @@ using golden::exact;
 
 // The reference bank at the defaults (room 0, size 40 m, density 80 %,
 // diffusion 70 %, decay 1.8 s, 32-bit core) at 44100 Hz. Source: the design's
-// reference values, rounded as it gives them; this test has held the engine to them
-// since commit eae0a3b (the first complete mapping pass), and a regeneration
-// at commit 934ac10 (Release, GCC 12.2, x86-64) gave the same delays and taps
-// and input gains within a tenth of their tolerance. Delays and taps are
-// exact; the float input gains are held to their printed digits.
+// reference values, rounded as it gives them; this test has held the engine
+// to them since commit eae0a3b (the first complete mapping pass), and a
+// regeneration at commits 934ac10 and ff8b45f (Release, GCC 12.2, x86-64)
+// gave the same counts, delays and taps and input gains of 0.1799609 and
+// 0.04128506. Delays and taps are exact; the float input gains are held to
+// their printed digits.
 const golden::Row defaultBank[] = {
     TESK_GOLDEN (engine.coreF->numCombsA, 8, exact),
     TESK_GOLDEN (engine.coreF->numCombsB, 6, exact),

@@ -36,10 +36,11 @@ using golden::exact;
 
 // Golden values of a 64-bit engine at the defaults (room 0, size 40 m, decay
 // 1.8 s, all ratios 1, the shipped tilt constants) at 44100 Hz. Source: the
-// design's reference values, rounded as it gives them (hence the tolerances);
-// these tests have held the engine to them since commit 6b04f4a (the first mapping tests),
-// and a regeneration at commit 934ac10 (Release, GCC 12.2, x86-64) printed
-// 1.83665, 1.152959, -0.06917757 and -0.16.
+// design's reference values, rounded as it gives them (hence the
+// tolerances); these tests have held the engine to them since commit 6b04f4a
+// (the first mapping tests), and a regeneration at commits 934ac10 and
+// ff8b45f (Release, GCC 12.2, x86-64) printed 1.83665, 1.152959, -0.06917757
+// and -0.16.
 const golden::Row defaultDecay[] = {
     TESK_GOLDEN (engine.effectiveDecay, 1.8367, 5e-5),
 };
