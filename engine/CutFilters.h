@@ -8,6 +8,7 @@
 #include "engine/OutputFilters.h"
 #include "engine/Sections.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tesk::detail
@@ -110,6 +111,31 @@ struct CutFilters
         return b;
     }
 
+    /** Both channels over m frames in place, as m frames of glideStep(), process() of each channel
+        and crossFade() would: split where a glide step falls, and within each stretch the
+        cross-fade amounts worked out first (they do not depend on the signal), then each channel's
+        cascade over all its frames. */
+    void processBlock (T* left, T* right, int m, double rate)
+    {
+        for (int t = 0; t < m;)
+        {
+            glideStep (rate);
+            const int quiet = std::min (m - t - 1, 31 - glideTick); // frames before the next glide step
+            glideTick += quiet;
+            const int run = 1 + quiet;
+            double loMix[32], hiMix[32];
+            for (int u = 0; u < run; ++u)
+            {
+                loMix[u] = loCutMix;
+                hiMix[u] = hiCutMix;
+                crossFade();
+            }
+            processChannel (0, left + t, loMix, hiMix, run);
+            processChannel (1, right + t, loMix, hiMix, run);
+            t += run;
+        }
+    }
+
     /** Moves the cross-fades toward their targets, snapping within 0.00001. */
     void crossFade()
     {
@@ -144,6 +170,34 @@ struct CutFilters
     }
 
 private:
+    /** One channel's lo-cut and hi-cut over n frames in place, with each frame's cross-fade amounts. */
+    void processChannel (int ch, T* b, const double* loMix, const double* hiMix, int n)
+    {
+        auto hp1 = loCutHp1[ch];
+        auto hp2 = loCutHp2[ch];
+        auto lp1 = hiCutLp1[ch];
+        auto lp2 = hiCutLp2[ch];
+        for (int u = 0; u < n; ++u)
+        {
+            T x = b[u];
+            if (loMix[u] > 0)
+            {
+                const T y = hp2.process (hp1.process (x));
+                x = x + static_cast<T> (loMix[u]) * (y - x);
+            }
+            if (hiMix[u] > 0)
+            {
+                const T y = lp2.process (lp1.process (x));
+                x = x + static_cast<T> (hiMix[u]) * (y - x);
+            }
+            b[u] = x;
+        }
+        loCutHp1[ch] = hp1;
+        loCutHp2[ch] = hp2;
+        hiCutLp1[ch] = lp1;
+        hiCutLp2[ch] = lp2;
+    }
+
     static void store (OnePole<T>& s, const OnePoleCoefficients& c)
     {
         s.b0 = static_cast<T> (c.b0);

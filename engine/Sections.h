@@ -5,6 +5,9 @@
 
 #include "engine/Lanes.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace tesk::detail
 {
 
@@ -84,5 +87,33 @@ struct PairSection
         return y;
     }
 };
+
+/** N pair sections in series over m frames in place. The sections run as a wavefront: step i
+    takes section k over frame i - k, so that the sections' recursions, independent of each other
+    within a step, overlap in the processor; every section still sees its frames in order, each
+    after the section before it, so every value is the one frame-by-frame filtering gives. */
+template <typename T, std::size_t N>
+void cascadeBlock (PairSection<T> (&sections)[N], Pair<T>* z, int m)
+{
+    constexpr int n = static_cast<int> (N);
+    PairSection<T> s[N]; // kept out of memory the frames are written to
+    for (int k = 0; k < n; ++k)
+        s[k] = sections[k];
+    const auto someSections = [&s, z, m] (int i) // step i while frames enter or leave
+    {
+        for (int k = std::max (0, i - m + 1); k <= std::min (n - 1, i); ++k)
+            z[i - k] = s[k].process (z[i - k]);
+    };
+    int i = 0;
+    for (; i < std::min (n - 1, m); ++i)
+        someSections (i);
+    for (; i < m; ++i)
+        for (int k = 0; k < n; ++k)
+            z[i - k] = s[k].process (z[i - k]);
+    for (; i < m + n - 1; ++i)
+        someSections (i);
+    for (int k = 0; k < n; ++k)
+        sections[k] = s[k];
+}
 
 } // namespace tesk::detail
