@@ -113,8 +113,8 @@ struct CutFilters
 
     /** Both channels over m frames in place, as m frames of glideStep(), process() of each channel
         and crossFade() would: split where a glide step falls, and within each stretch the
-        cross-fade amounts worked out first (they do not depend on the signal), then each channel's
-        cascade over all its frames. */
+        cross-fade amounts worked out first (they do not depend on the signal), then the cascades
+        over all its frames, both channels side by side. */
     void processBlock (T* left, T* right, int m, double rate)
     {
         for (int t = 0; t < m;)
@@ -130,8 +130,7 @@ struct CutFilters
                 hiMix[u] = hiCutMix;
                 crossFade();
             }
-            processChannel (0, left + t, loMix, hiMix, run);
-            processChannel (1, right + t, loMix, hiMix, run);
+            processPairs (left + t, right + t, loMix, hiMix, run);
             t += run;
         }
     }
@@ -170,32 +169,36 @@ struct CutFilters
     }
 
 private:
-    /** One channel's lo-cut and hi-cut over n frames in place, with each frame's cross-fade amounts. */
-    void processChannel (int ch, T* b, const double* loMix, const double* hiMix, int n)
+    /** Both channels' lo-cut and hi-cut over n frames in place, side by side, with each frame's
+        cross-fade amounts. */
+    void processPairs (T* left, T* right, const double* loMix, const double* hiMix, int n)
     {
-        auto hp1 = loCutHp1[ch];
-        auto hp2 = loCutHp2[ch];
-        auto lp1 = hiCutLp1[ch];
-        auto lp2 = hiCutLp2[ch];
+        PairOnePole<T> hp1, lp1, lp2;
+        PairSection<T> hp2;
+        hp1.load (loCutHp1[0], loCutHp1[1]);
+        hp2.load (loCutHp2[0], loCutHp2[1]);
+        lp1.load (hiCutLp1[0], hiCutLp1[1]);
+        lp2.load (hiCutLp2[0], hiCutLp2[1]);
         for (int u = 0; u < n; ++u)
         {
-            T x = b[u];
+            Pair<T> x = { left[u], right[u] };
             if (loMix[u] > 0)
             {
-                const T y = hp2.process (hp1.process (x));
+                const Pair<T> y = hp2.process (hp1.process (x));
                 x = x + static_cast<T> (loMix[u]) * (y - x);
             }
             if (hiMix[u] > 0)
             {
-                const T y = lp2.process (lp1.process (x));
+                const Pair<T> y = lp2.process (lp1.process (x));
                 x = x + static_cast<T> (hiMix[u]) * (y - x);
             }
-            b[u] = x;
+            left[u] = x[0];
+            right[u] = x[1];
         }
-        loCutHp1[ch] = hp1;
-        loCutHp2[ch] = hp2;
-        hiCutLp1[ch] = lp1;
-        hiCutLp2[ch] = lp2;
+        hp1.store (loCutHp1[0], loCutHp1[1]);
+        hp2.store (loCutHp2[0], loCutHp2[1]);
+        lp1.store (hiCutLp1[0], hiCutLp1[1]);
+        lp2.store (hiCutLp2[0], hiCutLp2[1]);
     }
 
     static void store (OnePole<T>& s, const OnePoleCoefficients& c)

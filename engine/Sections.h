@@ -51,6 +51,41 @@ struct Biquad
     void clear() { s1 = s2 = T (0); }
 };
 
+/** Two OnePoles, one per channel, as one section on left/right pairs: the same arithmetic lane by lane. */
+template <typename T>
+struct PairOnePole
+{
+    Pair<T> b0, b1, a1, x1, y1;
+
+    /** Takes over the coefficients and memories of the left and right sections. */
+    void load (const OnePole<T>& l, const OnePole<T>& r)
+    {
+        b0 = Pair<T> { l.b0, r.b0 };
+        b1 = Pair<T> { l.b1, r.b1 };
+        a1 = Pair<T> { l.a1, r.a1 };
+        x1 = Pair<T> { l.x1, r.x1 };
+        y1 = Pair<T> { l.y1, r.y1 };
+    }
+
+    /** Hands the memories back to the left and right sections. */
+    void store (OnePole<T>& l, OnePole<T>& r) const
+    {
+        l.x1 = x1[0];
+        l.y1 = y1[0];
+        r.x1 = x1[1];
+        r.y1 = y1[1];
+    }
+
+    /** Filters one frame. */
+    Pair<T> process (Pair<T> x)
+    {
+        const Pair<T> y = b0 * x + b1 * x1 - a1 * y1;
+        x1 = x;
+        y1 = y;
+        return y;
+    }
+};
+
 /** Two Biquads, one per channel, as one section on left/right pairs: the same arithmetic lane by lane. */
 template <typename T>
 struct PairSection
