@@ -2,6 +2,7 @@
 
 #include "editor/EditorSize.h"
 #include "engine/Params.h"
+#include "plugin/HostValue.h"
 #include "plugin/XmlReading.h"
 
 #include <algorithm>
@@ -607,11 +608,7 @@ std::unique_ptr<juce::XmlElement> TeskReverbEditor::createUserPresetElement (con
         const auto* raw = processor.apvts.getRawParameterValue (id);
         if (raw == nullptr)
             continue;
-        const double value = raw->load();
-        if (p == Param::precision)
-            preset->setAttribute (id, value >= 0.5 ? 64.0 : 32.0);
-        else
-            preset->setAttribute (id, value);
+        preset->setAttribute (id, tesk::plainFromHost (p, raw->load()));
     }
     return preset;
 }

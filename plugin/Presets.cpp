@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "engine/Params.h"
+#include "plugin/HostValue.h"
 #include "plugin/Utf8Text.h"
 #include "plugin/XmlReading.h"
 
@@ -117,9 +118,7 @@ std::optional<double> presetValue (const juce::XmlElement& preset, Param p)
         v = info.def;
     }
 
-    if (p == Param::precision)
-        return v >= tesk::precisionThreshold ? 1.0 : 0.0;
-    return v;
+    return tesk::hostFromPlain (p, v);
 }
 
 void setPlainValue (juce::RangedAudioParameter& parameter, double v)
