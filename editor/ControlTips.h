@@ -7,7 +7,7 @@
 
 #include <functional>
 
-namespace tui
+namespace tesk::editor
 {
 
 class ControlTips : public juce::TooltipWindow
@@ -24,4 +24,4 @@ private:
     std::function<juce::String (juce::Component&)> describe;
 };
 
-} // namespace tui
+} // namespace tesk::editor

@@ -1,6 +1,6 @@
 #include "editor/EditSession.h"
 
-namespace tui
+namespace tesk::editor
 {
 
 EditSession::EditSession (juce::AudioProcessorValueTreeState& state, Presets& library) : presets (library)
@@ -170,4 +170,4 @@ void EditSession::changed()
         onChange();
 }
 
-} // namespace tui
+} // namespace tesk::editor

@@ -18,7 +18,7 @@
 #include <functional>
 #include <vector>
 
-namespace tui
+namespace tesk::editor
 {
 
 class EditSession : private juce::AudioProcessorParameter::Listener
@@ -128,4 +128,4 @@ struct ScopedStep
     JUCE_DECLARE_NON_COPYABLE (ScopedStep)
 };
 
-} // namespace tui
+} // namespace tesk::editor

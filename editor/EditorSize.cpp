@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace tui::EditorSize
+namespace tesk::editor::EditorSize
 {
 namespace
 {
@@ -41,4 +41,4 @@ bool rememberScale (float scale)
     return root.writeTo (file);
 }
 
-} // namespace tui::EditorSize
+} // namespace tesk::editor::EditorSize

@@ -8,7 +8,7 @@
 
 #include <array>
 
-namespace tui::EditorSize
+namespace tesk::editor::EditorSize
 {
 
 constexpr int baseWidth = 1120, baseHeight = 680;
@@ -29,4 +29,4 @@ float rememberedScale();
 /** Saves scale for the next editor; false when the file cannot be written. */
 bool rememberScale (float scale);
 
-} // namespace tui::EditorSize
+} // namespace tesk::editor::EditorSize

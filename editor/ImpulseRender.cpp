@@ -9,7 +9,7 @@
 #include <cmath>
 #include <memory>
 
-namespace tui
+namespace tesk::editor
 {
 
 using tesk::Param;
@@ -133,4 +133,4 @@ std::optional<Render> render (const Snapshot& s, const std::function<bool()>& sh
 
 } // namespace impulse
 
-} // namespace tui
+} // namespace tesk::editor

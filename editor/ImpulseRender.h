@@ -15,7 +15,7 @@ namespace tesk
 struct Engine;
 }
 
-namespace tui
+namespace tesk::editor
 {
 
 /** What the impulse view renders and how. */
@@ -60,4 +60,4 @@ struct Render
 std::optional<Render> render (const Snapshot& s, const std::function<bool()>& shouldStop);
 } // namespace impulse
 
-} // namespace tui
+} // namespace tesk::editor

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tui
+namespace tesk::editor
 {
 
 using tesk::Param;
@@ -150,7 +150,7 @@ void drawTimeGrid (juce::Graphics& g, const ImpulsePlot& plot)
         const auto x = (int) (std::min (t / plot.length, 1.0) * plot.pw + ImpulsePlot::left);
         if (plot.ph > 0)
             drawGridLine (g, x, ImpulsePlot::top, plot.bottom());
-        g.setColour (C::dust);
+        g.setColour (Colours::dust);
         const auto text = (step < 1 ? juce::String (t, 1) : juce::String (juce::roundToInt (t))) + " s";
         g.drawText (text, juce::Rectangle<int> (x - 22, labelTop, 44, 14), juce::Justification::centred);
     }
@@ -165,10 +165,10 @@ void drawEnvelope (juce::Graphics& g, const ImpulsePlot& plot, const std::vector
     curve.lineTo (plot.xAt ((double) envelope.size() * 0.002), plot.bottom());
     curve.closeSubPath();
 
-    g.setGradientFill (juce::ColourGradient (C::flare.withAlpha ((juce::uint8) 0x8c), ImpulsePlot::left, ImpulsePlot::top,
-                                             C::flareDeep.withAlpha ((juce::uint8) 0x0f), ImpulsePlot::left, plot.bottom(), false));
+    g.setGradientFill (juce::ColourGradient (Colours::flare.withAlpha ((juce::uint8) 0x8c), ImpulsePlot::left, ImpulsePlot::top,
+                                             Colours::flareDeep.withAlpha ((juce::uint8) 0x0f), ImpulsePlot::left, plot.bottom(), false));
     g.fillPath (curve);
-    g.setColour (C::flare);
+    g.setColour (Colours::flare);
     g.strokePath (curve, juce::PathStrokeType (1.3f));
 }
 
@@ -188,7 +188,7 @@ void drawEarlyMarkers (juce::Graphics& g, const ImpulsePlot& plot, const std::ve
         return;
 
     const auto peak = peakOf (rawL, rawR, 0, n, 1e-9f);
-    g.setColour (C::ember);
+    g.setColour (Colours::ember);
     for (size_t b = 0; b + markerBlock <= n; b += markerBlock)
     {
         const auto level = 20.0f * std::log10 (peakOf (rawL, rawR, b, b + markerBlock, 0.0f) / peak + 1e-9f);
@@ -209,7 +209,7 @@ void drawBackedText (juce::Graphics& g, const juce::String& text, juce::Rectangl
         return;
     const auto textWidth = std::min (font.getStringWidthFloat (text), area.getWidth());
     const auto lineHeight = std::min (font.getHeight(), area.getHeight());
-    g.setColour (C::well.withAlpha ((juce::uint8) 0xd9));
+    g.setColour (Colours::well.withAlpha ((juce::uint8) 0xd9));
     g.fillRoundedRectangle (area.getRight() - textWidth - 6, area.getY() - 1, textWidth + 10, lineHeight + 2, 5.0f);
     g.setColour (colour);
     g.setFont (font);
@@ -221,10 +221,10 @@ void drawDecayReadout (juce::Graphics& g, const ImpulsePlot& plot, double decay)
     const auto textWidth = std::max (plot.pw - 12.0f, 0.0f);
     drawBackedText (g, decayText (decay),
                     { 20, 20, textWidth, std::min (std::max (plot.ph - 12.0f, 0.0f), 28.0f) },
-                    LookAndFeel::font (22.0f, 600), C::ink);
+                    LookAndFeel::font (22.0f, 600), Colours::ink);
     drawBackedText (g, "impulse response  -  drag to change decay",
                     { 20, 48, textWidth, std::clamp (plot.ph - 40.0f, 0.0f, 16.0f) }, LookAndFeel::font (11.5f, 400),
-                    C::dust);
+                    Colours::dust);
 }
 } // namespace
 
@@ -280,4 +280,4 @@ void ImpulseView::mouseUp (const juce::MouseEvent&)
         p->endChangeGesture();
 }
 
-} // namespace tui
+} // namespace tesk::editor

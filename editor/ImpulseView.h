@@ -12,7 +12,7 @@
 
 class TeskReverbProcessor;
 
-namespace tui
+namespace tesk::editor
 {
 
 /** The pure drawing and dragging rules of the impulse view. */
@@ -75,4 +75,4 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImpulseView)
 };
 
-} // namespace tui
+} // namespace tesk::editor

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <utility>
 
-namespace tui
+namespace tesk::editor
 {
 
 //==============================================================================
@@ -22,7 +22,7 @@ float fillFraction (float level)
     return clamp01 (m / 66.0f);
 }
 
-juce::Colour topColour (float level) { return level >= 1.0f ? juce::Colours::red : C::ember; }
+juce::Colour topColour (float level) { return level >= 1.0f ? juce::Colours::red : Colours::ember; }
 
 } // namespace meter
 
@@ -44,7 +44,7 @@ void LevelMeter::paint (juce::Graphics& g)
     const auto lh = std::min (h, 16.0f);
     const auto bh = h - lh;
 
-    g.setColour (C::dust);
+    g.setColour (Colours::dust);
     g.setFont (LookAndFeel::font (11.0f, 500));
     g.drawText (label, juce::Rectangle<float> (0, bh, w, lh), juce::Justification::centred, true);
 
@@ -52,12 +52,12 @@ void LevelMeter::paint (juce::Graphics& g)
     const std::pair<float, float> bars[] = { { 0.0f, levelLeft }, { 4.0f + bw, levelRight } };
     for (const auto& [x, v] : bars)
     {
-        g.setColour (C::well);
+        g.setColour (Colours::well);
         g.fillRoundedRectangle (x, 0, bw, bh, 3.0f);
         const auto fh = meter::fillFraction (v) * bh;
-        g.setGradientFill (juce::ColourGradient (C::flareDeep, 0, bh, meter::topColour (v), 0, 0, false));
+        g.setGradientFill (juce::ColourGradient (Colours::flareDeep, 0, bh, meter::topColour (v), 0, 0, false));
         g.fillRoundedRectangle (x, bh - fh, bw, fh, 3.0f);
     }
 }
 
-} // namespace tui
+} // namespace tesk::editor

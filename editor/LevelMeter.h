@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-namespace tui
+namespace tesk::editor
 {
 
 /** The pure ballistics and scale of the level meter. */
@@ -47,4 +47,4 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelMeter)
 };
 
-} // namespace tui
+} // namespace tesk::editor

@@ -13,8 +13,8 @@ using tesk::Param;
 
 namespace
 {
-using tui::EditorSize::baseHeight;
-using tui::EditorSize::baseWidth;
+using tesk::editor::EditorSize::baseHeight;
+using tesk::editor::EditorSize::baseWidth;
 const juce::String presetExtension { ".teskpreset" };
 const juce::String updateTooltip { "A new version of TeskReverb is available. Click to download it." };
 
@@ -119,15 +119,15 @@ TeskReverbEditor::TeskReverbEditor (TeskReverbProcessor& p)
     processor.updateChecker.checkForUpdate();
 
     // Any wrapper follows these: the host's window, the corner handle and the size menu.
-    setResizeLimits (juce::roundToInt (baseWidth * tui::EditorSize::minScale),
-                     juce::roundToInt (baseHeight * tui::EditorSize::minScale),
-                     juce::roundToInt (baseWidth * tui::EditorSize::maxScale),
-                     juce::roundToInt (baseHeight * tui::EditorSize::maxScale));
+    setResizeLimits (juce::roundToInt (baseWidth * tesk::editor::EditorSize::minScale),
+                     juce::roundToInt (baseHeight * tesk::editor::EditorSize::minScale),
+                     juce::roundToInt (baseWidth * tesk::editor::EditorSize::maxScale),
+                     juce::roundToInt (baseHeight * tesk::editor::EditorSize::maxScale));
     getConstrainer()->setFixedAspectRatio ((double) baseWidth / baseHeight);
     setResizable (true, true);
     setWantsKeyboardFocus (true);
 
-    const auto remembered = tui::EditorSize::rememberedScale();
+    const auto remembered = tesk::editor::EditorSize::rememberedScale();
     setSize (juce::roundToInt (baseWidth * remembered), juce::roundToInt (baseHeight * remembered));
     startTimer (100);
 }
@@ -135,7 +135,7 @@ TeskReverbEditor::TeskReverbEditor (TeskReverbProcessor& p)
 TeskReverbEditor::~TeskReverbEditor()
 {
     if (scaleToRemember)
-        tui::EditorSize::rememberScale (scale);
+        tesk::editor::EditorSize::rememberScale (scale);
     session.onChange = nullptr;
     tips.setLookAndFeel (nullptr);
     setLookAndFeel (nullptr);
@@ -152,22 +152,22 @@ TeskReverbEditor::~TeskReverbEditor()
 void TeskReverbEditor::paint (juce::Graphics& g)
 {
     // Shows only where rounding leaves a sliver beside the scaled content.
-    g.fillAll (tui::C::coal);
+    g.fillAll (tesk::editor::Colours::coal);
 }
 
 void TeskReverbEditor::paintHeader (juce::Graphics& g)
 {
-    namespace C = tui::C;
-    const auto font = [] (float h, int weight) { return tui::LookAndFeel::font (h, weight); };
+    namespace Colours = tesk::editor::Colours;
+    const auto font = [] (float h, int weight) { return tesk::editor::LookAndFeel::font (h, weight); };
 
-    g.fillAll (C::coal);
-    tui::drawLogoMark (g, { 20, 14, 40, 40 });
+    g.fillAll (Colours::coal);
+    tesk::editor::drawLogoMark (g, { 20, 14, 40, 40 });
 
-    g.setColour (C::ink);
+    g.setColour (Colours::ink);
     g.setFont (font (24, 700));
     g.drawText ("TESK", 70, 14, 80, 24, juce::Justification::centredLeft, true);
 
-    g.setColour (C::ember);
+    g.setColour (Colours::ember);
     g.setFont (font (15, 500));
     g.drawText ("Reverb", 70, 36, 120, 18, juce::Justification::centredLeft, true);
 
@@ -179,7 +179,7 @@ void TeskReverbEditor::paintHeader (juce::Graphics& g)
 void TeskReverbEditor::resized()
 {
     const float fit = std::min ((float) getWidth() / baseWidth, (float) getHeight() / baseHeight);
-    const float newScale = tui::EditorSize::clampScale (fit);
+    const float newScale = tesk::editor::EditorSize::clampScale (fit);
     if (newScale != scale)
     {
         scale = newScale;
@@ -191,9 +191,9 @@ void TeskReverbEditor::resized()
 
 void TeskReverbEditor::setScale (float newScale)
 {
-    const float s = tui::EditorSize::clampScale (newScale);
+    const float s = tesk::editor::EditorSize::clampScale (newScale);
     setSize (juce::roundToInt (baseWidth * s), juce::roundToInt (baseHeight * s));
-    tui::EditorSize::rememberScale (s);
+    tesk::editor::EditorSize::rememberScale (s);
     scaleToRemember = false;
 }
 
@@ -201,9 +201,9 @@ juce::PopupMenu TeskReverbEditor::buildSizeMenu() const
 {
     juce::PopupMenu menu;
     menu.addSectionHeader ("Window size");
-    for (size_t i = 0; i < tui::EditorSize::menuScales.size(); ++i)
+    for (size_t i = 0; i < tesk::editor::EditorSize::menuScales.size(); ++i)
     {
-        const auto s = tui::EditorSize::menuScales[i];
+        const auto s = tesk::editor::EditorSize::menuScales[i];
         menu.addItem ((int) i + 1, juce::String (juce::roundToInt (s * 100)) + " %", true,
                       std::abs (s - scale) < 0.001f);
     }
@@ -218,7 +218,7 @@ void TeskReverbEditor::showSizeMenu()
                         [safe = juce::Component::SafePointer<TeskReverbEditor> (this)] (int result)
                         {
                             if (safe != nullptr && result > 0)
-                                safe->setScale (tui::EditorSize::menuScales[(size_t) result - 1]);
+                                safe->setScale (tesk::editor::EditorSize::menuScales[(size_t) result - 1]);
                         });
 }
 
@@ -343,13 +343,13 @@ void TeskReverbEditor::layoutBody()
         const auto in = cardInterior (toneCard);
         const int k = std::min (110, in.getHeight());
         toneView.setBounds (in.getX(), in.getY(), in.getWidth(), std::max (in.getHeight() - k - 8, 0));
-        tui::Knob* row[] = { &ratioLoKnob, &ratioMidKnob, &ratioHiKnob, &xoverLoKnob, &xoverHiKnob };
+        tesk::editor::Knob* row[] = { &ratioLoKnob, &ratioMidKnob, &ratioHiKnob, &xoverLoKnob, &xoverHiKnob };
         for (int i = 0; i < 5; ++i)
             row[i]->setBounds (in.getX() + (i * in.getWidth()) / 5, in.getBottom() - k, in.getWidth() / 5, k);
     }
     {   // Character: three knobs side by side
         const auto in = cardInterior (characterCard);
-        tui::Knob* row[] = { &echoIntKnob, &echoSizeKnob, &modulationKnob };
+        tesk::editor::Knob* row[] = { &echoIntKnob, &echoSizeKnob, &modulationKnob };
         for (int i = 0; i < 3; ++i)
             row[i]->setBounds (in.getX() + (i * in.getWidth()) / 3, in.getY(), in.getWidth() / 3, in.getHeight());
     }
@@ -386,7 +386,7 @@ void TeskReverbEditor::timerCallback()
 
     if (scaleToRemember)
     {
-        tui::EditorSize::rememberScale (scale);
+        tesk::editor::EditorSize::rememberScale (scale);
         scaleToRemember = false;
     }
 }
@@ -508,7 +508,7 @@ void TeskReverbEditor::loadPreset (int index)
     auto& presets = processor.presets;
     if (index < 0 || index >= (int) presets.entries.size())
         return;
-    const tui::ScopedStep step (session, "Preset " + presets.entries[(size_t) index]->name);
+    const tesk::editor::ScopedStep step (session, "Preset " + presets.entries[(size_t) index]->name);
     presets.load (index);
 }
 
@@ -592,7 +592,7 @@ bool TeskReverbEditor::loadPresetFile (const juce::File& file)
         return false;
 
     auto& presets = processor.presets;
-    const tui::ScopedStep step (session, "Preset file " + file.getFileNameWithoutExtension());
+    const tesk::editor::ScopedStep step (session, "Preset file " + file.getFileNameWithoutExtension());
     presets.apply (*root);
     presets.currentName = root->hasAttribute ("name") ? root->getStringAttribute ("name")
                                                       : file.getFileNameWithoutExtension();

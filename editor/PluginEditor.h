@@ -84,9 +84,9 @@ public:
     void refreshUpdateNotice();
 
     TeskReverbProcessor& processor;
-    tui::EditSession& session;
-    tui::LookAndFeel lnf;
-    tui::SmallButtonLookAndFeel smallLnf;
+    tesk::editor::EditSession& session;
+    tesk::editor::LookAndFeel lnf;
+    tesk::editor::SmallButtonLookAndFeel smallLnf;
 
     /** The 100 % panel that holds every control; painted with the header decoration. */
     struct Content : juce::Component
@@ -98,15 +98,15 @@ public:
         TeskReverbEditor& editor;
     } content { *this };
 
-    tui::Card spaceCard { "Space" }, timeCard { "Time" }, toneCard { "Tone" }, characterCard { "Character" },
+    tesk::editor::Card spaceCard { "Space" }, timeCard { "Time" }, toneCard { "Tone" }, characterCard { "Character" },
         filterCard { "Filter" }, outputCard { "Output" };
 
-    tui::Knob sizeKnob, widthKnob, diffusionKnob, densityKnob;
-    tui::Knob decayKnob, predelayKnob, attackKnob, spreadKnob;
-    tui::Knob ratioLoKnob, ratioMidKnob, ratioHiKnob, xoverLoKnob, xoverHiKnob;
-    tui::Knob echoIntKnob, echoSizeKnob, modulationKnob;
-    tui::Knob loCutKnob, hiCutKnob;
-    tui::Knob dryKnob, wetKnob;
+    tesk::editor::Knob sizeKnob, widthKnob, diffusionKnob, densityKnob;
+    tesk::editor::Knob decayKnob, predelayKnob, attackKnob, spreadKnob;
+    tesk::editor::Knob ratioLoKnob, ratioMidKnob, ratioHiKnob, xoverLoKnob, xoverHiKnob;
+    tesk::editor::Knob echoIntKnob, echoSizeKnob, modulationKnob;
+    tesk::editor::Knob loCutKnob, hiCutKnob;
+    tesk::editor::Knob dryKnob, wetKnob;
 
     juce::ComboBox typeBox, qualityBox;
     juce::TextButton typePrev { "<" }, typeNext { ">" };
@@ -120,15 +120,15 @@ public:
 
     juce::ToggleButton precisionToggle { "64-bit" }, dryToggle { "Dry" }, wetToggle { "Wet" };
 
-    tui::ImpulseView impulseView;
-    tui::ToneView toneView;
-    tui::LevelMeter inMeter, outMeter;
+    tesk::editor::ImpulseView impulseView;
+    tesk::editor::ToneView toneView;
+    tesk::editor::LevelMeter inMeter, outMeter;
 
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> typeAttachment, qualityAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> precisionAttachment, dryOnAttachment,
         wetOnAttachment;
 
-    tui::ControlTips tips;
+    tesk::editor::ControlTips tips;
 
 private:
     void timerCallback() override;

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-namespace tui
+namespace tesk::editor
 {
 
 namespace
@@ -58,7 +58,7 @@ RotaryGeometry RotaryGeometry::of (juce::Rectangle<float> bounds, float sliderPo
 
 juce::Colour textButtonFace (bool on, bool highlighted, bool down)
 {
-    auto face = on ? C::flare : C::well;
+    auto face = on ? Colours::flare : Colours::well;
     if (highlighted)
         face = face.brighter (0.06f);
     if (down)
@@ -69,8 +69,8 @@ juce::Colour textButtonFace (bool on, bool highlighted, bool down)
 juce::Colour toggleFace (bool on, bool highlighted)
 {
     if (on)
-        return C::flare;
-    return highlighted ? C::line.brighter (0.15f) : C::line;
+        return Colours::flare;
+    return highlighted ? Colours::line.brighter (0.15f) : Colours::line;
 }
 
 LookAndFeel::LookAndFeel()
@@ -94,33 +94,33 @@ LookAndFeel::~LookAndFeel()
 void LookAndFeel::setPaletteColours()
 {
     const auto clear = juce::Colours::transparentBlack;
-    setColour (juce::ResizableWindow::backgroundColourId, C::coal);
-    setColour (juce::Label::textColourId, C::ink);
-    setColour (juce::Slider::textBoxTextColourId, C::ink);
+    setColour (juce::ResizableWindow::backgroundColourId, Colours::coal);
+    setColour (juce::Label::textColourId, Colours::ink);
+    setColour (juce::Slider::textBoxTextColourId, Colours::ink);
     setColour (juce::Slider::textBoxOutlineColourId, clear);
     setColour (juce::Slider::textBoxBackgroundColourId, clear);
-    setColour (juce::Slider::textBoxHighlightColourId, C::flare.withAlpha ((juce::uint8) 0x59));
-    setColour (juce::TextEditor::backgroundColourId, C::well);
-    setColour (juce::TextEditor::textColourId, C::ink);
-    setColour (juce::TextEditor::outlineColourId, C::line);
-    setColour (juce::TextEditor::focusedOutlineColourId, C::flare);
-    setColour (juce::ComboBox::backgroundColourId, C::well);
-    setColour (juce::ComboBox::textColourId, C::ink);
-    setColour (juce::ComboBox::outlineColourId, C::line);
-    setColour (juce::PopupMenu::backgroundColourId, C::ash);
-    setColour (juce::PopupMenu::textColourId, C::ink);
-    setColour (juce::PopupMenu::highlightedBackgroundColourId, C::flare.withAlpha ((juce::uint8) 0x38));
-    setColour (juce::PopupMenu::highlightedTextColourId, C::ink);
-    setColour (juce::PopupMenu::headerTextColourId, C::dust);
-    setColour (juce::TextButton::buttonColourId, C::well);
-    setColour (juce::TextButton::textColourOffId, C::ink);
-    setColour (juce::TextButton::textColourOnId, C::coal);
-    setColour (juce::AlertWindow::backgroundColourId, C::ash);
-    setColour (juce::AlertWindow::textColourId, C::ink);
-    setColour (juce::AlertWindow::outlineColourId, C::line);
-    setColour (juce::TooltipWindow::backgroundColourId, C::ash);
-    setColour (juce::TooltipWindow::textColourId, C::ink);
-    setColour (juce::TooltipWindow::outlineColourId, C::dust);
+    setColour (juce::Slider::textBoxHighlightColourId, Colours::flare.withAlpha ((juce::uint8) 0x59));
+    setColour (juce::TextEditor::backgroundColourId, Colours::well);
+    setColour (juce::TextEditor::textColourId, Colours::ink);
+    setColour (juce::TextEditor::outlineColourId, Colours::line);
+    setColour (juce::TextEditor::focusedOutlineColourId, Colours::flare);
+    setColour (juce::ComboBox::backgroundColourId, Colours::well);
+    setColour (juce::ComboBox::textColourId, Colours::ink);
+    setColour (juce::ComboBox::outlineColourId, Colours::line);
+    setColour (juce::PopupMenu::backgroundColourId, Colours::ash);
+    setColour (juce::PopupMenu::textColourId, Colours::ink);
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, Colours::flare.withAlpha ((juce::uint8) 0x38));
+    setColour (juce::PopupMenu::highlightedTextColourId, Colours::ink);
+    setColour (juce::PopupMenu::headerTextColourId, Colours::dust);
+    setColour (juce::TextButton::buttonColourId, Colours::well);
+    setColour (juce::TextButton::textColourOffId, Colours::ink);
+    setColour (juce::TextButton::textColourOnId, Colours::coal);
+    setColour (juce::AlertWindow::backgroundColourId, Colours::ash);
+    setColour (juce::AlertWindow::textColourId, Colours::ink);
+    setColour (juce::AlertWindow::outlineColourId, Colours::line);
+    setColour (juce::TooltipWindow::backgroundColourId, Colours::ash);
+    setColour (juce::TooltipWindow::textColourId, Colours::ink);
+    setColour (juce::TooltipWindow::outlineColourId, Colours::dust);
 }
 
 juce::Typeface::Ptr LookAndFeel::typeface()
@@ -156,7 +156,7 @@ void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
     g.setColour (textButtonFace (on, shouldDrawAsHighlighted, shouldDrawAsDown));
     g.fillRoundedRectangle (r, 10.0f);
 
-    g.setColour (on ? C::flare : shouldDrawAsHighlighted ? C::dust : C::line);
+    g.setColour (on ? Colours::flare : shouldDrawAsHighlighted ? Colours::dust : Colours::line);
     g.drawRoundedRectangle (r, 10.0f, 1.0f);
 }
 
@@ -170,15 +170,15 @@ void LookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& butto
     g.setColour (toggleFace (on, shouldDrawAsHighlighted));
     g.fillRoundedRectangle (r, r.getHeight() / 2);
 
-    g.setColour (on ? C::coal : C::dust);
+    g.setColour (on ? Colours::coal : Colours::dust);
     g.setFont (font (12, 600));
     g.drawText (button.getButtonText(), r, juce::Justification::centred, true);
 }
 
 void LookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
-    g.fillAll (C::ash);
-    g.setColour (C::line);
+    g.fillAll (Colours::ash);
+    g.setColour (Colours::line);
     g.drawRect (0, 0, width, height, 1);
 }
 
@@ -188,9 +188,9 @@ void LookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, 
                                 juce::ComboBox& box)
 {
     const auto r = juce::Rectangle<float> (0, 0, (float) width, (float) height).reduced (0.5f);
-    g.setColour (C::well);
+    g.setColour (Colours::well);
     g.fillRoundedRectangle (r, 10.0f);
-    g.setColour (box.isMouseOver (false) ? C::dust : C::line);
+    g.setColour (box.isMouseOver (false) ? Colours::dust : Colours::line);
     g.drawRoundedRectangle (r, 10.0f, 1.0f);
 
     const float w = (float) width, midY = (float) height / 2;
@@ -198,7 +198,7 @@ void LookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, 
     arrow.startNewSubPath (w - 20, midY - 2);
     arrow.lineTo (w - 16, midY + 2);
     arrow.lineTo (w - 12, midY - 2);
-    g.setColour (C::dust);
+    g.setColour (Colours::dust);
     g.strokePath (arrow, arcStroke (1.6f));
 }
 
@@ -223,7 +223,7 @@ void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, 
 
     juce::Path track;
     track.addCentredArc (k.centre.x, k.centre.y, k.arcRadius, k.arcRadius, 0, rotaryStartAngle, rotaryEndAngle, true);
-    g.setColour (C::line);
+    g.setColour (Colours::line);
     g.strokePath (track, arcStroke (k.thickness));
 
     // A zero-length arc would still leave a round cap behind: at the start there is no value arc at all.
@@ -232,19 +232,19 @@ void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, 
         juce::Path value;
         value.addCentredArc (k.centre.x, k.centre.y, k.arcRadius, k.arcRadius, 0, rotaryStartAngle, k.valueAngle, true);
         if (slider.isEnabled())
-            g.setGradientFill ({ C::flareDeep, k.square.getBottomLeft(), C::ember, k.square.getTopRight(), false });
+            g.setGradientFill ({ Colours::flareDeep, k.square.getBottomLeft(), Colours::ember, k.square.getTopRight(), false });
         else
-            g.setColour (C::dust);
+            g.setColour (Colours::dust);
         g.strokePath (value, arcStroke (k.thickness));
     }
 
     const auto disc = juce::Rectangle<float> (2 * k.discRadius, 2 * k.discRadius).withCentre (k.centre);
-    g.setColour (C::well);
+    g.setColour (Colours::well);
     g.fillEllipse (disc);
-    g.setColour (C::line);
+    g.setColour (Colours::line);
     g.drawEllipse (disc, 1.2f);
 
-    g.setColour (C::ink);
+    g.setColour (Colours::ink);
     g.fillEllipse (juce::Rectangle<float> (2 * k.pointerRadius, 2 * k.pointerRadius).withCentre (k.pointer));
 }
 
@@ -258,9 +258,9 @@ juce::Label* LookAndFeel::createSliderTextBox (juce::Slider& slider)
     return label;
 }
 
-} // namespace tui
+} // namespace tesk::editor
 
-namespace tui
+namespace tesk::editor
 {
 namespace
 {
@@ -290,7 +290,7 @@ void LookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int 
 
 void LookAndFeel::drawCornerResizer (juce::Graphics& g, int w, int h, bool isMouseOver, bool isMouseDragging)
 {
-    g.setColour (isMouseOver || isMouseDragging ? C::ember : C::dust);
+    g.setColour (isMouseOver || isMouseDragging ? Colours::ember : Colours::dust);
     const float size = (float) juce::jmin (w, h);
     for (float i = 0.3f; i < 1.0f; i += 0.3f)
         g.drawLine ((float) w - size * i, (float) h - 2, (float) w - 2, (float) h - size * i, 1.5f);
@@ -298,4 +298,4 @@ void LookAndFeel::drawCornerResizer (juce::Graphics& g, int w, int h, bool isMou
 
 juce::Font SmallButtonLookAndFeel::getTextButtonFont (juce::TextButton&, int) { return font (11.5f, 500); }
 
-} // namespace tui
+} // namespace tesk::editor

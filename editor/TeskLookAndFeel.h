@@ -2,11 +2,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace tui
+namespace tesk::editor
 {
 
 /** The editor's palette: a dark, warm background with an orange accent. */
-namespace C
+namespace Colours
 {
 const juce::Colour coal { 0xff15120f };
 const juce::Colour ash { 0xff221e1a };
@@ -17,7 +17,7 @@ const juce::Colour flare { 0xffff5f1f };
 const juce::Colour flareDeep { 0xffd9480f };
 const juce::Colour ember { 0xffffb347 };
 const juce::Colour well { 0xff100e0b };
-} // namespace C
+} // namespace Colours
 
 /** Where the parts of a rotary knob face go inside the knob's bounds. */
 struct RotaryGeometry
@@ -100,4 +100,4 @@ public:
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
 };
 
-} // namespace tui
+} // namespace tesk::editor

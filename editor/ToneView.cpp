@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-namespace tui
+namespace tesk::editor
 {
 
 using tesk::Param;
@@ -75,7 +75,7 @@ double timeScale (const Values& v)
     return std::max (std::max ({ 1.0, v.ratioLo, v.ratioMid, v.ratioHi }) * v.decay * 1.3, 0.5);
 }
 
-float hash (const Values& v)
+float fingerprint (const Values& v)
 {
     float h = 0;
     for (double x : { v.decay, v.ratioLo, v.ratioMid, v.ratioHi, v.xoverLo, v.xoverHi, v.loCut })
@@ -144,14 +144,14 @@ juce::RangedAudioParameter* ToneView::parameter (int p) const
     return apvts.getParameter (tesk::paramInfo (static_cast<Param> (std::clamp (p, 0, tesk::numParams - 1))).id);
 }
 
-float ToneView::hash() const { return tone::hash (values()); }
+float ToneView::fingerprint() const { return tone::fingerprint (values()); }
 
 void ToneView::timerCallback()
 {
-    const auto h = hash();
-    if (! (h == lastHash))
+    const auto h = fingerprint();
+    if (! (h == lastFingerprint))
     {
-        lastHash = h;
+        lastFingerprint = h;
         repaint();
     }
 }
@@ -216,7 +216,7 @@ void drawFrequencyGrid (juce::Graphics& g, const tone::Geometry& geo)
         const auto x = (int) geo.xOf (f);
         if (geo.ph > 0)
             drawGridLine (g, x, tone::Geometry::top, geo.bottom());
-        g.setColour (C::dust);
+        g.setColour (Colours::dust);
         const auto text = f < 1000 ? juce::String (f) : juce::String (f / 1000) + "k";
         g.drawText (text, juce::Rectangle<int> (x - 16, (int) geo.bottom() + 1, 32, 14), juce::Justification::centred);
     }
@@ -231,10 +231,10 @@ void drawBandBar (juce::Graphics& g, const tone::Geometry& geo, const tone::Valu
     const auto bw = std::max (right - left - 3.0f, 0.0f);
     const auto bh = std::max (bottom - barTop, 0.0f);
 
-    g.setGradientFill (juce::ColourGradient (C::ember.withAlpha ((juce::uint8) (dragged ? 0x8c : 0x59)), 0, barTop,
-                                             C::ember.withAlpha ((juce::uint8) 0x0a), 0, bottom, false));
+    g.setGradientFill (juce::ColourGradient (Colours::ember.withAlpha ((juce::uint8) (dragged ? 0x8c : 0x59)), 0, barTop,
+                                             Colours::ember.withAlpha ((juce::uint8) 0x0a), 0, bottom, false));
     g.fillRoundedRectangle (x, barTop, bw, bh, 4.0f);
-    g.setColour (C::ember);
+    g.setColour (Colours::ember);
     g.fillRoundedRectangle (x, barTop, bw, 2.5f, 1.2f);
     if (bw > 50)
     {
@@ -242,7 +242,7 @@ void drawBandBar (juce::Graphics& g, const tone::Geometry& geo, const tone::Valu
         const auto text = decayText (bandDecay);
         const auto halfWidth = font.getStringWidthFloat (text) / 2 + 3;
         const auto y = tone::labelTop (geo, v, x + bw / 2, halfWidth, barTop);
-        g.setColour (C::ink);
+        g.setColour (Colours::ink);
         g.setFont (font);
         g.drawText (text, juce::Rectangle<float> (x, y, bw, tone::labelHeight), juce::Justification::centred);
     }
@@ -250,10 +250,10 @@ void drawBandBar (juce::Graphics& g, const tone::Geometry& geo, const tone::Valu
 
 void drawCrossoverHandle (juce::Graphics& g, const tone::Geometry& geo, float x)
 {
-    g.setColour (C::dust);
+    g.setColour (Colours::dust);
     g.drawLine (x, tone::Geometry::top, x, geo.bottom(), 1.0f);
     // The dot stands on the plot's floor, clear of the frequency labels underneath.
-    g.setColour (C::ink);
+    g.setColour (Colours::ink);
     g.fillEllipse (x - 4.5f, geo.bottom() - 9.5f, 9.0f, 9.0f);
 }
 
@@ -266,7 +266,7 @@ void drawFilterCurve (juce::Graphics& g, const tone::Geometry& geo, const tone::
         const auto f = 20.0 * std::pow (1000.0, std::min ((double) i / geo.pw, 1.0));
         curve.lineTo ((float) i + 10.0f, geo.curveY (tone::filterResponseDb (f, v.loCut, v.hiCut)));
     }
-    g.setColour (C::flare);
+    g.setColour (Colours::flare);
     g.strokePath (curve, juce::PathStrokeType (2.0f));
 }
 } // namespace
@@ -291,4 +291,4 @@ void ToneView::paint (juce::Graphics& g)
     drawFilterCurve (g, geo, v);
 }
 
-} // namespace tui
+} // namespace tesk::editor

@@ -9,7 +9,7 @@
 
 #include <utility>
 
-namespace tui
+namespace tesk::editor
 {
 
 /** The pure geometry of the tone view. */
@@ -44,8 +44,8 @@ struct Geometry
 /** Seconds at the top of the plot: max(1, ratios) × decay × 1.3, at least 0.5. */
 double timeScale (const Values& v);
 
-/** The cheap change detector over the eight drawn values. */
-float hash (const Values& v);
+/** A cheap fingerprint of the eight drawn values: it changes when one of them does. */
+float fingerprint (const Values& v);
 
 /** The parameter under x: a crossover within 7 px (low first), else the band. */
 tesk::Param hit (const Geometry& g, const Values& v, float x);
@@ -83,8 +83,8 @@ public:
     /** Repaints when one of the drawn values changed (message thread, 33 ms). */
     void timerCallback() override;
 
-    /** Hash of the eight drawn values. */
-    float hash() const;
+    /** The fingerprint of the eight drawn values. */
+    float fingerprint() const;
 
     /** Sets parameter p to a plain value, clamped to its range, through the host. */
     void set (tesk::Param p, double value);
@@ -106,11 +106,11 @@ private:
     juce::RangedAudioParameter* parameter (int p) const;
 
     juce::AudioProcessorValueTreeState& apvts;
-    float lastHash = 0;
+    float lastFingerprint = 0;
     int dragTarget = noTarget;
     double frozenScale = 1.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToneView)
 };
 
-} // namespace tui
+} // namespace tesk::editor

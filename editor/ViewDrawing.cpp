@@ -4,23 +4,23 @@
 #include "engine/Params.h"
 #include "plugin/ParameterText.h"
 
-namespace tui
+namespace tesk::editor
 {
 
-juce::String decayText (double seconds) { return tx::format (tesk::Param::decay, seconds); }
+juce::String decayText (double seconds) { return tesk::parameterText (tesk::Param::decay, seconds); }
 
 void fillPanel (juce::Graphics& g, juce::Component& c)
 {
-    g.setColour (C::well);
+    g.setColour (Colours::well);
     g.fillRoundedRectangle (0.0f, 0.0f, (float) c.getWidth(), (float) c.getHeight(), 12.0f);
-    g.setColour (C::line);
+    g.setColour (Colours::line);
     g.drawRoundedRectangle (c.getLocalBounds().toFloat().reduced (0.5f), 12.0f, 1.0f);
 }
 
 void drawGridLine (juce::Graphics& g, int x, float top, float bottom)
 {
-    g.setColour (C::line.withAlpha ((juce::uint8) 0x99));
+    g.setColour (Colours::line.withAlpha ((juce::uint8) 0x99));
     g.drawVerticalLine (x, top, bottom);
 }
 
-} // namespace tui
+} // namespace tesk::editor

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace tui
+namespace tesk::editor
 {
 
 /** x limited to [0, 1]. */
@@ -23,4 +23,4 @@ void fillPanel (juce::Graphics& g, juce::Component& c);
 /** One vertical grid line at x from top to bottom. */
 void drawGridLine (juce::Graphics& g, int x, float top, float bottom);
 
-} // namespace tui
+} // namespace tesk::editor

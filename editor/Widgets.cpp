@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace tui
+namespace tesk::editor
 {
 
 namespace
@@ -34,7 +34,7 @@ void Knob::resized() { slider.setBounds (0, captionHeight, getWidth(), std::max 
 
 void Knob::paint (juce::Graphics& g)
 {
-    g.setColour (C::dust);
+    g.setColour (Colours::dust);
     g.setFont (LookAndFeel::font (big ? 14.0f : 12.5f, 500));
     g.drawText (label, 0, 0, getWidth(), std::min (getHeight(), captionHeight), juce::Justification::centred, true);
 }
@@ -44,12 +44,12 @@ Card::Card (const juce::String& titleText) : title (titleText) { setInterceptsMo
 void Card::paint (juce::Graphics& g)
 {
     const auto r = getLocalBounds().toFloat().reduced (0.5f);
-    g.setColour (C::ash);
+    g.setColour (Colours::ash);
     g.fillRoundedRectangle (r, 14.0f);
-    g.setColour (C::line);
+    g.setColour (Colours::line);
     g.drawRoundedRectangle (r, 14.0f, 1.0f);
 
-    g.setColour (C::ink);
+    g.setColour (Colours::ink);
     g.setFont (LookAndFeel::font (15, 600));
     g.drawText (title, 16, 10, getWidth() - 32, 22, juce::Justification::centredLeft, true);
 }
@@ -58,17 +58,17 @@ namespace logo
 {
 const std::array<Bar, 7>& bars()
 {
-    static const std::array<Bar, 7> all { { { 9.35f, 14.0f, C::flare },
-                                            { 16.1f, 20.5f, C::flare },
-                                            { 22.85f, 27.0f, C::flare },
-                                            { 29.6f, 33.5f, C::ember },
-                                            { 36.35f, 27.0f, C::flare },
-                                            { 43.1f, 20.5f, C::flare },
-                                            { 49.85f, 14.0f, C::flare } } };
+    static const std::array<Bar, 7> all { { { 9.35f, 14.0f, Colours::flare },
+                                            { 16.1f, 20.5f, Colours::flare },
+                                            { 22.85f, 27.0f, Colours::flare },
+                                            { 29.6f, 33.5f, Colours::ember },
+                                            { 36.35f, 27.0f, Colours::flare },
+                                            { 43.1f, 20.5f, Colours::flare },
+                                            { 49.85f, 14.0f, Colours::flare } } };
     return all;
 }
 
-juce::Colour tileColour() { return C::coal; }
+juce::Colour tileColour() { return Colours::coal; }
 } // namespace logo
 
 void drawLogoMark (juce::Graphics& g, juce::Rectangle<float> area)
@@ -87,4 +87,4 @@ void drawLogoMark (juce::Graphics& g, juce::Rectangle<float> area)
     }
 }
 
-} // namespace tui
+} // namespace tesk::editor

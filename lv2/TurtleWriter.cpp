@@ -93,7 +93,7 @@ juce::String scalePoints (Param p)
 
     juce::StringArray points;
     for (int k : values)
-        points.add ("[ rdfs:label " + literal (tx::format (p, k)) + " ; rdf:value " + juce::String (k) + " ]");
+        points.add ("[ rdfs:label " + literal (tesk::parameterText (p, k)) + " ; rdf:value " + juce::String (k) + " ]");
     return points.joinIntoString (" ,\n\t\t\t");
 }
 

@@ -54,10 +54,10 @@ Mapping mappingOf (Param p)
 constexpr double topGain = 1.9952623149688795;
 } // namespace
 
-namespace tx
+namespace tesk
 {
 
-juce::String format (Param p, double x)
+juce::String parameterText (Param p, double x)
 {
     if (! std::isfinite (x))
         x = tesk::paramInfo (p).def;
@@ -93,10 +93,6 @@ juce::String format (Param p, double x)
     }
 }
 
-} // namespace tx
-
-namespace tesk
-{
 
 double fromNormalised (Param p, double d)
 {

@@ -4,16 +4,11 @@
 
 #include <juce_core/juce_core.h>
 
-namespace tx
+namespace tesk
 {
 
 /** Display text of plain value x of parameter p (any thread, no state). */
-juce::String format (tesk::Param p, double x);
-
-} // namespace tx
-
-namespace tesk
-{
+juce::String parameterText (Param p, double x);
 
 /** Normalised 0..1 to plain value for the float parameters; a non-finite result becomes the default. */
 double fromNormalised (Param p, double normalised);

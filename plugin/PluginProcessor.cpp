@@ -26,7 +26,7 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (Param p)
     {
         juce::StringArray items;
         for (int k = 0; k <= static_cast<int> (info.max); ++k)
-            items.add (tx::format (p, k));
+            items.add (tesk::parameterText (p, k));
         return std::make_unique<juce::AudioParameterChoice> (pid, info.name, items, static_cast<int> (info.def),
                                                              juce::AudioParameterChoiceAttributes());
     }
@@ -47,7 +47,7 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (Param p)
     const float hostDefault = p == Param::dryDb ? 0.0f : static_cast<float> (info.def);
 
     auto attributes = juce::AudioParameterFloatAttributes()
-                          .withStringFromValueFunction ([p] (float v, int) { return tx::format (p, v); });
+                          .withStringFromValueFunction ([p] (float v, int) { return tesk::parameterText (p, v); });
     return std::make_unique<juce::AudioParameterFloat> (pid, info.name, range, hostDefault, attributes);
 }
 } // namespace

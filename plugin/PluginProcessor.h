@@ -75,7 +75,7 @@ public:
     UpdateChecker updateChecker;
 
     /** The editors' A/B slots and undo history: kept while the plug-in lives, never saved in its state. */
-    tui::EditSession editSession { apvts, presets };
+    tesk::editor::EditSession editSession { apvts, presets };
 
 private:
     // In a plug-in the framework's message thread is not the host's thread:

@@ -13,11 +13,11 @@ namespace
 
 struct EditSessionTest : ::testing::Test
 {
-    EditSessionTest() { tui::EditorSize::settingsFile().deleteFile(); }
+    EditSessionTest() { tesk::editor::EditorSize::settingsFile().deleteFile(); }
 
     TeskReverbProcessor processor;
     TeskReverbEditor editor { processor };
-    tui::EditSession& session = processor.editSession;
+    tesk::editor::EditSession& session = processor.editSession;
 
     juce::RangedAudioParameter& param (Param p) { return *processor.apvts.getParameter (tesk::paramInfo (p).id); }
     float plain (Param p) { return param (p).convertFrom0to1 (param (p).getValue()); }
@@ -214,9 +214,9 @@ TEST_F (EditSessionTest, HistoryDoesNotGrowFromAnotherThreadOrFromAutomation)
 
 TEST_F (EditSessionTest, HistoryKeepsTheLatestStepsOnly)
 {
-    for (int i = 0; i < (int) tui::EditSession::maxSteps + 50; ++i)
+    for (int i = 0; i < (int) tesk::editor::EditSession::maxSteps + 50; ++i)
         edit (Param::decay, 1.0f + (float) (i % 20));
-    EXPECT_EQ (session.historySize(), tui::EditSession::maxSteps);
+    EXPECT_EQ (session.historySize(), tesk::editor::EditSession::maxSteps);
 }
 
 TEST_F (EditSessionTest, AClickOrGestureThatChangesNothingAddsNoStep)

@@ -12,8 +12,8 @@ namespace
 /** Every test's editor opens at the 100 % size, and leaves none remembered for later tests. */
 struct ForgetRememberedSize
 {
-    ForgetRememberedSize() { tui::EditorSize::settingsFile().deleteFile(); }
-    ~ForgetRememberedSize() { tui::EditorSize::settingsFile().deleteFile(); }
+    ForgetRememberedSize() { tesk::editor::EditorSize::settingsFile().deleteFile(); }
+    ~ForgetRememberedSize() { tesk::editor::EditorSize::settingsFile().deleteFile(); }
 };
 
 struct EditorTest : ::testing::Test
@@ -197,15 +197,15 @@ TEST (EditorSizeFile, UnreadableOrOutOfRangeContentsGiveASafeScale)
         { "<Other scale=\"1.5\"/>", 1.0f },             { "not xml at all", 1.0f },
         { "<!DOCTYPE a [<!ENTITY e \"1.5\">]><TeskReverbEditor scale=\"&e;\"/>", 1.0f },
     };
-    const auto file = tui::EditorSize::settingsFile();
+    const auto file = tesk::editor::EditorSize::settingsFile();
     for (const auto& c : cases)
     {
         ASSERT_TRUE (file.getParentDirectory().createDirectory());
         ASSERT_TRUE (file.replaceWithText (c.text));
-        EXPECT_EQ (tui::EditorSize::rememberedScale(), c.scale) << c.text;
+        EXPECT_EQ (tesk::editor::EditorSize::rememberedScale(), c.scale) << c.text;
     }
     file.deleteFile();
-    EXPECT_EQ (tui::EditorSize::rememberedScale(), 1.0f);
+    EXPECT_EQ (tesk::editor::EditorSize::rememberedScale(), 1.0f);
 }
 
 TEST_F (EditorTest, EveryControlHasATooltipWithItsValue)
@@ -215,7 +215,7 @@ TEST_F (EditorTest, EveryControlHasATooltipWithItsValue)
                                                                &editor.undoButton, &editor.redoButton })
         components[c->getName()] = c;
     for (auto& [name, c] : components)
-        if (dynamic_cast<tui::Card*> (c) == nullptr) // cards are decoration
+        if (dynamic_cast<tesk::editor::Card*> (c) == nullptr) // cards are decoration
             EXPECT_TRUE (editor.tips.getTipFor (*c).isNotEmpty()) << name;
 
     param ("decay").setValueNotifyingHost (param ("decay").convertTo0to1 (3.0f));
@@ -238,7 +238,7 @@ TEST_F (EditorTest, EveryKnobIsBoundToItsParameterInBothDirections)
 {
     struct Row
     {
-        tui::Knob& knob;
+        tesk::editor::Knob& knob;
         const char* id;
         const char* caption;
         bool big;
@@ -350,8 +350,8 @@ TEST_F (EditorTest, RendersToAPngWithTheDarkPalette)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (400); // preset name, first impulse render
 
     const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-    EXPECT_EQ (image.getPixelAt (8, 300), tui::C::coal);
-    EXPECT_EQ (image.getPixelAt (30, 90), tui::C::ash); // inside the Space card, left of its title
+    EXPECT_EQ (image.getPixelAt (8, 300), tesk::editor::Colours::coal);
+    EXPECT_EQ (image.getPixelAt (30, 90), tesk::editor::Colours::ash); // inside the Space card, left of its title
 
     const char* dir = std::getenv ("TESK_SCREENSHOT_DIR");
     auto folder = dir != nullptr && *dir != 0 ? juce::File (dir)
@@ -376,14 +376,14 @@ TEST_F (EditorTest, RendersSharplyAt150Percent)
     const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
     ASSERT_EQ (image.getWidth(), 1680);
     ASSERT_EQ (image.getHeight(), 1020);
-    EXPECT_EQ (image.getPixelAt (12, 450), tui::C::coal);
-    EXPECT_EQ (image.getPixelAt (45, 135), tui::C::ash);
+    EXPECT_EQ (image.getPixelAt (12, 450), tesk::editor::Colours::coal);
+    EXPECT_EQ (image.getPixelAt (45, 135), tesk::editor::Colours::ash);
 
     // Drawn at the new size, not magnified: the Space card's 1 px outline stays a hard edge
     // (card from x = 20 at 100 %, so 30 at 150 %), where a magnified picture would smear it over two pixels.
     const int y = 300;
-    EXPECT_EQ (image.getPixelAt (28, y), tui::C::coal);
-    EXPECT_EQ (image.getPixelAt (32, y), tui::C::ash);
+    EXPECT_EQ (image.getPixelAt (28, y), tesk::editor::Colours::coal);
+    EXPECT_EQ (image.getPixelAt (32, y), tesk::editor::Colours::ash);
 
     const char* dir = std::getenv ("TESK_SCREENSHOT_DIR");
     if (dir != nullptr && *dir != 0)

@@ -135,9 +135,9 @@ TEST_P (Hosted, TwentyFiveParametersWithTheirIdsNamesDefaultsAndTexts)
             else if (isSwitch (p))
                 EXPECT_EQ (text, plain > 0.5 ? "On" : "Off");
             else if (isChoice (p))
-                EXPECT_EQ (text, tx::format (p, plain));
+                EXPECT_EQ (text, tesk::parameterText (p, plain));
             else if (GetParam() == Format::vst3)
-                EXPECT_EQ (text, tx::format (p, plain)); // LV2 has no value texts: the host prints the number
+                EXPECT_EQ (text, tesk::parameterText (p, plain)); // LV2 has no value texts: the host prints the number
         }
     }
 }

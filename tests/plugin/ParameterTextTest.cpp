@@ -29,9 +29,9 @@ TEST (ParameterText, FormatsEveryKindOfValue)
         { Param::ratioLo, -0.001, "0.00x" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (tx::format (c.p, c.x), juce::String (c.text)) << tesk::paramInfo (c.p).id << " " << c.x;
+        EXPECT_EQ (tesk::parameterText (c.p, c.x), juce::String (c.text)) << tesk::paramInfo (c.p).id << " " << c.x;
 
-    EXPECT_EQ (tx::format (Param::width, 160), juce::String (juce::CharPointer_UTF8 ("160\xc2\xb0")));
+    EXPECT_EQ (tesk::parameterText (Param::width, 160), juce::String (juce::CharPointer_UTF8 ("160\xc2\xb0")));
 }
 
 TEST (ParameterText, MappingsHitTheirAnchors)

@@ -53,7 +53,7 @@ std::optional<double> choiceValue (Param p, const juce::String& text, juce::Stri
     juce::StringArray names;
     for (int k = 0; k < count; ++k)
     {
-        const auto name = tx::format (p, k);
+        const auto name = tesk::parameterText (p, k);
         names.add (name);
         if (text.trim().equalsIgnoreCase (name)
             || text.trim().equalsIgnoreCase (name.upToFirstOccurrenceOf (" ", false, false)))
@@ -112,7 +112,7 @@ double clampToRange (Param p, double v, juce::String& warning)
     if (clamped != v)
         warning = juce::String (info.id) + " " + juce::String (v) + " is outside " + juce::String (info.min) + " to "
                   + juce::String (info.max) + (juce::String (info.unit).isEmpty() ? "" : " " + juce::String (info.unit))
-                  + "; using " + tx::format (p, clamped);
+                  + "; using " + tesk::parameterText (p, clamped);
     return clamped;
 }
 } // namespace

@@ -154,7 +154,7 @@ juce::String parameterList (const TeskReverbProcessor& processor)
     {
         juce::StringArray names;
         for (int k = 0; k <= static_cast<int> (tesk::paramInfo (p).max); ++k)
-            names.add (juce::String (k) + " " + tx::format (p, k));
+            names.add (juce::String (k) + " " + tesk::parameterText (p, k));
         return names.joinIntoString (", ");
     };
     text << "\ntype: " << choices (Param::type) << "\n"
