@@ -81,7 +81,7 @@ public:
     /** Calls this once a second at most: refreshes the update button from the checker. */
     void refreshUpdateNotice();
 
-    TeskReverbProcessor& processor;
+    TeskReverbProcessor& audioProcessor; // typed; the framework's base class keeps it as `processor`
     tui::EditSession& session;
     tui::LookAndFeel lnf;
     tui::SmallButtonLookAndFeel smallLnf;
