@@ -38,7 +38,7 @@ juce::String idOf (Param p) { return tesk::paramInfo (p).id; }
 
 TeskReverbEditor::TeskReverbEditor (TeskReverbProcessor& p)
     : juce::AudioProcessorEditor (p),
-      processor (p),
+      audioProcessor (p),
       session (p.editSession),
       sizeKnob (p.apvts, Param::size, "Size", false),
       widthKnob (p.apvts, Param::width, "Width", false),
@@ -114,9 +114,9 @@ TeskReverbEditor::TeskReverbEditor (TeskReverbProcessor& p)
 
     content.addChildComponent (updateButton);
     updateButton.setTooltip (updateTooltip);
-    updateButton.onClick = [this] { processor.updateChecker.openDownloadPage(); };
+    updateButton.onClick = [this] { audioProcessor.updateChecker.openDownloadPage(); };
 
-    processor.updateChecker.checkForUpdate();
+    audioProcessor.updateChecker.checkForUpdate();
 
     // Any wrapper follows these: the host's window, the corner handle and the size menu.
     setResizeLimits (juce::roundToInt (baseWidth * tesk::editor::EditorSize::minScale),
@@ -377,7 +377,7 @@ void TeskReverbEditor::layoutBody()
 
 void TeskReverbEditor::timerCallback()
 {
-    const auto& name = processor.presets.currentName;
+    const auto& name = audioProcessor.presets.currentName;
     if (presetButton.getButtonText() != name)
         presetButton.setButtonText (name);
 
@@ -451,7 +451,7 @@ juce::String TeskReverbEditor::describe (juce::Component& c)
         return juce::String ("Processing precision: ") + (precisionToggle.getToggleState() ? "64-bit" : "32-bit");
     if (&c == &dryToggle) return "Dry signal: " + onOff (dryToggle);
     if (&c == &wetToggle) return "Wet signal: " + onOff (wetToggle);
-    if (&c == &presetButton) return "Preset: " + processor.presets.currentName + "  (click for the preset menu)";
+    if (&c == &presetButton) return "Preset: " + audioProcessor.presets.currentName + "  (click for the preset menu)";
     if (&c == &presetPrev) return "Previous preset";
     if (&c == &presetNext) return "Next preset";
     if (&c == &saveButton) return "Save the current settings as a user preset";
@@ -473,7 +473,7 @@ juce::String TeskReverbEditor::describe (juce::Component& c)
 
 void TeskReverbEditor::refreshUpdateNotice()
 {
-    const auto notice = processor.updateChecker.newerVersion();
+    const auto notice = audioProcessor.updateChecker.newerVersion();
     const bool show = notice.isNotEmpty();
     if (show && updateButton.getButtonText() != "Update " + notice)
         updateButton.setButtonText ("Update " + notice);
@@ -483,7 +483,7 @@ void TeskReverbEditor::refreshUpdateNotice()
 
 void TeskReverbEditor::stepType (int delta)
 {
-    auto* p = processor.apvts.getParameter (idOf (Param::type));
+    auto* p = audioProcessor.apvts.getParameter (idOf (Param::type));
     if (p == nullptr)
         return;
     const int current = (int) std::lround (p->convertFrom0to1 (p->getValue()));
@@ -498,14 +498,14 @@ void TeskReverbEditor::stepType (int delta)
 
 void TeskReverbEditor::stepPreset (int delta)
 {
-    const int n = (int) processor.presets.entries.size();
+    const int n = (int) audioProcessor.presets.entries.size();
     if (n > 0)
-        loadPreset (wrapIndex (processor.presets.current + delta, n));
+        loadPreset (wrapIndex (audioProcessor.presets.current + delta, n));
 }
 
 void TeskReverbEditor::loadPreset (int index)
 {
-    auto& presets = processor.presets;
+    auto& presets = audioProcessor.presets;
     if (index < 0 || index >= (int) presets.entries.size())
         return;
     const tesk::editor::ScopedStep step (session, "Preset " + presets.entries[(size_t) index]->name);
@@ -545,7 +545,7 @@ juce::PopupMenu TeskReverbEditor::buildPresetMenu (const Presets& presets)
 
 void TeskReverbEditor::showPresetMenu()
 {
-    auto menu = buildPresetMenu (processor.presets);
+    auto menu = buildPresetMenu (audioProcessor.presets);
     menu.setLookAndFeel (&lnf);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetButton),
                         [safe = juce::Component::SafePointer<TeskReverbEditor> (this)] (int result)
@@ -591,7 +591,7 @@ bool TeskReverbEditor::loadPresetFile (const juce::File& file)
     if (root == nullptr)
         return false;
 
-    auto& presets = processor.presets;
+    auto& presets = audioProcessor.presets;
     const tesk::editor::ScopedStep step (session, "Preset file " + file.getFileNameWithoutExtension());
     presets.apply (*root);
     presets.currentName = root->hasAttribute ("name") ? root->getStringAttribute ("name")
@@ -607,7 +607,7 @@ std::unique_ptr<juce::XmlElement> TeskReverbEditor::createUserPresetElement (con
     {
         const auto p = static_cast<Param> (i);
         const auto* id = tesk::paramInfo (p).id;
-        const auto* raw = processor.apvts.getRawParameterValue (id);
+        const auto* raw = audioProcessor.apvts.getRawParameterValue (id);
         if (raw == nullptr)
             continue;
         preset->setAttribute (id, tesk::plainFromHost (p, raw->load()));
@@ -630,7 +630,7 @@ bool TeskReverbEditor::saveUserPreset (const juce::String& name)
     if (! createUserPresetElement (trimmed)->writeTo (target))
         return false;
 
-    auto& presets = processor.presets;
+    auto& presets = audioProcessor.presets;
     presets.rescan();
     presets.currentName = trimmed;
     for (int i = presets.factoryCount; i < (int) presets.entries.size(); ++i)
@@ -643,7 +643,7 @@ void TeskReverbEditor::showSaveDialog()
 {
     auto* dialog = new juce::AlertWindow ("Save preset", "Name:", juce::MessageBoxIconType::NoIcon, this);
     dialog->setLookAndFeel (&lnf);
-    dialog->addTextEditor ("name", processor.presets.currentName, {});
+    dialog->addTextEditor ("name", audioProcessor.presets.currentName, {});
     dialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     saveDialog = dialog;

@@ -83,7 +83,7 @@ public:
     /** Calls this once a second at most: refreshes the update button from the checker. */
     void refreshUpdateNotice();
 
-    TeskReverbProcessor& processor;
+    TeskReverbProcessor& audioProcessor; // typed; the framework's base class keeps it as `processor`
     tesk::editor::EditSession& session;
     tesk::editor::LookAndFeel lnf;
     tesk::editor::SmallButtonLookAndFeel smallLnf;

@@ -119,15 +119,26 @@ private:
         interleaves, then halves joined). */
     static void transpose (Quad<T>& a, Quad<T>& b, Quad<T>& c, Quad<T>& d)
     {
+        const Quad<T> t0 = pick<0, 4, 1, 5> (a, b);
+        const Quad<T> t1 = pick<2, 6, 3, 7> (a, b);
+        const Quad<T> t2 = pick<0, 4, 1, 5> (c, d);
+        const Quad<T> t3 = pick<2, 6, 3, 7> (c, d);
+        a = pick<0, 1, 4, 5> (t0, t2);
+        b = pick<2, 3, 6, 7> (t0, t2);
+        c = pick<0, 1, 4, 5> (t1, t3);
+        d = pick<2, 3, 6, 7> (t1, t3);
+    }
+
+    /** Lanes i, j, k and l of the eight of x followed by y (GCC and clang name the shuffle differently). */
+    template <int i, int j, int k, int l>
+    static Quad<T> pick (const Quad<T>& x, const Quad<T>& y)
+    {
+#if defined(__clang__)
+        return __builtin_shufflevector (x, y, i, j, k, l);
+#else
         typedef Lanes<std::conditional_t<sizeof (T) == 4, int, long long>, 4> Order;
-        const Quad<T> t0 = __builtin_shuffle (a, b, Order { 0, 4, 1, 5 });
-        const Quad<T> t1 = __builtin_shuffle (a, b, Order { 2, 6, 3, 7 });
-        const Quad<T> t2 = __builtin_shuffle (c, d, Order { 0, 4, 1, 5 });
-        const Quad<T> t3 = __builtin_shuffle (c, d, Order { 2, 6, 3, 7 });
-        a = __builtin_shuffle (t0, t2, Order { 0, 1, 4, 5 });
-        b = __builtin_shuffle (t0, t2, Order { 2, 3, 6, 7 });
-        c = __builtin_shuffle (t1, t3, Order { 0, 1, 4, 5 });
-        d = __builtin_shuffle (t1, t3, Order { 2, 3, 6, 7 });
+        return __builtin_shuffle (x, y, Order { i, j, k, l });
+#endif
     }
 
     /** Four frames of a group of four combs whose loops are all at least four samples long: the

@@ -84,7 +84,7 @@ template <typename T>
 void mapInputDiffusers (detail::Core<T>& c, const Inputs& in)
 {
     const auto& R = in.R;
-    c.numDiffusers = std::clamp<long> (std::lround (R.diffusersLo + (R.diffusersHi - R.diffusersLo) * in.density), 0, 4);
+    c.numDiffusers = static_cast<int> (std::clamp<long> (std::lround (R.diffusersLo + (R.diffusersHi - R.diffusersLo) * in.density), 0, 4));
     const double base = std::sqrt (std::max (in.size, 2.0) / 30.0) * R.diffuserMs;
     for (int k = 0; k < 5; ++k)
     {
@@ -304,7 +304,7 @@ template <typename T>
 void mapOutputDiffusers (detail::Core<T>& c, const Inputs& in, RoomRandom& rng)
 {
     const auto& R = in.R;
-    c.numOutDiffusers = std::clamp<long> (std::lround (R.outDiffusersLo + (R.outDiffusersHi - R.outDiffusersLo) * in.density), 0, 8);
+    c.numOutDiffusers = static_cast<int> (std::clamp<long> (std::lround (R.outDiffusersLo + (R.outDiffusersHi - R.outDiffusersLo) * in.density), 0, 8));
     const double base = std::max (R.outDiffuserPerMetre * in.size + R.outDiffuserMs, 0.3);
     for (int ch = 0; ch < 2; ++ch)
     {

@@ -745,7 +745,7 @@ constexpr double tp[numRooms][numTaps][3] = {
     },
 };
 
-template <int N>
+template <size_t N>
 void copyInto (double (&dest)[N], const double (&values)[N])
 {
     std::copy (values, values + N, dest);

@@ -29,7 +29,7 @@ juce::File inputFile (const char* extension)
     return file;
 }
 
-void readAll (benchmark::State& state, juce::AudioFormatReader& reader)
+void readAll (juce::AudioFormatReader& reader)
 {
     juce::AudioBuffer<float> block (2, 512);
     for (juce::int64 position = 0; position < reader.lengthInSamples; position += 512)
@@ -51,7 +51,7 @@ void BM_ReadThroughLibsndfile (benchmark::State& state, const char* extension)
         if (render::openInput (file.getFullPathName(), input).failed())
             state.SkipWithError ("cannot open");
         else
-            readAll (state, *input.reader);
+            readAll (*input.reader);
     }
     countRealtime (state);
 }
@@ -62,7 +62,7 @@ void BM_ReadThroughFramework (benchmark::State& state, const char* extension)
     for (auto _ : state)
     {
         std::unique_ptr<juce::AudioFormatReader> reader (render::audioFormats().createReaderFor (file));
-        readAll (state, *reader);
+        readAll (*reader);
     }
     countRealtime (state);
 }

@@ -216,7 +216,9 @@ TEST_F (EditorTest, EveryControlHasATooltipWithItsValue)
         components[c->getName()] = c;
     for (auto& [name, c] : components)
         if (dynamic_cast<tesk::editor::Card*> (c) == nullptr) // cards are decoration
+        {
             EXPECT_TRUE (editor.tips.getTipFor (*c).isNotEmpty()) << name;
+        }
 
     param ("decay").setValueNotifyingHost (param ("decay").convertTo0to1 (3.0f));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);

@@ -236,6 +236,7 @@ TEST_F (ViewsTest, ImpulseViewDestroyedDuringARenderPublishesNothing)
         if (moment == whileSettling)
             juce::Thread::sleep (30);
         if (moment == whileRendering)
+        {
             ASSERT_TRUE (waitWithoutMessages ([&]
             {
                 if (threadStates (thread) != "R")
@@ -243,8 +244,11 @@ TEST_F (ViewsTest, ImpulseViewDestroyedDuringARenderPublishesNothing)
                 juce::Thread::sleep (5); // busy in two looks 5 ms apart: rendering, not just waking
                 return threadStates (thread) == "R";
             }));
+        }
         if (moment == withItsRepaintQueued) // the message loop stays still, so the posted repaint waits
+        {
             ASSERT_TRUE (waitWithoutMessages ([&] { return view->publishedRenders() == 1; }));
+        }
 
         view.reset();
         EXPECT_EQ (threadStates (thread), "") << "the render thread outlived its view: it could still publish";

@@ -385,7 +385,9 @@ TEST (Core, IdleCutFilterHoldsItsStatesUntilTheNextUpdateZeroesThem)
     const double stateWhenOut = core->cut.hiCutLp1[0].y1;
     core->tick (1, 1, l, r);
     if (core->cut.glideTick != 0)
+    {
         EXPECT_EQ (core->cut.hiCutLp1[0].y1, stateWhenOut);
+    }
     while (core->cut.glideTick != 0)
         core->tick (1, 1, l, r);
     EXPECT_EQ (core->cut.hiCutLp1[0].y1, 0);

@@ -94,7 +94,7 @@ template <typename T>
 void referenceResponse (tesk::Engine& e, tesk::detail::Core<T>& core, std::vector<float>& l, std::vector<float>& r)
 {
     impulseInput (l, r);
-    DirectConverter in { e.inResampler }, out { e.outResampler };
+    DirectConverter in { e.inResampler, {}, {} }, out { e.outResampler, {}, {} };
     for (int i = 0; i < irLength; ++i)
     {
         in.push (l[static_cast<size_t> (i)], r[static_cast<size_t> (i)]);

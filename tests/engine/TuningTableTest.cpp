@@ -79,7 +79,9 @@ TEST (TuningTable, GlobalsSitInsideTheRangesTheMappingAssumes)
     {
         SCOPED_TRACE (k);
         if (k > 0)
+        {
             EXPECT_GT (g.levelDecayKnots[k], g.levelDecayKnots[k - 1]);
+        }
         EXPECT_GT (g.levelDecayMap[k], 0.0) << "the map serves as knots of the second lookup, in ln x";
         EXPECT_TRUE (std::isfinite (g.levelDecayDb[k]));
         EXPECT_TRUE (std::isfinite (g.decayTrimBase[k]));

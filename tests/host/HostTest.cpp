@@ -137,7 +137,9 @@ TEST_P (Hosted, TwentyFiveParametersWithTheirIdsNamesDefaultsAndTexts)
             else if (isChoice (p))
                 EXPECT_EQ (text, tesk::parameterText (p, plain));
             else if (GetParam() == Format::vst3)
+            {
                 EXPECT_EQ (text, tesk::parameterText (p, plain)); // LV2 has no value texts: the host prints the number
+            }
         }
     }
 }
@@ -394,7 +396,7 @@ TEST_P (Hosted, EditorOpensAtTheRememberedSizeAndFollowsTheHostsResizingAndConte
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, Hosted, ::testing::Values (Format::vst3, Format::lv2),
-                          [] (const auto& info) { return std::string (nameOf (info.param)); });
+                          [] (const auto& test) { return std::string (nameOf (test.param)); });
 
 } // namespace
 } // namespace hosting

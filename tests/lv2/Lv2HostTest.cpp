@@ -399,10 +399,10 @@ TEST_P (Lv2Processing, AnImpulseRingsAndDecaysWhilePortsChange)
 
 INSTANTIATE_TEST_SUITE_P (RatesAndBlocks, Lv2Processing,
                           ::testing::Combine (::testing::Values (44100.0, 48000.0, 96000.0), ::testing::Values (1u, 7u, 512u, 4096u)),
-                          [] (const auto& info)
+                          [] (const auto& test)
                           {
-                              return std::to_string (static_cast<int> (std::get<0> (info.param))) + "Hz_block"
-                                     + std::to_string (std::get<1> (info.param));
+                              return std::to_string (static_cast<int> (std::get<0> (test.param))) + "Hz_block"
+                                     + std::to_string (std::get<1> (test.param));
                           });
 
 TEST (Lv2Realtime, RunAllocatesNothingWhilePortsChange)

@@ -76,14 +76,16 @@ TEST (StateRobustness, ASequenceDecodedAsZeroDoesNotLetTheRestReachTheParser)
 
 TEST (XmlReading, NeverReadsBeyondTheBytesGiven)
 {
-    for (const std::string text : { std::string ("<r a=\"1\"/>\xf0"), std::string ("<r a=\"\xe2\x82"),
+    for (const std::string& text : { std::string ("<r a=\"1\"/>\xf0"), std::string ("<r a=\"\xe2\x82"),
                                     std::string ("<r/>"), std::string ("<r>\xc3") })
     {
         const auto bytes = exactBytes (text);
         juce::String why;
         const auto root = tesk::parseXmlBytes (bytes.data(), bytes.size(), &why);
         if (root == nullptr)
+        {
             EXPECT_TRUE (why.isNotEmpty()) << text;
+        }
     }
     const auto whole = exactBytes ("<r a=\"1\"/>\xf0");
     EXPECT_NE (tesk::parseXmlBytes (whole.data(), whole.size()), nullptr) << "the well-formed part before the lead byte";

@@ -252,7 +252,7 @@ TEST (HostileInput, PresetFileNamesWithNewlinesOrBadUtf8KeepTheListOneLinePerPre
     const UserPresetFolder presets;
     const auto& folder = presets.folder;
     const std::string preset = "<Preset name=\"x\" decay=\"2\"/>";
-    for (const std::string name : { std::string ("Two\nLines"), std::string ("Bad\xff\xfe UTF"), std::string ("Ends\xf0") })
+    for (const std::string& name : { std::string ("Two\nLines"), std::string ("Bad\xff\xfe UTF"), std::string ("Ends\xf0") })
     {
         const auto path = folder.getFullPathName().toStdString() + "/" + name + ".teskpreset";
         std::FILE* out = std::fopen (path.c_str(), "w");

@@ -60,7 +60,9 @@ TEST (RenderFile, AppendsTheProcessorsTailAndTrimsItBelowMinus90dB)
     EXPECT_GT (out.audio.getNumSamples(), signal.frames);
     EXPECT_LE (out.audio.getNumSamples(), maxFrames);
     if (out.audio.getNumSamples() < maxFrames)
+    {
         EXPECT_GT (lastFrameLevel (out.audio), minus90dB) << "the trimmed tail ends on its last audible frame";
+    }
 }
 
 TEST (RenderFile, TailOptionSetsTheLongestTail)

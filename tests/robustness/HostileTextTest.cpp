@@ -78,7 +78,7 @@ TEST_P (HostileText_, PresetFileIsRefused)
 }
 
 INSTANTIATE_TEST_SUITE_P (Texts, HostileText_, ::testing::ValuesIn (hostileTexts()),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& test) { return std::string (test.param.name); });
 
 } // namespace
 } // namespace robustness

@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P (Samples, NonFiniteInput,
                                              BadSample { "NaNRight", std::numeric_limits<float>::quiet_NaN(), 1 },
                                              BadSample { "PlusInfLeft", std::numeric_limits<float>::infinity(), 0 },
                                              BadSample { "MinusInfRight", -std::numeric_limits<float>::infinity(), 1 }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& test) { return std::string (test.param.name); });
 
 } // namespace
 } // namespace robustness

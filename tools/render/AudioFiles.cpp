@@ -32,12 +32,16 @@ void setPending (const juce::File& file)
 
 void clearPending() { hasPending = 0; }
 
-extern "C" void removePendingAndDie (int sig)
+// A signal handler: C linkage, internal to this file.
+extern "C"
+{
+static void removePendingAndDie (int sig)
 {
     if (hasPending != 0)
         ::unlink (pendingPath);
     std::signal (sig, SIG_DFL);
     std::raise (sig);
+}
 }
 
 /** A reader of the tool's own finished output, from whichever format takes it. */

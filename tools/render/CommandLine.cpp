@@ -141,7 +141,7 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& args)
 
     for (int i = 0; i < args.size(); ++i)
     {
-        juce::String arg = args[i];
+        const juce::String& arg = args[i];
         if (arg.startsWith ("--"))
         {
             juce::String option = arg.upToFirstOccurrenceOf ("=", false, false);

@@ -129,8 +129,8 @@ std::unique_ptr<SndfileReader> SndfileReader::open (int fd, juce::String& error)
     return reader;
 }
 
-SndfileReader::SndfileReader (SNDFILE* f, const juce::String& formatName)
-    : juce::AudioFormatReader (nullptr, formatName), file (f)
+SndfileReader::SndfileReader (SNDFILE* f, const juce::String& typeName)
+    : juce::AudioFormatReader (nullptr, typeName), file (f)
 {
 }
 

@@ -38,7 +38,7 @@ public:
     juce::int64 framesPresent() const { return availableFrames; }
 
 private:
-    SndfileReader (sf_private_tag* file, const juce::String& formatName);
+    SndfileReader (sf_private_tag* file, const juce::String& typeName);
 
     sf_private_tag* file;
     juce::int64 declaredFrames = 0;
