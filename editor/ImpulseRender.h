@@ -15,11 +15,8 @@ namespace tesk
 struct Engine;
 }
 
-namespace tesk::editor
-{
-
 /** What the impulse view renders and how. */
-namespace impulse
+namespace tesk::editor::impulse
 {
 constexpr double renderRate = 48000;
 constexpr int renderBlock = 512;
@@ -58,6 +55,4 @@ struct Render
 /** Renders the response of the snapshot through a private engine; nothing
     when shouldStop() turns true before a block. */
 std::optional<Render> render (const Snapshot& s, const std::function<bool()>& shouldStop);
-} // namespace impulse
-
-} // namespace tesk::editor
+} // namespace tesk::editor::impulse
