@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         fail ("cannot write the preset file");
 
     presets.rescan();
-    for (int i = presets.factoryCount; i < static_cast<int> (presets.entries.size()); ++i)
-        if (presets.entries[static_cast<size_t> (i)]->file == file)
+    for (int i = presets.factoryCount(); i < static_cast<int> (presets.entries().size()); ++i)
+        if (presets.entries()[static_cast<size_t> (i)]->file == file)
             presets.load (i);
     processAndCheck();
 

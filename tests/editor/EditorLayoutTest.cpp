@@ -336,7 +336,7 @@ TEST_F (EditorTest, StepTypeWrapsAroundTheThirteenRoomTypes)
 
 TEST_F (EditorTest, TimerShowsThePresetNameAndKeepsTheUpdateButtonHiddenWithoutANewerVersion)
 {
-    processor.presets.currentName = "Renamed Elsewhere";
+    processor.presets.setCurrentName ("Renamed Elsewhere");
     juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
     EXPECT_EQ (editor.presetButton.getButtonText(), "Renamed Elsewhere");
     EXPECT_FALSE (editor.updateButton.isVisible());
@@ -346,7 +346,7 @@ TEST_F (EditorTest, TimerShowsThePresetNameAndKeepsTheUpdateButtonHiddenWithoutA
 
 TEST_F (EditorTest, RendersToAPngWithTheDarkPalette)
 {
-    processor.presets.currentName = "Kestrin Signature";
+    processor.presets.setCurrentName ("Kestrin Signature");
     juce::MessageManager::getInstance()->runDispatchLoopUntil (400); // preset name, first impulse render
 
     const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
@@ -370,7 +370,7 @@ TEST_F (EditorTest, RendersToAPngWithTheDarkPalette)
 TEST_F (EditorTest, RendersSharplyAt150Percent)
 {
     editor.setScale (1.5f);
-    processor.presets.currentName = "Kestrin Signature";
+    processor.presets.setCurrentName ("Kestrin Signature");
     juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
 
     const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
