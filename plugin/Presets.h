@@ -4,11 +4,13 @@
 // by the user's preset files, loading any of them into the parameters, and
 // reading and writing preset files.
 //
-// Threads: the list and everything that reads or writes files or parameters
-// (rescan, load, apply, loadFile, saveUserPreset) run on the message thread.
-// The current entry and its name are also set by a host thread restoring the
-// state and read by the editor's timer, so they are kept under a lock of their
-// own and only ever copied out. The audio thread never touches the library.
+// Threads: the list, and everything that reads or writes files or sets
+// parameters (rescan, load, apply, loadFile, saveUserPreset), belongs to the
+// message thread (in a command-line tool, its one thread). The current entry
+// and its name are kept under a lock of their own and only ever copied out: a
+// host saves and restores the state, and asks for the program name, on a
+// thread of its own while the editor's timer reads the name. The audio thread
+// never touches the library.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
