@@ -1,10 +1,8 @@
 // Any bytes as a user preset file: found by the scan and loaded from the
-// list, and loaded through "Load preset file..." (parse, then apply). No
-// crash, no non-finite output.
+// list, and loaded as "Load preset file..." loads it. No crash, no
+// non-finite output.
 
 #include "FuzzSupport.h"
-
-#include "plugin/XmlReading.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
@@ -27,8 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     processAndCheck();
 
     restoreFreshState();
-    if (auto root = tesk::parseXmlFile (file))
-        presets.apply (*root);
+    presets.loadFile (file);
     processAndCheck();
     return 0;
 }
