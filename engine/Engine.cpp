@@ -92,7 +92,7 @@ void Engine::reallocate()
     const auto prepareCore = [this] (auto& core)
     {
         core.rate = internalRate;
-        core.mixSmoothCoef = 1.0 - std::exp (-1.0 / (internalRate * 0.003));
+        core.cut.mixSmoothCoef = 1.0 - std::exp (-1.0 / (internalRate * 0.003));
         core.allocate (internalRate);
         core.reset();
     };

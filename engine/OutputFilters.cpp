@@ -11,16 +11,16 @@ namespace
 constexpr double pi = 3.14159265358979323846;
 }
 
-const double PostEqMap::HiCutTable::F[size] = { 1000, 2000, 3000, 4500, 6000, 8000, 10000, 12000, 14000, 16000, 18000, 19500 };
-const double PostEqMap::HiCutTable::R1[size] = { 0.491, 0.5015, 0.4993, 0.4978, 0.4995, 0.5151, 0.5435, 0.5876, 0.6419, 0.7194, 0.768, 0.8595 };
-const double PostEqMap::HiCutTable::R2[size] = { 1.982, 1.8455, 1.8537, 1.8636, 1.8733, 1.781, 1.635, 1.471, 1.27, 1.13, 1.08, 1.108 };
+const double CutFilterMap::HiCutTable::F[size] = { 1000, 2000, 3000, 4500, 6000, 8000, 10000, 12000, 14000, 16000, 18000, 19500 };
+const double CutFilterMap::HiCutTable::R1[size] = { 0.491, 0.5015, 0.4993, 0.4978, 0.4995, 0.5151, 0.5435, 0.5876, 0.6419, 0.7194, 0.768, 0.8595 };
+const double CutFilterMap::HiCutTable::R2[size] = { 1.982, 1.8455, 1.8537, 1.8636, 1.8733, 1.781, 1.635, 1.471, 1.27, 1.13, 1.08, 1.108 };
 
-const double PostEqMap::LoCutTable::F[size] = { 30, 50, 80, 100, 150, 200, 300, 500, 1000, 2000, 5000, 10000 };
-const double PostEqMap::LoCutTable::R[size] = { 2.715, 2.486, 2.546, 2.502, 2.346, 2.312, 2.254, 2.413, 2.356, 2.27, 2.003, 1.588 };
-const double PostEqMap::LoCutTable::F2[size] = { 35.5, 45.4, 66.1, 76.2, 86.1, 91.1, 91, 91, 91, 91, 91, 91 };
-const double PostEqMap::LoCutTable::Q2[size] = { 1.065, 0.895, 0.928, 0.97, 0.888, 0.811, 0.8, 0.8, 0.8, 0.8, 0.8, 0.8 };
+const double CutFilterMap::LoCutTable::F[size] = { 30, 50, 80, 100, 150, 200, 300, 500, 1000, 2000, 5000, 10000 };
+const double CutFilterMap::LoCutTable::R[size] = { 2.715, 2.486, 2.546, 2.502, 2.346, 2.312, 2.254, 2.413, 2.356, 2.27, 2.003, 1.588 };
+const double CutFilterMap::LoCutTable::F2[size] = { 35.5, 45.4, 66.1, 76.2, 86.1, 91.1, 91, 91, 91, 91, 91, 91 };
+const double CutFilterMap::LoCutTable::Q2[size] = { 1.065, 0.895, 0.928, 0.97, 0.888, 0.811, 0.8, 0.8, 0.8, 0.8, 0.8, 0.8 };
 
-double PostEqMap::lookup (double x, const double (&knots)[size], const double (&values)[size])
+double CutFilterMap::lookup (double x, const double (&knots)[size], const double (&values)[size])
 {
     if (x <= knots[0])
         return values[0];
@@ -33,13 +33,13 @@ double PostEqMap::lookup (double x, const double (&knots)[size], const double (&
     return values[i] + (values[i + 1] - values[i]) * f;
 }
 
-void PostEqMap::hiCut (double f, double& f1, double& f2)
+void CutFilterMap::hiCut (double f, double& f1, double& f2)
 {
     f1 = f * lookup (f, HiCutTable::F, HiCutTable::R1);
     f2 = f * lookup (f, HiCutTable::F, HiCutTable::R2);
 }
 
-void PostEqMap::loCut (double f, double& f1, double& f2, double& q2)
+void CutFilterMap::loCut (double f, double& f1, double& f2, double& q2)
 {
     f1 = f * lookup (f, LoCutTable::F, LoCutTable::R);
     f2 = lookup (f, LoCutTable::F, LoCutTable::F2);
@@ -86,9 +86,9 @@ BiquadCoefficients designHighPass2 (double fc, double q, double rate)
 CutFilterDesign designCutFilters (double loCutLog, double hiCutLog, double rate)
 {
     double lp1 = 0, lp2 = 0;
-    PostEqMap::hiCut (std::exp (hiCutLog), lp1, lp2);
+    CutFilterMap::hiCut (std::exp (hiCutLog), lp1, lp2);
     double hp1 = 0, hp2 = 0, q = 0;
-    PostEqMap::loCut (std::exp (loCutLog), hp1, hp2, q);
+    CutFilterMap::loCut (std::exp (loCutLog), hp1, hp2, q);
 
     CutFilterDesign d;
     d.loCutHp1 = designHighPass1 (limitFirstOrderCorner (hp1, rate), rate);

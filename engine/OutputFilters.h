@@ -1,14 +1,14 @@
 #pragma once
 
 // Design of the lo-cut and hi-cut at the end of the core. The set frequency is
-// not used as a corner directly: PostEqMap calibrates the corners (and the Q)
+// not used as a corner directly: CutFilterMap calibrates the corners (and the Q)
 // of each cascade so that the cascade as a whole cuts where the user asked.
 
 namespace tesk::detail
 {
 
 /** Calibration map from a set cut frequency to the corners of the sections. */
-struct PostEqMap
+struct CutFilterMap
 {
     static constexpr int size = 12;
 

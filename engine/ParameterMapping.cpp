@@ -38,7 +38,7 @@ constexpr double RoomTune::*eqDb55[7] = { &RoomTune::eqDb55_125, &RoomTune::eqDb
 /** Everything a mapping pass derives from the parameters before it touches the core. */
 struct Inputs
 {
-    const Tune::Globals& g;
+    const TuningTable::Globals& g;
     const RoomTune& R;
     int type;
     double decay, size, diffusion, density, attack, spread, modulation, echo, echoCurve;
@@ -178,7 +178,7 @@ private:
     detail::Core<T>& c;
     const Inputs& in;
     const RoomTune& R;
-    const Tune::Globals& g;
+    const TuningTable::Globals& g;
     RoomRandom& rng;
     long rawN = 1;
     int n = 1, numFar = 0, numNear = 1;
@@ -415,20 +415,17 @@ void mapCutTargets (detail::Core<T>& c, const Inputs& in, bool snap)
 {
     const bool loOn = in.loCut > 20.5;
     const bool hiOn = in.hiCut < 19999;
-    c.loCutMixTarget = loOn ? 1.0 : 0.0;
-    c.hiCutMixTarget = hiOn ? 1.0 : 0.0;
-    c.loCutLogTarget = loOn ? std::log (std::max (in.loCut, 20.0)) : std::log (20.0);
-    c.hiCutLogTarget = hiOn ? std::log (std::min (in.hiCut, 20000.0)) : std::log (20000.0);
+    c.cut.loCutMixTarget = loOn ? 1.0 : 0.0;
+    c.cut.hiCutMixTarget = hiOn ? 1.0 : 0.0;
+    c.cut.loCutLogTarget = loOn ? std::log (std::max (in.loCut, 20.0)) : std::log (20.0);
+    c.cut.hiCutLogTarget = hiOn ? std::log (std::min (in.hiCut, 20000.0)) : std::log (20000.0);
     if (! snap)
         return;
-    c.loCutLog = c.loCutLogTarget;
-    c.hiCutLog = c.hiCutLogTarget;
-    c.loCutMix = c.loCutMixTarget;
-    c.hiCutMix = c.hiCutMixTarget;
-    c.updateEq();
+    c.cut.snapToTargets (c.rate);
 }
 
-/** Steps 3 to 17 of a pass, in order; the random sequence serves the comb bank, then the output diffusers. */
+/** Every element of the network, from the predelay to the cut filters, in the order of its stages; the
+    random sequence serves the comb bank, then the output diffusers. */
 template <typename T>
 void mapCore (detail::Core<T>& c, const Inputs& in, bool snap)
 {

@@ -751,7 +751,7 @@ void copyInto (double (&dest)[N], const double (&values)[N])
     std::copy (values, values + N, dest);
 }
 
-void fillGlobals (Tune::Globals& g)
+void fillGlobals (TuningTable::Globals& g)
 {
     copyInto (g.levelDecayKnots, { 0.2, 0.3, 0.8, 1.8, 2, 4, 10, 40 });
     copyInto (g.levelDecayMap, { 0.486, 0.365332, 0.75449, 1.82, 2, 4.2312, 10.578, 40 });
@@ -799,9 +799,9 @@ void fillGlobals (Tune::Globals& g)
 }
 } // namespace
 
-void fillDefaultTune (Tune& t)
+void fillDefaultTuning (TuningTable& t)
 {
-    t = Tune {};
+    t = TuningTable {};
     fillGlobals (t.globals);
     for (int r = 0; r < numRooms; ++r)
     {
@@ -818,12 +818,12 @@ void fillDefaultTune (Tune& t)
     }
 }
 
-const Tune& tune()
+const TuningTable& tune()
 {
-    static const Tune table = []
+    static const TuningTable table = []
     {
-        Tune t;
-        fillDefaultTune (t);
+        TuningTable t;
+        fillDefaultTuning (t);
         return t;
     }();
     return table;

@@ -85,7 +85,7 @@ struct RoomTune
 };
 
 /** The whole tuning table. */
-struct Tune
+struct TuningTable
 {
     /** Constants shared by all room types, one double per slot. */
     struct Globals
@@ -101,7 +101,7 @@ struct Tune
         double attackBumpDb;
         double widthExponent;
         double narrowTrimDb;
-        double unused32;
+        double unreadSlot32; // holds its place in the 80-slot layout; no stage reads it
         double echoFeedbackScale;
         double echoMixScale;
         double echoLevelDb;
@@ -116,7 +116,7 @@ struct Tune
         double xoverLoScale;
         double xoverHiScale;
         double midRatioExponent;
-        double unused47;
+        double unreadSlot47; // holds its place in the 80-slot layout; no stage reads it
         double diffusionLevel;
         double zeroTapRightMs;
         double lateTapMs;
@@ -140,12 +140,12 @@ struct Tune
     RoomTune rooms[13];
 };
 
-static_assert (sizeof (Tune::Globals) == 80 * sizeof (double), "globals are 80 slots");
+static_assert (sizeof (TuningTable::Globals) == 80 * sizeof (double), "globals are 80 slots");
 
 /** Fills t with the shipped values (zero first, then globals, rooms and tap patterns). */
-void fillDefaultTune (Tune& t);
+void fillDefaultTuning (TuningTable& t);
 
 /** The one read-only tuning table, built on first use (thread-safe). */
-const Tune& tune();
+const TuningTable& tune();
 
 } // namespace tesk

@@ -76,11 +76,11 @@ void configureTypicalNetwork (tesk::detail::Core<T>& c, bool heavy, double delay
             s.a1 = T (-1.98);
             s.a2 = T (0.981);
         }
-    c.hiCutLogTarget = c.hiCutLog = std::log (12000.0);
-    c.hiCutMixTarget = c.hiCutMix = 1;
-    c.loCutLogTarget = c.loCutLog = std::log (heavy ? 120.0 : 20.0);
-    c.loCutMixTarget = c.loCutMix = heavy ? 1 : 0;
-    c.updateEq();
+    c.cut.hiCutLogTarget = c.cut.hiCutLog = std::log (12000.0);
+    c.cut.hiCutMixTarget = c.cut.hiCutMix = 1;
+    c.cut.loCutLogTarget = c.cut.loCutLog = std::log (heavy ? 120.0 : 20.0);
+    c.cut.loCutMixTarget = c.cut.loCutMix = heavy ? 1 : 0;
+    c.updateCutFilters();
 }
 
 } // namespace bench

@@ -17,7 +17,7 @@ std::unique_ptr<Core<T>> sizedCore (double rate = 44100)
 {
     auto core = std::make_unique<Core<T>>();
     core->rate = rate;
-    core->mixSmoothCoef = 1.0 - std::exp (-1.0 / (rate * 0.003));
+    core->cut.mixSmoothCoef = 1.0 - std::exp (-1.0 / (rate * 0.003));
     core->allocate (rate);
     core->reset();
     return core;
@@ -93,10 +93,10 @@ void configureFullNetwork (Core<T>& c)
     c.widthCross = T (0.1);
     c.earlyMain = T (0.95);
     c.earlyCross = T (0.05);
-    c.loCutLogTarget = std::log (120.0);
-    c.hiCutLogTarget = std::log (9000.0);
-    c.loCutMixTarget = 1;
-    c.hiCutMixTarget = 1;
+    c.cut.loCutLogTarget = std::log (120.0);
+    c.cut.hiCutLogTarget = std::log (9000.0);
+    c.cut.loCutMixTarget = 1;
+    c.cut.hiCutMixTarget = 1;
 }
 
 /** The late path reduced to the comb bank: no early sum, no modulation, plain 2-sample all-pass delay. */
@@ -211,7 +211,7 @@ TYPED_TEST (CoreTyped, SilenceAfterResetGivesExactSilence)
 {
     auto core = sizedCore<TypeParam>();
     configureFullNetwork (*core);
-    core->updateEq();
+    core->updateCutFilters();
     std::mt19937 gen (3);
     std::uniform_real_distribution<float> noise (-1, 1);
     TypeParam l, r;
@@ -307,38 +307,38 @@ TEST (Core, CombSumTakesTheValueWrittenIntoTheLoop)
 TEST (Core, CutFrequencyGlidesEvery32TicksAndSnapsWithin0001)
 {
     auto core = sizedCore<double>();
-    core->loCutLogTarget = std::log (100.0);
-    core->hiCutLogTarget = std::log (20000.0);
-    core->loCutMixTarget = 1;
+    core->cut.loCutLogTarget = std::log (100.0);
+    core->cut.hiCutLogTarget = std::log (20000.0);
+    core->cut.loCutMixTarget = 1;
     core->reset();
-    const double b0AtStart = core->loCutHp1[0].b0;
-    core->loCutLogTarget = std::log (1000.0);
+    const double b0AtStart = core->cut.loCutHp1[0].b0;
+    core->cut.loCutLogTarget = std::log (1000.0);
 
     double l, r;
     for (int i = 0; i < 31; ++i)
         core->tick (0, 0, l, r);
-    EXPECT_EQ (core->loCutLog, std::log (100.0));
+    EXPECT_EQ (core->cut.loCutLog, std::log (100.0));
     core->tick (0, 0, l, r);
     const double expected = std::log (100.0) + 0.25 * (std::log (1000.0) - std::log (100.0));
-    EXPECT_DOUBLE_EQ (core->loCutLog, expected);
-    EXPECT_NE (core->loCutHp1[0].b0, b0AtStart);
-    EXPECT_EQ (core->loCutHp1[0].b0, core->loCutHp1[1].b0);
+    EXPECT_DOUBLE_EQ (core->cut.loCutLog, expected);
+    EXPECT_NE (core->cut.loCutHp1[0].b0, b0AtStart);
+    EXPECT_EQ (core->cut.loCutHp1[0].b0, core->cut.loCutHp1[1].b0);
 
-    double previous = core->loCutLog;
+    double previous = core->cut.loCutLog;
     int updates = 1;
-    while (core->loCutLog != core->loCutLogTarget && updates < 100)
+    while (core->cut.loCutLog != core->cut.loCutLogTarget && updates < 100)
     {
         for (int i = 0; i < 32; ++i)
             core->tick (0, 0, l, r);
-        const double gapBefore = std::abs (core->loCutLogTarget - previous);
-        if (core->loCutLog != core->loCutLogTarget)
-            EXPECT_NEAR (core->loCutLogTarget - core->loCutLog, 0.75 * (core->loCutLogTarget - previous), 1e-12);
+        const double gapBefore = std::abs (core->cut.loCutLogTarget - previous);
+        if (core->cut.loCutLog != core->cut.loCutLogTarget)
+            EXPECT_NEAR (core->cut.loCutLogTarget - core->cut.loCutLog, 0.75 * (core->cut.loCutLogTarget - previous), 1e-12);
         else
             EXPECT_LE (gapBefore, 0.0001);
-        previous = core->loCutLog;
+        previous = core->cut.loCutLog;
         ++updates;
     }
-    EXPECT_EQ (core->loCutLog, core->loCutLogTarget);
+    EXPECT_EQ (core->cut.loCutLog, core->cut.loCutLogTarget);
     EXPECT_GT (updates, 20);
     EXPECT_LT (updates, 40);
 }
@@ -346,21 +346,21 @@ TEST (Core, CutFrequencyGlidesEvery32TicksAndSnapsWithin0001)
 TEST (Core, CutFilterCrossFadesInOverAFewMillisecondsAndSnaps)
 {
     auto core = sizedCore<double>();
-    core->hiCutLogTarget = std::log (5000.0);
+    core->cut.hiCutLogTarget = std::log (5000.0);
     core->reset();
-    EXPECT_EQ (core->hiCutMix, 0);
+    EXPECT_EQ (core->cut.hiCutMix, 0);
 
-    core->hiCutMixTarget = 1;
+    core->cut.hiCutMixTarget = 1;
     double l, r;
     core->tick (0, 0, l, r);
-    EXPECT_DOUBLE_EQ (core->hiCutMix, core->mixSmoothCoef);
+    EXPECT_DOUBLE_EQ (core->cut.hiCutMix, core->cut.mixSmoothCoef);
     int ticks = 1;
-    while (core->hiCutMix != 1 && ticks < 10000)
+    while (core->cut.hiCutMix != 1 && ticks < 10000)
     {
         core->tick (0, 0, l, r);
         ++ticks;
     }
-    EXPECT_EQ (core->hiCutMix, 1);
+    EXPECT_EQ (core->cut.hiCutMix, 1);
     // 3 ms time constant at 44100 Hz: ln(1e5) of them until within 1e-5.
     EXPECT_NEAR (ticks, std::log (1e5) * 0.003 * 44100, 5);
 }
@@ -368,44 +368,44 @@ TEST (Core, CutFilterCrossFadesInOverAFewMillisecondsAndSnaps)
 TEST (Core, IdleCutFilterHoldsItsStatesUntilTheNextUpdateZeroesThem)
 {
     auto core = sizedCore<double>();
-    core->hiCutLogTarget = std::log (3000.0);
-    core->hiCutMixTarget = 1;
+    core->cut.hiCutLogTarget = std::log (3000.0);
+    core->cut.hiCutMixTarget = 1;
     core->reset();
-    EXPECT_EQ (core->hiCutMix, 1); // fully in from the first tick after a reset
+    EXPECT_EQ (core->cut.hiCutMix, 1); // fully in from the first tick after a reset
     core->numTaps = 1; // the input reaches the output through one early tap
     core->taps[0] = { 0, 0, 0, false, { 1.0, 1.0 } };
     double l, r;
     core->tick (1, 1, l, r);
-    const double held = core->hiCutLp1[0].y1;
+    const double held = core->cut.hiCutLp1[0].y1;
     ASSERT_NE (held, 0);
 
-    core->hiCutMixTarget = 0;
-    while (core->hiCutMix != 0)
+    core->cut.hiCutMixTarget = 0;
+    while (core->cut.hiCutMix != 0)
         core->tick (1, 1, l, r);
-    const double stateWhenOut = core->hiCutLp1[0].y1;
+    const double stateWhenOut = core->cut.hiCutLp1[0].y1;
     core->tick (1, 1, l, r);
-    if (core->eqTick != 0)
-        EXPECT_EQ (core->hiCutLp1[0].y1, stateWhenOut);
-    while (core->eqTick != 0)
+    if (core->cut.glideTick != 0)
+        EXPECT_EQ (core->cut.hiCutLp1[0].y1, stateWhenOut);
+    while (core->cut.glideTick != 0)
         core->tick (1, 1, l, r);
-    EXPECT_EQ (core->hiCutLp1[0].y1, 0);
-    EXPECT_EQ (core->hiCutLp2[1].x1, 0);
+    EXPECT_EQ (core->cut.hiCutLp1[0].y1, 0);
+    EXPECT_EQ (core->cut.hiCutLp2[1].x1, 0);
 }
 
 TEST (Core, ResetSnapsFadesAndStartsTheLfoAtTheTop)
 {
     auto core = sizedCore<float>();
-    core->loCutMixTarget = 1;
-    core->hiCutMixTarget = 0;
-    core->loCutLogTarget = std::log (60.0);
+    core->cut.loCutMixTarget = 1;
+    core->cut.hiCutMixTarget = 0;
+    core->cut.loCutLogTarget = std::log (60.0);
     core->modPhase = 0.6;
-    core->eqTick = 17;
+    core->cut.glideTick = 17;
     core->reset();
-    EXPECT_EQ (core->loCutMix, 1);
-    EXPECT_EQ (core->loCutLog, std::log (60.0));
+    EXPECT_EQ (core->cut.loCutMix, 1);
+    EXPECT_EQ (core->cut.loCutLog, std::log (60.0));
     EXPECT_EQ (core->modPhase, 0.25);
     EXPECT_EQ (core->outModPhase, 0);
-    EXPECT_EQ (core->eqTick, 0);
+    EXPECT_EQ (core->cut.glideTick, 0);
 }
 
 TEST (Core, LfoSineMatchesTheLibrarySine)
@@ -431,8 +431,8 @@ void expectBlocksMatchFrames (void (*configure) (Core<T>&), int blockSize)
     auto blocks = sizedCore<T>();
     configure (*frames);
     configure (*blocks);
-    frames->updateEq();
-    blocks->updateEq();
+    frames->updateCutFilters();
+    blocks->updateCutFilters();
     std::mt19937 gen (9);
     std::uniform_real_distribution<float> noise (-1, 1);
     const int total = 9000;
@@ -450,8 +450,8 @@ void expectBlocksMatchFrames (void (*configure) (Core<T>&), int blockSize)
             {
                 c->numCombsA = 5;
                 c->numDiffusers = 2;
-                c->hiCutLogTarget = std::log (2500.0);
-                c->loCutMixTarget = 0;
+                c->cut.hiCutLogTarget = std::log (2500.0);
+                c->cut.loCutMixTarget = 0;
             }
         blocks->beginRun();
         for (int t = 0; t < n; ++t)

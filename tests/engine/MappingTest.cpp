@@ -127,18 +127,18 @@ TEST (MappingEarlyTaps, ZeroTimePairReadsTheMonoInputAtZeroAndTheRightOffset)
 TEST (MappingCutTargets, RangeEndsSwitchTheCutsOffAndOn)
 {
     Mapped off ([] (double* p) { p[Param::loCut] = 20; p[Param::hiCut] = 20000; });
-    EXPECT_EQ (off.core().loCutMixTarget, 0);
-    EXPECT_EQ (off.core().hiCutMixTarget, 0);
-    EXPECT_EQ (off.core().loCutLogTarget, std::log (20.0));
-    EXPECT_EQ (off.core().hiCutLogTarget, std::log (20000.0));
+    EXPECT_EQ (off.core().cut.loCutMixTarget, 0);
+    EXPECT_EQ (off.core().cut.hiCutMixTarget, 0);
+    EXPECT_EQ (off.core().cut.loCutLogTarget, std::log (20.0));
+    EXPECT_EQ (off.core().cut.hiCutLogTarget, std::log (20000.0));
 
     Mapped on ([] (double* p) { p[Param::loCut] = 10000; p[Param::hiCut] = 200; });
-    EXPECT_EQ (on.core().loCutMixTarget, 1);
-    EXPECT_EQ (on.core().hiCutMixTarget, 1);
-    EXPECT_EQ (on.core().loCutLogTarget, std::log (10000.0));
-    EXPECT_EQ (on.core().hiCutLogTarget, std::log (200.0));
-    EXPECT_EQ (on.core().loCutLog, on.core().loCutLogTarget); // snapped by the re-allocation
-    EXPECT_EQ (on.core().hiCutMix, 1);
+    EXPECT_EQ (on.core().cut.loCutMixTarget, 1);
+    EXPECT_EQ (on.core().cut.hiCutMixTarget, 1);
+    EXPECT_EQ (on.core().cut.loCutLogTarget, std::log (10000.0));
+    EXPECT_EQ (on.core().cut.hiCutLogTarget, std::log (200.0));
+    EXPECT_EQ (on.core().cut.loCutLog, on.core().cut.loCutLogTarget); // snapped by the re-allocation
+    EXPECT_EQ (on.core().cut.hiCutMix, 1);
 }
 
 TEST (MappingCutTargets, UnsnappedPassOnlyMovesTheTargets)
@@ -146,10 +146,10 @@ TEST (MappingCutTargets, UnsnappedPassOnlyMovesTheTargets)
     Mapped m;
     m.engine.params[Param::loCut] = 500;
     m.engine.applyParams (false);
-    EXPECT_EQ (m.core().loCutLogTarget, std::log (500.0));
-    EXPECT_EQ (m.core().loCutMixTarget, 1);
-    EXPECT_EQ (m.core().loCutLog, std::log (20.0));
-    EXPECT_EQ (m.core().loCutMix, 0);
+    EXPECT_EQ (m.core().cut.loCutLogTarget, std::log (500.0));
+    EXPECT_EQ (m.core().cut.loCutMixTarget, 1);
+    EXPECT_EQ (m.core().cut.loCutLog, std::log (20.0));
+    EXPECT_EQ (m.core().cut.loCutMix, 0);
 }
 
 TEST (MappingRandom, TwoPassesGiveTheSameNetworkAndOnlyTheTypeMovesTheSeed)

@@ -6,7 +6,7 @@
 #include <cmath>
 
 using tesk::detail::Core;
-using tesk::detail::PostEqMap;
+using tesk::detail::CutFilterMap;
 
 namespace
 {
@@ -15,9 +15,9 @@ Core<T> coreWithCuts (double rate, double loCutHz, double hiCutHz)
 {
     Core<T> core;
     core.rate = rate;
-    core.loCutLog = std::log (loCutHz);
-    core.hiCutLog = std::log (hiCutHz);
-    core.updateEq();
+    core.cut.loCutLog = std::log (loCutHz);
+    core.cut.hiCutLog = std::log (hiCutHz);
+    core.updateCutFilters();
     return core;
 }
 } // namespace
@@ -27,12 +27,12 @@ TEST (OutputFilters, HiCutAt12kDesignsBothLowPassSections)
     const auto core = coreWithCuts<double> (44100, 20, 12000);
     for (int ch = 0; ch < 2; ++ch)
     {
-        EXPECT_NEAR (core.hiCutLp1[ch].b0, 0.354551151, 1e-9);
-        EXPECT_NEAR (core.hiCutLp1[ch].b1, 0.354551151, 1e-9);
-        EXPECT_NEAR (core.hiCutLp1[ch].a1, -0.290897698, 1e-9);
-        EXPECT_NEAR (core.hiCutLp2[ch].b0, 0.755301354, 1e-9);
-        EXPECT_NEAR (core.hiCutLp2[ch].b1, 0.755301354, 1e-9);
-        EXPECT_NEAR (core.hiCutLp2[ch].a1, 0.510602708, 1e-9);
+        EXPECT_NEAR (core.cut.hiCutLp1[ch].b0, 0.354551151, 1e-9);
+        EXPECT_NEAR (core.cut.hiCutLp1[ch].b1, 0.354551151, 1e-9);
+        EXPECT_NEAR (core.cut.hiCutLp1[ch].a1, -0.290897698, 1e-9);
+        EXPECT_NEAR (core.cut.hiCutLp2[ch].b0, 0.755301354, 1e-9);
+        EXPECT_NEAR (core.cut.hiCutLp2[ch].b1, 0.755301354, 1e-9);
+        EXPECT_NEAR (core.cut.hiCutLp2[ch].a1, 0.510602708, 1e-9);
     }
 }
 
@@ -41,10 +41,10 @@ TEST (OutputFilters, LoCutOffTargetDesignsBothHighPassSections)
     const auto core = coreWithCuts<double> (44100, 20, 20000);
     for (int ch = 0; ch < 2; ++ch)
     {
-        EXPECT_NEAR (core.loCutHp1[ch].b0, 0.996146667, 1e-9);
-        EXPECT_NEAR (core.loCutHp1[ch].b1, -0.996146667, 1e-9);
-        EXPECT_NEAR (core.loCutHp1[ch].a1, -0.992293334, 1e-9);
-        const auto& s = core.loCutHp2[ch];
+        EXPECT_NEAR (core.cut.loCutHp1[ch].b0, 0.996146667, 1e-9);
+        EXPECT_NEAR (core.cut.loCutHp1[ch].b1, -0.996146667, 1e-9);
+        EXPECT_NEAR (core.cut.loCutHp1[ch].a1, -0.992293334, 1e-9);
+        const auto& s = core.cut.loCutHp2[ch];
         EXPECT_NEAR (s.b0, 0.997624657, 1e-9);
         EXPECT_NEAR (s.b1, -1.995249315, 1e-9);
         EXPECT_NEAR (s.b2, 0.997624657, 1e-9);
@@ -57,19 +57,19 @@ TEST (OutputFilters, FloatCoreStoresTheDoubleDesignRounded)
 {
     const auto d = coreWithCuts<double> (44100, 150, 9000);
     const auto f = coreWithCuts<float> (44100, 150, 9000);
-    EXPECT_EQ (f.hiCutLp1[1].a1, static_cast<float> (d.hiCutLp1[1].a1));
-    EXPECT_EQ (f.hiCutLp2[0].b0, static_cast<float> (d.hiCutLp2[0].b0));
-    EXPECT_EQ (f.loCutHp1[0].b1, static_cast<float> (d.loCutHp1[0].b1));
-    EXPECT_EQ (f.loCutHp2[1].a2, static_cast<float> (d.loCutHp2[1].a2));
+    EXPECT_EQ (f.cut.hiCutLp1[1].a1, static_cast<float> (d.cut.hiCutLp1[1].a1));
+    EXPECT_EQ (f.cut.hiCutLp2[0].b0, static_cast<float> (d.cut.hiCutLp2[0].b0));
+    EXPECT_EQ (f.cut.loCutHp1[0].b1, static_cast<float> (d.cut.loCutHp1[0].b1));
+    EXPECT_EQ (f.cut.loCutHp2[1].a2, static_cast<float> (d.cut.loCutHp2[1].a2));
 }
 
 TEST (OutputFilters, MapInterpolatesInLogFrequencyBetweenKnots)
 {
     double f1 = 0, f2 = 0;
-    PostEqMap::hiCut (1500, f1, f2);
+    CutFilterMap::hiCut (1500, f1, f2);
     EXPECT_NEAR (f1, 745.713, 1e-3);
     EXPECT_NEAR (f2, 2853.229, 1e-3);
-    PostEqMap::hiCut (12000, f1, f2);
+    CutFilterMap::hiCut (12000, f1, f2);
     EXPECT_NEAR (f1, 7051.2, 1e-6);
     EXPECT_NEAR (f2, 17652, 1e-6);
 }
@@ -81,16 +81,16 @@ TEST (OutputFilters, MapKeepsEndRatiosBeyondTheKnots)
                           Case { 15000, 1.588 * 15000, 91, 0.8 } })
     {
         double f1 = 0, f2 = 0, q = 0;
-        PostEqMap::loCut (c.f, f1, f2, q);
+        CutFilterMap::loCut (c.f, f1, f2, q);
         EXPECT_DOUBLE_EQ (f1, c.f1) << c.f;
         EXPECT_DOUBLE_EQ (f2, c.f2) << c.f;
         EXPECT_DOUBLE_EQ (q, c.q) << c.f;
     }
     double f1 = 0, f2 = 0;
-    PostEqMap::hiCut (500, f1, f2);
+    CutFilterMap::hiCut (500, f1, f2);
     EXPECT_DOUBLE_EQ (f1, 0.491 * 500);
     EXPECT_DOUBLE_EQ (f2, 1.982 * 500);
-    PostEqMap::hiCut (20000, f1, f2);
+    CutFilterMap::hiCut (20000, f1, f2);
     EXPECT_DOUBLE_EQ (f1, 0.8595 * 20000);
     EXPECT_DOUBLE_EQ (f2, 1.108 * 20000);
 }
@@ -99,8 +99,8 @@ TEST (OutputFilters, CornersAreLimitedBelowNyquistAtTheEcoRate)
 {
     const auto core = coreWithCuts<double> (22050, 20, 12000);
     const auto limited = tesk::detail::designLowPass1 (0.49 * 22050, 22050);
-    EXPECT_DOUBLE_EQ (core.hiCutLp2[0].b0, limited.b0);
-    EXPECT_DOUBLE_EQ (core.hiCutLp2[0].a1, limited.a1);
+    EXPECT_DOUBLE_EQ (core.cut.hiCutLp2[0].b0, limited.b0);
+    EXPECT_DOUBLE_EQ (core.cut.hiCutLp2[0].a1, limited.a1);
     EXPECT_DOUBLE_EQ (tesk::detail::limitFirstOrderCorner (1.0, 44100), 2.0);
     EXPECT_DOUBLE_EQ (tesk::detail::limitSecondOrderCorner (3.0, 44100), 5.0);
 }

@@ -97,7 +97,7 @@ TEST (TuningTable, RoomZeroAndGlobalsHoldTheShippedValues)
 [[noreturn]] static void firstUseFromTwoThreads()
 {
     std::atomic<bool> go { false };
-    const tesk::Tune* seen[2] = {};
+    const tesk::TuningTable* seen[2] = {};
     double pairGain[2] = {};
     const auto use = [&] (int i)
     {

@@ -1,0 +1,246 @@
+#pragma once
+
+// The comb bank of the late branch: combs fed from taps of the tank line, each
+// damped in three bands, summed with alternating signs. During a run of ticks the
+// active combs of a channel live in parallel arrays, so that the band-split
+// arithmetic of several combs runs in vector registers.
+
+#include "engine/DelayLine.h"
+#include "engine/Lanes.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace tesk::detail
+{
+
+/** Combs per channel the bank holds. */
+constexpr int maxCombsPerChannel = 22;
+
+/** A comb of the bank: fed from a tank-line tap, damped in three bands. */
+template <typename T>
+struct Comb
+{
+    DelayLine<T> line;
+    int delay = 2;
+    int tap = 0;
+    T inGain = T (0);
+    T gain[3] = { T (0), T (0), T (0) };
+    T lowState = T (0);
+    T midState = T (0);
+};
+
+/** The active combs of one channel as parallel arrays (group A first, then group B). Filled from the
+    `Comb` records at the start of a run of ticks and written back at its end; the lines themselves
+    are shared. */
+template <typename T>
+struct CombLanes
+{
+    static constexpr int capacity = maxCombsPerChannel;
+
+    int count = 0; // active combs
+    int index[capacity] = {};
+    T* buf[capacity] = {};
+    int mask[capacity] = {};
+    int pos[capacity] = {};
+    int delay[capacity] = {};
+    int tap[capacity] = {};
+    T inGain[capacity] = {};
+    T gainLow[capacity] = {};
+    T gainMid[capacity] = {};
+    T gainHigh[capacity] = {};
+    T low[capacity] = {};
+    T mid[capacity] = {};
+    T sign[capacity] = {};
+
+    /** Takes over the first numA combs of group A (records 0 to groupB - 1) and the first numB of
+        group B (records from groupB on); the sign of each sum alternates with the record index. */
+    void fill (Comb<T> (&combs)[maxCombsPerChannel], int numA, int groupB, int numB)
+    {
+        count = 0; // the slots past count are never read
+        for (int j = 0; j < std::min (numA, groupB); ++j)
+            take (combs, j);
+        for (int j = groupB; j < std::min (groupB + numB, capacity); ++j)
+            take (combs, j);
+    }
+
+    /** Hands the write positions and band states back to the records. */
+    void store (Comb<T> (&combs)[maxCombsPerChannel]) const
+    {
+        for (int n = 0; n < count; ++n)
+        {
+            auto& c = combs[index[n]];
+            c.line.pos = pos[n];
+            c.lowState = low[n];
+            c.midState = mid[n];
+        }
+    }
+
+    /** The bank over m frames into sum (overwritten), the tank line already written for all of them
+        (tankPos: its write position before them); xover holds the two band-split coefficients.
+        Combs run in groups of four side by side; every frame's sum takes the combs in index order. */
+    void process (const DelayLine<T>& tank, int tankPos, const T (&xover)[2], T* sum, int m)
+    {
+        std::fill (sum, sum + m, T (0));
+        int n = 0;
+        for (; n + 4 <= count; n += 4)
+            group<4> (n, tank, tankPos, xover, sum, m);
+        if (n + 2 <= count)
+        {
+            group<2> (n, tank, tankPos, xover, sum, m);
+            n += 2;
+        }
+        if (n < count)
+            group<1> (n, tank, tankPos, xover, sum, m);
+    }
+
+private:
+    void take (Comb<T> (&combs)[maxCombsPerChannel], int j)
+    {
+        auto& c = combs[j];
+        const int n = count++;
+        index[n] = j;
+        buf[n] = c.line.buf.data();
+        mask[n] = c.line.mask;
+        pos[n] = c.line.pos;
+        delay[n] = c.delay;
+        tap[n] = c.tap;
+        inGain[n] = c.inGain;
+        gainLow[n] = c.gain[0];
+        gainMid[n] = c.gain[1];
+        gainHigh[n] = c.gain[2];
+        low[n] = c.lowState;
+        mid[n] = c.midState;
+        sign[n] = (j & 1) ? T (-1) : T (1);
+    }
+
+    /** Transposes four vectors of four: lanes become frames and frames lanes. */
+    static void transpose (Quad<T>& a, Quad<T>& b, Quad<T>& c, Quad<T>& d)
+    {
+        const Quad<T> t0 = { a[0], b[0], a[1], b[1] }, t1 = { a[2], b[2], a[3], b[3] };
+        const Quad<T> t2 = { c[0], d[0], c[1], d[1] }, t3 = { c[2], d[2], c[3], d[3] };
+        a = Quad<T> { t0[0], t0[1], t2[0], t2[1] };
+        b = Quad<T> { t0[2], t0[3], t2[2], t2[3] };
+        c = Quad<T> { t1[0], t1[1], t3[0], t3[1] };
+        d = Quad<T> { t1[2], t1[3], t3[2], t3[3] };
+    }
+
+    /** Four frames of a group of four combs whose loops are all at least four samples long: the
+        loop and tank samples are read four frames per lane and transposed, so that each frame is
+        computed exactly as one step of the frame-by-frame loop. */
+    static void fourFrames (T* const (&line)[4], const int (&rd)[4], const int (&wr)[4], const int (&fd)[4],
+                            const T* tankBuf, int u, T* sum, const Quad<T>& x0, const Quad<T>& x1, const Quad<T>& gi,
+                            const Quad<T>& g0, const Quad<T>& g1, const Quad<T>& g2, const Quad<T>& sg, Quad<T>& low,
+                            Quad<T>& mid)
+    {
+        Quad<T> d[4], f[4], w[4];
+        for (int l = 0; l < 4; ++l)
+        {
+            __builtin_memcpy (&d[l], line[l] + rd[l] + u, sizeof (Quad<T>));
+            __builtin_memcpy (&f[l], tankBuf + fd[l] + u, sizeof (Quad<T>));
+        }
+        transpose (d[0], d[1], d[2], d[3]);
+        transpose (f[0], f[1], f[2], f[3]);
+        for (int k = 0; k < 4; ++k)
+        {
+            low += x0 * (d[k] - low);
+            mid += x1 * (d[k] - mid);
+            w[k] = gi * f[k] + g0 * low + g1 * (mid - low) + g2 * (d[k] - mid);
+        }
+        transpose (w[0], w[1], w[2], w[3]);
+        Quad<T> s;
+        __builtin_memcpy (&s, sum + u, sizeof (Quad<T>));
+        for (int l = 0; l < 4; ++l)
+        {
+            __builtin_memcpy (line[l] + wr[l] + u, &w[l], sizeof (Quad<T>));
+            s += sg[l] * w[l];
+        }
+        __builtin_memcpy (sum + u, &s, sizeof (Quad<T>));
+    }
+
+    /** W (1, 2 or 4) combs from `first` on over m frames: read the loop, band-split, add the tank
+        tap, write back; the written values go into the sums with signs by comb index parity. Four
+        combs share vector registers lane by lane (element-wise arithmetic, the same rounding). */
+    template <int W>
+    void group (int first, const DelayLine<T>& tank, int tankPos, const T (&xover)[2], T* sum, int m)
+    {
+        typedef Lanes<T, W> V;
+        const auto load = [first] (V& v, const T* values)
+        {
+            for (int l = 0; l < W; ++l)
+                v[l] = values[first + l];
+        };
+        const T* tankBuf = tank.buf.data();
+        const V x0 = V {} + xover[0], x1 = V {} + xover[1];
+        V gi, g0, g1, g2, sg, lo, mi;
+        load (gi, inGain);
+        load (g0, gainLow);
+        load (g1, gainMid);
+        load (g2, gainHigh);
+        load (sg, sign);
+        load (lo, low);
+        load (mi, mid);
+        constexpr auto lanes = static_cast<std::size_t> (W);
+        T* line[lanes];
+        int size[lanes], rd[lanes], wr[lanes], fd[lanes];
+        for (int l = 0; l < W; ++l)
+        {
+            const int n = first + l;
+            line[l] = buf[n];
+            size[l] = mask[n] + 1;
+            rd[l] = (pos[n] - delay[n] + 1) & mask[n];
+            wr[l] = (pos[n] + 1) & mask[n];
+            fd[l] = (tankPos + 1 - tap[n]) & tank.mask;
+        }
+        bool fourAtOnce = true; // four frames per step when no loop is shorter than that
+        for (int l = 0; l < W; ++l)
+            fourAtOnce = fourAtOnce && delay[first + l] >= 4;
+        for (int t = 0; t < m;)
+        {
+            int run = m - t; // frames until some position wraps
+            for (int l = 0; l < W; ++l)
+                run = std::min (run, std::min (size[l] - std::max (rd[l], wr[l]), tank.mask + 1 - fd[l]));
+            int u = 0;
+            if constexpr (W == 4 && sizeof (T) == 4) // in double the transposes cost more than they save
+                if (fourAtOnce)
+                    for (; u + 4 <= run; u += 4)
+                        fourFrames (line, rd, wr, fd, tankBuf, u, sum + t, x0, x1, gi, g0, g1, g2, sg, lo, mi);
+            for (; u < run; ++u)
+            {
+                V d = {}, f = {}; // every lane is set just below
+                for (int l = 0; l < W; ++l)
+                {
+                    d[l] = line[l][rd[l] + u];
+                    f[l] = tankBuf[fd[l] + u];
+                }
+                lo += x0 * (d - lo);
+                mi += x1 * (d - mi);
+                const V w = gi * f + g0 * lo + g1 * (mi - lo) + g2 * (d - mi);
+                const V signedW = sg * w;
+                T s = sum[t + u];
+                for (int l = 0; l < W; ++l)
+                {
+                    line[l][wr[l] + u] = w[l];
+                    s += signedW[l];
+                }
+                sum[t + u] = s;
+            }
+            for (int l = 0; l < W; ++l)
+            {
+                rd[l] = (rd[l] + run) & (size[l] - 1);
+                wr[l] = (wr[l] + run) & (size[l] - 1);
+                fd[l] = (fd[l] + run) & tank.mask;
+            }
+            t += run;
+        }
+        for (int l = 0; l < W; ++l)
+        {
+            const int n = first + l;
+            pos[n] = (pos[n] + m) & mask[n];
+            low[n] = lo[l];
+            mid[n] = mi[l];
+        }
+    }
+};
+
+} // namespace tesk::detail
