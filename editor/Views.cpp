@@ -2,6 +2,7 @@
 
 #include "editor/TeskLookAndFeel.h"
 #include "engine/Engine.h"
+#include "plugin/HostValue.h"
 #include "plugin/ParameterText.h"
 #include "plugin/PluginProcessor.h"
 
@@ -42,8 +43,7 @@ Snapshot snapshotOf (const std::array<float, tesk::numParams>& raw)
 {
     Snapshot s {};
     for (int i = 0; i <= Param::precision; ++i)
-        s[(size_t) i] = (double) raw[(size_t) i];
-    s[Param::precision] = raw[Param::precision] >= 0.5f ? 64.0 : 32.0;
+        s[(size_t) i] = tesk::plainFromHost (static_cast<Param> (i), (double) raw[(size_t) i]);
     return s; // the output controls stay 0
 }
 
@@ -83,17 +83,10 @@ double dragDecay (double startDecay, int dx)
 
 void configureEngine (tesk::Engine& engine, const Snapshot& s)
 {
-    for (int i = 0; i < tesk::numParams; ++i)
-    {
-        const auto p = static_cast<Param> (i);
-        engine.params[i] = p == Param::precision ? (s[(size_t) i] > tesk::precisionThreshold ? 64.0 : 32.0)
-                                                 : tesk::engineValue (p, s[(size_t) i]);
-    }
-    engine.params[Param::dryDb] = -100;
-    engine.params[Param::wetDb] = 0;
-    engine.params[Param::dryOn] = 1;
-    engine.params[Param::wetOn] = 1;
-    engine.paramsDirty = true;
+    for (int i = 0; i <= Param::precision; ++i)
+        engine.setParameter (static_cast<Param> (i), s[(size_t) i]);
+    engine.setParameter (Param::wetDb, 0);
+    engine.setParameter (Param::wetOn, 1);
     engine.prepare (renderRate, renderBlock);
 }
 

@@ -46,18 +46,51 @@ long roundRate (double rate) { return static_cast<long> (std::lround (rate)); }
 /** A non-finite input sample enters the network as silence, so one bad sample
     cannot fill the tail with NaN until the next reset. */
 inline double finiteOrSilence (double x) { return std::isfinite (x) ? x : 0.0; }
+
+/** x, with a negative zero made positive (adding +0.0 does that and nothing else): silence
+    leaves the engine as +0.0, whatever sign the products before it had. */
+inline double positiveZero (double x) { return x + 0.0; }
 } // namespace
 
 Engine::Engine()
 {
     for (int i = 0; i < numParams; ++i)
         params[i] = paramInfo (static_cast<Param> (i)).def;
+    publishTail();
 }
 
 Engine::~Engine()
 {
     coreD.reset();
     coreF.reset();
+}
+
+bool Engine::reallocatesFor (Param p) { return p == Param::quality || p == Param::precision; }
+
+void Engine::setParameter (Param p, double x)
+{
+    if (p == Param::dryDb || p == Param::dryOn)
+        return;
+    const double value = engineValue (p, x);
+    double& stored = params[p];
+    if (value == stored)
+        return;
+    stored = value;
+    publishTail();
+    if (reallocatesFor (p) && prepared)
+        reallocate();
+    else
+        paramsDirty = true;
+}
+
+double Engine::parameter (Param p) const { return params[p]; }
+
+double Engine::tailLengthSeconds() const { return tail.load (std::memory_order_relaxed); }
+
+void Engine::publishTail()
+{
+    const double echo = params[Param::echoInt] > 0 ? params[Param::echoSize] * 0.02 : 0.0;
+    tail.store (longestBandDecay() * 1.2 + params[Param::predelay] * 0.001 + 1.5 + echo, std::memory_order_relaxed);
 }
 
 double Engine::internalRateFor (double quality)
@@ -84,7 +117,7 @@ void Engine::prepare (double rate, int blockSize)
 void Engine::reallocate()
 {
     internalRate = internalRateFor (params[Param::quality]);
-    useDouble = params[Param::precision] > precisionThreshold;
+    useDouble = meansSixtyFourBit (params[Param::precision]);
 
     inResampler.prepare (roundRate (sampleRate), roundRate (internalRate));
     outResampler.prepare (roundRate (internalRate), roundRate (sampleRate));
@@ -127,16 +160,8 @@ void Engine::reset()
         coreD->reset();
     else if (! useDouble && coreF != nullptr)
         coreF->reset();
-    dryGain = dryTarget();
     wetGain = wetTarget();
     gate.wake();
-}
-
-double Engine::dryTarget() const
-{
-    if (params[Param::dryOn] < 0.5 || params[Param::dryDb] <= -100.0)
-        return 0.0;
-    return decibelsToGain (params[Param::dryDb]);
 }
 
 double Engine::wetTarget() const
@@ -197,7 +222,6 @@ int Engine::sleepThrough (const float* const* in, float* const* out, int numSamp
         applyParams (true);
         paramsDirty = false;
     }
-    dryGain = dryTarget();
     wetGain = wetTarget();
     for (int ch = 0; ch < 2; ++ch)
         std::fill (out[ch], out[ch] + start, 0.0f);
@@ -308,8 +332,6 @@ void Engine::run (detail::Core<Sample>& core, const float* const* in, float* con
         for (int k = 0, f = 0; k < n; ++k)
         {
             const int i = start + k;
-            const double xL = in[0][i];
-            const double xR = in[1][i];
             pushWet (f, framesOf[k]);
             f += framesOf[k];
 
@@ -317,14 +339,10 @@ void Engine::run (detail::Core<Sample>& core, const float* const* in, float* con
             outResampler.pop (wL, wR);
             wetPeak = std::max ({ wetPeak, std::abs (wL), std::abs (wR) });
 
-            moveToward (dryGain, dryGoal);
             moveToward (wetGain, wetGoal);
 
-            // A silent dry path adds nothing, not 0 * x: a non-finite input sample must not reach a wet-only output.
-            const double dL = dryGain != 0 ? dryGain * xL : 0.0;
-            const double dR = dryGain != 0 ? dryGain * xR : 0.0;
-            out[0][i] = static_cast<float> (dL + wetGain * wL);
-            out[1][i] = static_cast<float> (dR + wetGain * wR);
+            out[0][i] = static_cast<float> (positiveZero (wetGain * wL));
+            out[1][i] = static_cast<float> (positiveZero (wetGain * wR));
         }
         start += n;
     }

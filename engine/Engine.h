@@ -5,6 +5,7 @@
 #include "engine/Resampler.h"
 #include "engine/SilenceGate.h"
 
+#include <atomic>
 #include <memory>
 
 namespace tesk
@@ -12,16 +13,16 @@ namespace tesk
 
 /** The self-contained stereo reverb at the host rate: resamples to the internal
     rate chosen by "quality", runs the 32- or 64-bit core there, resamples back
-    and mixes under two smoothed gains. The owner writes `params` and calls the
-    operations below; nothing here knows the plug-in framework. */
+    and scales the result under a smoothed wet gain. Its output is the wet signal
+    only: the dry signal is the owner's to mix. The owner sets parameters through
+    setParameter() and calls the operations below; nothing here knows the plug-in
+    framework. */
 struct Engine
 {
-    double params[numParams];
     double sampleRate = 48000;
     double internalRate = 44100;
     int maxBlockSize = 512;
     bool prepared = false;
-    bool paramsDirty = true;
     bool useDouble = false;
     // Runs the 64-bit network in code built for AVX2 and FMA; set at construction where the
     // processor has them, and only ever cleared by whoever wants the portable path on such a one.
@@ -33,36 +34,37 @@ struct Engine
 
     // What the last parameter mapping used (written only by applyParams).
     int mappedType = 0;
-    double mappedDecay = 1.8;
     double effectiveDecay = 2;
     double decayLow = 2;
     double decayMid = 2;
     double decayHigh = 2;
-    double mappedSize = 40;
-    double mappedDiffusion = 0.7;
-    double mappedDensity = 0.8;
-    double mappedAttack = 0;
-    double mappedSpread = 0.1;
-    double mappedWidth = 160;
-    double mappedModulation = 0.1;
-    double mappedEchoIntensity = 0;
-    double mappedEchoSize = 400;
-    double mappedPredelay = 0;
     double mappedXoverLo = 800;
     double mappedXoverHi = 4000;
-    double mappedLoCut = 20;
-    double mappedHiCut = 12000;
 
-    double dryGain = 0;
     double wetGain = 1;
-    double dryGoal = 0;   // dryTarget() and wetTarget() as of the last parameter mapping
-    double wetGoal = 1;
+    double wetGoal = 1;   // wetTarget() as of the last parameter mapping
     double gainGlide = 0; // share of the way to its goal a gain moves per host frame
     double wetPeak = 0; // largest wet sample before the gain in the last processed run
     SilenceGate gate;
 
     Engine();
     ~Engine();
+
+    /** Sets p to plain value x as engineValue() stores it; the dry level and switch are
+        not the engine's and are ignored. A changed "quality" or "precision" re-allocates a
+        prepared engine at once (see reallocatesFor), any other change is mapped at the
+        start of the next process(). */
+    void setParameter (Param p, double x);
+
+    /** The value stored for p. */
+    double parameter (Param p) const;
+
+    /** True for the parameters whose change re-allocates: never to be set on the audio thread. */
+    static bool reallocatesFor (Param p);
+
+    /** How long the output may ring on after the input stops, seconds; safe to read from any
+        thread while the owner sets parameters and processes. */
+    double tailLengthSeconds() const;
 
     /** Stores the host rate and block size, then re-allocates and resets. */
     void prepare (double sampleRate, int maxBlockSize);
@@ -78,7 +80,7 @@ struct Engine
         above the floor arrives; that sample and all after it are processed. */
     void process (const float* const* in, float* const* out, int numSamples);
 
-    /** Maps `params` onto the active core; with snap the smoothed values jump to their targets. */
+    /** Maps the stored values onto the active core; with snap the smoothed values jump to their targets. */
     void applyParams (bool snap);
 
     /** True on a processor with AVX2 and FMA, where the wide code path may run. */
@@ -87,9 +89,6 @@ struct Engine
     /** Internal rate for a "quality" value. */
     static double internalRateFor (double quality);
 
-    /** Linear dry gain the parameters ask for. */
-    double dryTarget() const;
-
     /** Linear wet gain the parameters ask for, with the quality and room trims. */
     double wetTarget() const;
 
@@ -97,6 +96,15 @@ struct Engine
     double longestBandDecay() const;
 
 private:
+    friend struct EngineInternals; // the engine's own tests reach values no owner can set
+
+    double params[numParams];
+    bool paramsDirty = true; // set by setParameter, cleared when the mapping has taken the values
+    std::atomic<double> tail { 0 };
+
+    /** Recomputes the published tail length from the stored values and the last mapping. */
+    void publishTail();
+
     /** While asleep: takes over parameter changes at once and writes silence up to the first audible
         input frame; returns that frame's index (numSamples when there is none). */
     int sleepThrough (const float* const* in, float* const* out, int numSamples);

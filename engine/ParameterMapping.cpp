@@ -470,25 +470,14 @@ void Engine::applyParams (bool snap)
     decayLow = p[Param::ratioLo] * effectiveDecay * m / std::max (ratioMid, 0.1);
     decayHigh = p[Param::ratioHi] * effectiveDecay * m / std::max (ratioMid, 0.1);
 
-    mappedDecay = decay;
-    mappedSize = size;
-    mappedDiffusion = p[Param::diffusion] / 100.0;
-    mappedDensity = p[Param::density] / 100.0;
-    mappedAttack = p[Param::attack] / 100.0;
-    mappedSpread = p[Param::spread] / 100.0;
-    mappedWidth = p[Param::width];
-    mappedModulation = p[Param::modulation] / 100.0;
-    mappedEchoIntensity = echo;
-    mappedEchoSize = p[Param::echoSize];
-    mappedPredelay = p[Param::predelay];
     mappedXoverLo = p[Param::xoverLo];
     mappedXoverHi = p[Param::xoverHi];
-    mappedLoCut = p[Param::loCut];
-    mappedHiCut = p[Param::hiCut];
 
     const Inputs in { g, R, mappedType,
-                      decay, size, mappedDiffusion, mappedDensity, mappedAttack, mappedSpread, mappedModulation, echo, echoCurve,
-                      mappedPredelay, mappedWidth, mappedXoverLo, mappedXoverHi, mappedEchoSize, mappedLoCut, mappedHiCut,
+                      decay, size, p[Param::diffusion] / 100.0, p[Param::density] / 100.0, p[Param::attack] / 100.0,
+                      p[Param::spread] / 100.0, p[Param::modulation] / 100.0, echo, echoCurve,
+                      p[Param::predelay], p[Param::width], mappedXoverLo, mappedXoverHi, p[Param::echoSize],
+                      p[Param::loCut], p[Param::hiCut],
                       decayLow, decayMid, decayHigh };
 
     if (useDouble)
@@ -500,8 +489,8 @@ void Engine::applyParams (bool snap)
     {
         mapCore (*coreF, in, snap);
     }
-    dryGoal = dryTarget();
     wetGoal = wetTarget();
+    publishTail();
 }
 
 } // namespace tesk

@@ -60,6 +60,8 @@ double engineValue (Param p, double x)
     x = std::clamp (x, info.min, info.max);
     if (p == Param::type || p == Param::quality)
         x = std::round (x);
+    if (p == Param::precision)
+        x = meansSixtyFourBit (x) ? 64.0 : 32.0;
     return x;
 }
 

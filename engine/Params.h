@@ -36,8 +36,12 @@ const char* typeName (int n);
 /** Plain "precision" values of 48 and above mean 64-bit. */
 constexpr double precisionThreshold = 48.0;
 
+/** True when plain "precision" value x asks for 64-bit processing. */
+constexpr bool meansSixtyFourBit (double x) { return x >= precisionThreshold; }
+
 /** The value an engine stores for plain value x of p: non-finite becomes the default,
-    then clamped to the range; "type" and "quality" rounded half away from zero. */
+    then clamped to the range; "type" and "quality" rounded half away from zero;
+    "precision" becomes exactly 32 or 64. */
 double engineValue (Param p, double x);
 
 } // namespace tesk

@@ -1,5 +1,7 @@
 #include "lv2/PortLayout.h"
 
+#include "plugin/HostValue.h"
+
 #include <cmath>
 
 using tesk::Param;
@@ -19,10 +21,7 @@ double maximumOf (Param p) { return tesk::paramInfo (p).max; }
 
 float portValueOf (Param p, const juce::RangedAudioParameter& parameter)
 {
-    const float plain = parameter.convertFrom0to1 (parameter.getValue());
-    if (p == Param::precision)
-        return plain >= 0.5f ? 64.0f : 32.0f;
-    return plain;
+    return static_cast<float> (tesk::plainFromHost (p, parameter.convertFrom0to1 (parameter.getValue())));
 }
 
 float normalisedOf (Param p, const juce::RangedAudioParameter& parameter, float v)
@@ -31,7 +30,7 @@ float normalisedOf (Param p, const juce::RangedAudioParameter& parameter, float 
     const auto hi = static_cast<float> (maximumOf (p));
     v = std::isfinite (v) ? juce::jlimit (lo, hi, v) : lo;
     if (p == Param::precision)
-        return v >= static_cast<float> (tesk::precisionThreshold) ? 1.0f : 0.0f;
+        return static_cast<float> (tesk::hostFromPlain (p, v));
     if (isToggle (p))
         return v > 0.0f ? 1.0f : 0.0f; // an LV2 toggle is on above zero
     return parameter.convertTo0to1 (v);

@@ -82,7 +82,7 @@ juce::String format (Param p, double x)
         case Param::loCut:      return x < 21.0 ? juce::String ("Off") : frequencyText (x);
         case Param::hiCut:      return x > 19999.0 ? juce::String ("Off") : frequencyText (x);
         case Param::quality:    return qualityNames[std::clamp (std::lround (x), 0L, 2L)];
-        case Param::precision:  return x >= tesk::precisionThreshold ? "64-bit" : "32-bit";
+        case Param::precision:  return tesk::meansSixtyFourBit (x) ? "64-bit" : "32-bit";
         case Param::dryDb:
         case Param::wetDb:      return x <= -100.0 ? juce::String ("-inf dB") : decimals (x, 1) + " dB";
         case Param::dryOn:

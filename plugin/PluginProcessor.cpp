@@ -2,6 +2,7 @@
 
 #include "editor/PluginEditor.h"
 
+#include "plugin/HostValue.h"
 #include "plugin/ParameterText.h"
 
 #include <cmath>
@@ -12,7 +13,8 @@ namespace
 {
 constexpr const char* startupPreset = "Kestrin Signature";
 
-bool isAsyncParam (Param p) { return p == Param::quality || p == Param::precision; }
+/** The parameters set on the message thread, since a change of them re-allocates the engine. */
+bool isAsyncParam (Param p) { return tesk::Engine::reallocatesFor (p); }
 
 std::unique_ptr<juce::RangedAudioParameter> makeParameter (Param p)
 {
@@ -30,8 +32,7 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (Param p)
 
     if (p == Param::precision || p == Param::dryOn || p == Param::wetOn)
     {
-        const double threshold = p == Param::precision ? tesk::precisionThreshold : 0.5;
-        return std::make_unique<juce::AudioParameterBool> (pid, info.name, info.def >= threshold,
+        return std::make_unique<juce::AudioParameterBool> (pid, info.name, tesk::hostFromPlain (p, info.def) >= 0.5,
                                                            juce::AudioParameterBoolAttributes());
     }
 
@@ -64,7 +65,7 @@ TeskReverbProcessor::TeskReverbProcessor()
         const auto p = static_cast<Param> (i);
         const auto* id = tesk::paramInfo (p).id;
         rawParams[static_cast<size_t> (i)] = apvts.getRawParameterValue (id);
-        takeOver (p);
+        passToEngine (p);
         if (isAsyncParam (p))
             apvts.addParameterListener (id, this);
     }
@@ -92,17 +93,6 @@ juce::AudioProcessorValueTreeState::ParameterLayout TeskReverbProcessor::createL
 
 const juce::String TeskReverbProcessor::getName() const { return JucePlugin_Name; }
 
-double TeskReverbProcessor::engineValueOf (Param p, float r)
-{
-    switch (p)
-    {
-        case Param::dryDb:     return -100.0;
-        case Param::dryOn:     return 0.0;
-        case Param::precision: return r >= 0.5f ? 64.0 : 32.0;
-        default:               return tesk::engineValue (p, static_cast<double> (r));
-    }
-}
-
 float TeskReverbProcessor::dryTargetOf (float dryDb, float dryOn)
 {
     if (std::isfinite (dryDb) && dryDb > -100.0f && dryOn >= 0.5f)
@@ -110,28 +100,18 @@ float TeskReverbProcessor::dryTargetOf (float dryDb, float dryOn)
     return 0.0f;
 }
 
-void TeskReverbProcessor::takeOver (Param p)
+void TeskReverbProcessor::passToEngine (Param p)
 {
     const float raw = rawParams[static_cast<size_t> (p)]->load();
     lastValues[static_cast<size_t> (p)] = raw;
-    const double x = engineValueOf (p, raw);
-    double& stored = engine.params[p];
-    if (x == stored && ! std::isnan (x) && ! std::isnan (stored))
-        return;
-    stored = x;
-    if (isAsyncParam (p) && engine.prepared)
-        engine.reallocate();
-    else
-        engine.paramsDirty = true;
+    engine.setParameter (p, tesk::plainFromHost (p, raw));
 }
 
 void TeskReverbProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     const juce::ScopedLock lock (engineLock);
     for (int i = 0; i < tesk::numParams; ++i)
-    {
-        takeOver (static_cast<Param> (i));
-    }
+        passToEngine (static_cast<Param> (i));
 
     maxChunk = samplesPerBlock >= 2 ? samplesPerBlock : 1;
     engine.prepare (sampleRate, maxChunk);
@@ -164,16 +144,8 @@ void TeskReverbProcessor::followParameters()
         const auto p = static_cast<Param> (i);
         if (isAsyncParam (p))
             continue;
-        const float r = rawParams[static_cast<size_t> (i)]->load();
-        if (r == lastValues[static_cast<size_t> (i)])
-            continue;
-        lastValues[static_cast<size_t> (i)] = r;
-        const double x = engineValueOf (p, r);
-        if (x != engine.params[i])
-        {
-            engine.params[i] = x;
-            engine.paramsDirty = true;
-        }
+        if (rawParams[static_cast<size_t> (i)]->load() != lastValues[static_cast<size_t> (i)])
+            passToEngine (p);
     }
     dryGain.setTargetValue (dryTargetOf (rawParams[Param::dryDb]->load(), rawParams[Param::dryOn]->load()));
 }
@@ -235,12 +207,7 @@ void TeskReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
 double TeskReverbProcessor::getTailLengthSeconds() const
 {
-    // Hosts ask from the message thread while the audio thread maps parameters:
-    // the host's callback lock keeps the two apart.
-    const juce::ScopedLock lock (getCallbackLock());
-    const auto& p = engine.params;
-    const double echo = p[Param::echoInt] > 0 ? p[Param::echoSize] * 0.02 : 0.0;
-    return engine.longestBandDecay() * 1.2 + p[Param::predelay] * 0.001 + 1.5 + echo;
+    return engine.tailLengthSeconds(); // published by the engine: no lock against the audio thread
 }
 
 void TeskReverbProcessor::reset()
@@ -282,8 +249,8 @@ void TeskReverbProcessor::handleAsyncUpdate()
     suspendProcessing (true);
     {
         const juce::ScopedLock lock (engineLock);
-        takeOver (Param::quality);
-        takeOver (Param::precision);
+        passToEngine (Param::quality);
+        passToEngine (Param::precision);
     }
     suspendProcessing (false);
 }

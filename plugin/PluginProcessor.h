@@ -56,9 +56,6 @@ public:
     /** The 25 host parameters, in table order. */
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
-    /** The value the engine gets for raw value r of parameter p. */
-    static double engineValueOf (tesk::Param p, float r);
-
     /** Linear dry gain for raw "dry_db" and "dry_on" values. */
     static float dryTargetOf (float dryDb, float dryOn);
 
@@ -98,11 +95,10 @@ private:
     MoveFlag moveFlag { parametersMoved };
 
     bool asyncParamsChanged() const;
-    /** Takes over the parameters the audio thread follows itself (all but quality and precision). */
+    /** Passes on the parameters the audio thread follows itself (all but quality and precision). */
     void followParameters();
-    /** Records p's raw value as taken over and stores its engine value; a changed
-        quality or precision re-allocates a prepared engine at once. */
-    void takeOver (tesk::Param p);
+    /** Records p's host value as seen and sets it on the engine (see tesk::Engine::setParameter). */
+    void passToEngine (tesk::Param p);
     static void raisePeaks (std::array<std::atomic<float>, 2>& peaks, const juce::AudioBuffer<float>& buffer);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TeskReverbProcessor)

@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "engine/Params.h"
+#include "plugin/HostValue.h"
 #include "plugin/Utf8Text.h"
 #include "plugin/XmlReading.h"
 
@@ -118,9 +119,7 @@ std::optional<double> presetValue (const juce::XmlElement& preset, Param p)
         v = info.def;
     }
 
-    if (p == Param::precision)
-        return v >= tesk::precisionThreshold ? 1.0 : 0.0;
-    return v;
+    return tesk::hostFromPlain (p, v);
 }
 
 void setPlainValue (juce::RangedAudioParameter& parameter, double v)
@@ -247,11 +246,7 @@ std::unique_ptr<juce::XmlElement> Presets::createPresetElement (const juce::Stri
         const auto* raw = apvts.getRawParameterValue (id);
         if (raw == nullptr)
             continue;
-        const double value = raw->load();
-        if (p == Param::precision)
-            preset->setAttribute (id, value >= 0.5 ? 64.0 : 32.0);
-        else
-            preset->setAttribute (id, value);
+        preset->setAttribute (id, tesk::plainFromHost (p, raw->load()));
     }
     return preset;
 }

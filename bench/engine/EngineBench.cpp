@@ -36,12 +36,12 @@ std::unique_ptr<tesk::Engine> preparedEngine (double hostRate, int quality, int 
 {
     auto engine = std::make_unique<tesk::Engine>();
     engine->wideVectors = wide && tesk::Engine::cpuHasWideVectors();
-    engine->params[tesk::Param::quality] = quality;
-    engine->params[tesk::Param::precision] = bits;
+    engine->setParameter (tesk::Param::quality, quality);
+    engine->setParameter (tesk::Param::precision, bits);
     if (dense)
     {
-        engine->params[tesk::Param::density] = 100;
-        engine->params[tesk::Param::diffusion] = 100;
+        engine->setParameter (tesk::Param::density, 100);
+        engine->setParameter (tesk::Param::diffusion, 100);
     }
     engine->prepare (hostRate, blockSize);
     return engine;
@@ -98,8 +98,7 @@ void engineHostBlocks (benchmark::State& state)
 void engineSteadyNoise (benchmark::State& state)
 {
     auto engine = preparedEngine (48000, static_cast<int> (state.range (1)), static_cast<int> (state.range (0)), false);
-    engine->params[tesk::Param::decay] = 20;
-    engine->paramsDirty = true;
+    engine->setParameter (tesk::Param::decay, 20);
     const TestSignal signal (48000, 48000, 0.5f);
     std::vector<float> l, r;
     for (auto _ : state)
@@ -111,8 +110,7 @@ void engineSteadyNoise (benchmark::State& state)
 void engineSilenceAfterBurst (benchmark::State& state)
 {
     auto engine = preparedEngine (48000, static_cast<int> (state.range (1)), static_cast<int> (state.range (0)), false);
-    engine->params[tesk::Param::decay] = 20;
-    engine->paramsDirty = true;
+    engine->setParameter (tesk::Param::decay, 20);
     const TestSignal burst (4800, 4800, 1.0f);
     std::vector<float> l, r;
     processSignal (*engine, burst, l, r);

@@ -19,9 +19,9 @@ struct Rig
 
     Rig (double hostRate, double quality, double precision, int type = 0)
     {
-        engine.params[Param::quality] = quality;
-        engine.params[Param::precision] = precision;
-        engine.params[Param::type] = type;
+        engine.setParameter (Param::quality, quality);
+        engine.setParameter (Param::precision, precision);
+        engine.setParameter (Param::type, type);
         engine.prepare (hostRate, block);
     }
 
@@ -71,9 +71,8 @@ TEST (EngineBehaviour, SilenceInGivesExactSilenceOutInBothPrecisions)
     for (double precision : { 32.0, 64.0 })
     {
         Rig rig (48000, 1, precision, 3);
-        rig.engine.params[Param::echoInt] = 60;
-        rig.engine.params[Param::loCut] = 200;
-        rig.engine.paramsDirty = true;
+        rig.engine.setParameter (Param::echoInt, 60);
+        rig.engine.setParameter (Param::loCut, 200);
         std::vector<float> right;
         const auto left = rig.run (48000, false, &right);
         EXPECT_EQ (peak (left), 0.0) << precision;
@@ -105,9 +104,8 @@ TEST (EngineBehaviour, EveryRoomAndQualityGivesAFiniteResponseThatDecaysToSilenc
         {
             const double host = hostRates[(type + quality) % 5];
             Rig rig (host, quality, (type % 2) ? 64 : 32, type);
-            rig.engine.params[Param::decay] = 0.4;
-            rig.engine.params[Param::echoInt] = type == 7 ? 50 : 0;
-            rig.engine.paramsDirty = true;
+            rig.engine.setParameter (Param::decay, 0.4);
+            rig.engine.setParameter (Param::echoInt, type == 7 ? 50 : 0);
             const int n = static_cast<int> (host * 2.5);
             std::vector<float> right;
             const auto left = rig.run (n, true, &right);
@@ -131,16 +129,14 @@ TEST (EngineBehaviour, ParameterChangeKeepsTheTailWhilePrecisionChangeClearsIt)
     const auto before = rig.run (256);
     ASSERT_GT (peak (before), 1e-3);
 
-    rig.engine.params[Param::decay] = 3.0;
-    rig.engine.params[Param::size] = 25;
-    rig.engine.params[Param::hiCut] = 5000;
-    rig.engine.params[Param::type] = 5;
-    rig.engine.paramsDirty = true;
+    rig.engine.setParameter (Param::decay, 3.0);
+    rig.engine.setParameter (Param::size, 25);
+    rig.engine.setParameter (Param::hiCut, 5000);
+    rig.engine.setParameter (Param::type, 5);
     const auto changed = rig.run (256);
     EXPECT_GT (peak (changed), 0.1 * peak (before));
 
-    rig.engine.params[Param::precision] = 64;
-    rig.engine.reallocate();
+    rig.engine.setParameter (Param::precision, 64); // re-allocates at once
     EXPECT_TRUE (rig.engine.useDouble);
     EXPECT_EQ (peak (rig.run (4800)), 0.0);
 }
@@ -150,8 +146,7 @@ TEST (EngineBehaviour, QualityChangeClearsTheTail)
     Rig rig (48000, 1, 32);
     rig.run (4800, true);
     ASSERT_GT (peak (rig.run (256)), 1e-3);
-    rig.engine.params[Param::quality] = 2;
-    rig.engine.reallocate();
+    rig.engine.setParameter (Param::quality, 2); // re-allocates at once
     EXPECT_EQ (rig.engine.internalRate, 96000);
     EXPECT_EQ (peak (rig.run (4800)), 0.0);
 }

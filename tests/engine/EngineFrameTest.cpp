@@ -1,4 +1,5 @@
 #include "engine/Engine.h"
+#include "support/EngineInternals.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ TEST (EngineFrame, PrepareReplacesBadRatesAndBlockSizes)
     EXPECT_EQ (engine.sampleRate, 48000);
     EXPECT_EQ (engine.maxBlockSize, 1);
     EXPECT_TRUE (engine.prepared);
-    EXPECT_FALSE (engine.paramsDirty);
+    EXPECT_FALSE (tesk::EngineInternals::mappingPending (engine));
 }
 
 TEST (EngineFrame, InternalRateFollowsQuality)
@@ -62,7 +63,7 @@ TEST (EngineFrame, ResamplersPassThroughAtEqualRatesAndTickAtTheInternalRate)
     for (auto c : { Case { 44100, 1, 1.0 }, Case { 48000, 1, 44100.0 / 48000.0 }, Case { 48000, 2, 2.0 }, Case { 48000, 0, 22050.0 / 48000.0 } })
     {
         tesk::Engine engine;
-        engine.params[Param::quality] = c.quality;
+        engine.setParameter (Param::quality, c.quality);
         engine.prepare (c.host, 512);
         EXPECT_EQ (engine.inResampler.passThrough, c.host == engine.internalRate);
         Stereo buffer (512);
@@ -75,43 +76,57 @@ TEST (EngineFrame, ResamplersPassThroughAtEqualRatesAndTickAtTheInternalRate)
     }
 }
 
-TEST (EngineFrame, GainTargetsFollowTheMixParameters)
+TEST (EngineFrame, WetGainTargetFollowsTheMixParameters)
 {
     tesk::Engine engine;
-    engine.params[Param::dryDb] = -100;
-    engine.params[Param::dryOn] = 1;
-    EXPECT_EQ (engine.dryTarget(), 0.0);
-    engine.params[Param::dryDb] = -6;
-    EXPECT_NEAR (engine.dryTarget(), std::pow (10.0, -6.0 / 20.0), 1e-12);
-    engine.params[Param::dryOn] = 0.4;
-    EXPECT_EQ (engine.dryTarget(), 0.0);
-
-    engine.params[Param::wetDb] = -100;
+    engine.setParameter (Param::wetDb, -100);
     EXPECT_EQ (engine.wetTarget(), 0.0);
-    engine.params[Param::wetDb] = 0;
-    engine.params[Param::quality] = 1;
+    engine.setParameter (Param::wetDb, 0);
+    engine.setParameter (Param::quality, 1);
     EXPECT_DOUBLE_EQ (engine.wetTarget(), 1.0);
-    engine.params[Param::quality] = 0;
+    engine.setParameter (Param::quality, 0);
     EXPECT_NEAR (engine.wetTarget(), std::pow (10.0, 1.80075 / 20.0), 1e-12);
-    engine.params[Param::quality] = 2;
+    engine.setParameter (Param::quality, 2);
     EXPECT_NEAR (engine.wetTarget(), std::pow (10.0, 0.7735 / 20.0), 1e-12);
+    engine.setParameter (Param::wetOn, 0.4);
+    EXPECT_EQ (engine.wetTarget(), 0.0);
+}
+
+// The owner mixes the dry signal: its level and switch never reach the engine's output.
+TEST (EngineFrame, OutputIsTheWetSignalWhateverTheDrySettings)
+{
+    const auto impulseResponse = [] (double dryDb, double dryOn)
+    {
+        tesk::Engine engine;
+        engine.setParameter (Param::dryDb, dryDb);
+        engine.setParameter (Param::dryOn, dryOn);
+        engine.prepare (48000, 512);
+        Stereo buffer (512);
+        buffer.left[0] = buffer.right[0] = 1.0f;
+        engine.process (buffer.in(), buffer.out(), 512);
+        EXPECT_EQ (engine.parameter (Param::dryDb), tesk::paramInfo (Param::dryDb).def);
+        return buffer.left;
+    };
+    const auto wet = impulseResponse (-100, 0);
+    EXPECT_EQ (wet[0], 0.0f) << "the impulse itself is not in the output";
+    EXPECT_EQ (impulseResponse (0, 1), wet);
+    EXPECT_EQ (impulseResponse (6, 1), wet);
 }
 
 TEST (EngineFrame, ResetSetsGainsWithoutFade)
 {
     tesk::Engine engine;
-    engine.params[Param::dryDb] = 0;
+    engine.setParameter (Param::wetDb, -6);
     engine.prepare (48000, 64);
-    EXPECT_EQ (engine.dryGain, 1.0);
-    EXPECT_EQ (engine.wetGain, 1.0);
+    EXPECT_EQ (engine.wetGain, engine.wetTarget());
+    EXPECT_NEAR (engine.wetGain, std::pow (10.0, -6.0 / 20.0), 1e-12);
 }
 
 TEST (EngineFrame, SwitchingWetOffFadesOverAboutTenMilliseconds)
 {
     tesk::Engine engine;
     engine.prepare (48000, 480);
-    engine.params[Param::wetOn] = 0;
-    engine.paramsDirty = true;
+    engine.setParameter (Param::wetOn, 0);
     Stereo buffer (480);
     engine.process (buffer.in(), buffer.out(), 480); // 10 ms: one time constant
     EXPECT_NEAR (engine.wetGain, std::exp (-1.0), 0.01);
@@ -126,8 +141,7 @@ TEST (EngineFrame, PrecisionSelectsExactlyOneCore)
     engine.prepare (48000, 64);
     EXPECT_NE (engine.coreF, nullptr);
     EXPECT_EQ (engine.coreD, nullptr);
-    engine.params[Param::precision] = 64;
-    engine.reallocate();
+    engine.setParameter (Param::precision, 64); // re-allocates at once
     EXPECT_TRUE (engine.useDouble);
     EXPECT_EQ (engine.coreF, nullptr);
     EXPECT_NE (engine.coreD, nullptr);
@@ -136,13 +150,13 @@ TEST (EngineFrame, PrecisionSelectsExactlyOneCore)
 TEST (EngineFrame, NonFiniteInputDoesNotPoisonTheReverb)
 {
     tesk::Engine engine;
-    engine.params[Param::dryDb] = 0;
     engine.prepare (44100, 256);
     Stereo buffer (256);
     buffer.left[0] = std::numeric_limits<float>::quiet_NaN();
     buffer.right[3] = std::numeric_limits<float>::infinity();
     engine.process (buffer.in(), buffer.out(), 256);
-    EXPECT_TRUE (std::isnan (buffer.left[0])) << "the dry path passes the sample unchanged";
+    for (int i = 0; i < 256; ++i)
+        ASSERT_TRUE (std::isfinite (buffer.left[static_cast<size_t> (i)]) && std::isfinite (buffer.right[static_cast<size_t> (i)]));
     for (int block = 0; block < 20; ++block)
     {
         Stereo next (256);
@@ -162,16 +176,14 @@ TEST (EngineFrame, HostBlockSizeDoesNotChangeTheOutputAcrossChangesAndResets)
     constexpr int total = 12288, changeAt = 4096, resetAt = 8192;
     const auto changeParams = [] (tesk::Engine& engine)
     {
-        engine.params[Param::type] = 3;
-        engine.params[Param::decay] = 4;
-        engine.params[Param::size] = 70;
-        engine.paramsDirty = true;
+        engine.setParameter (Param::type, 3);
+        engine.setParameter (Param::decay, 4);
+        engine.setParameter (Param::size, 60);
     };
     const auto render = [&] (int bits, int block, bool changedFromTheStart, bool endRunEveryBlock = false)
     {
         tesk::Engine engine;
-        engine.params[Param::precision] = bits;
-        engine.params[Param::dryDb] = -6;
+        engine.setParameter (Param::precision, bits);
         if (changedFromTheStart)
             changeParams (engine);
         engine.prepare (48000, block);

@@ -72,10 +72,9 @@ void impulseInput (std::vector<float>& l, std::vector<float>& r)
 void configure (tesk::Engine& e, int type, int quality, int bits, bool wide)
 {
     e.wideVectors = wide;
-    e.params[Param::type] = type;
-    e.params[Param::quality] = quality;
-    e.params[Param::precision] = bits;
-    e.params[Param::dryDb] = -100;
+    e.setParameter (Param::type, type);
+    e.setParameter (Param::quality, quality);
+    e.setParameter (Param::precision, bits);
     e.prepare (hostRate, 512);
 }
 

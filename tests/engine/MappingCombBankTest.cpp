@@ -34,7 +34,7 @@ TEST_F (DefaultEngine, DefaultCombBankHasTheReferenceLengthsTapsAndGains)
 TEST_F (DefaultEngine, DoubleCoreGetsTheSameBankAsTheFloatCore)
 {
     tesk::Engine wide;
-    wide.params[tesk::Param::precision] = 64;
+    wide.setParameter (tesk::Param::precision, 64);
     wide.prepare (44100, 512);
     ASSERT_TRUE (wide.coreD != nullptr);
     for (int ch = 0; ch < 2; ++ch)
@@ -53,10 +53,10 @@ TEST (CombBank, GroupALengthsAreDistinctPerChannelInEveryRoomAndRate)
             for (double density : { 0.0, 80.0, 100.0 })
             {
                 tesk::Engine e;
-                e.params[tesk::Param::type] = type;
-                e.params[tesk::Param::quality] = quality;
-                e.params[tesk::Param::density] = density;
-                e.params[tesk::Param::size] = 2; // short loops: jitter and rounding collide most here
+                e.setParameter (tesk::Param::type, type);
+                e.setParameter (tesk::Param::quality, quality);
+                e.setParameter (tesk::Param::density, density);
+                e.setParameter (tesk::Param::size, 2); // short loops: jitter and rounding collide most here
                 e.prepare (48000, 64);
                 const auto& c = *e.coreF;
                 for (int ch = 0; ch < 2; ++ch)
@@ -74,8 +74,8 @@ TEST (CombBank, SpreadBelowTenPercentPullsTapsEarlierButNeverBelowZero)
     const auto mapped = [] (double spread, double size)
     {
         auto e = std::make_unique<tesk::Engine>();
-        e->params[tesk::Param::spread] = spread;
-        e->params[tesk::Param::size] = size;
+        e->setParameter (tesk::Param::spread, spread);
+        e->setParameter (tesk::Param::size, size);
         e->prepare (44100, 64);
         return e;
     };

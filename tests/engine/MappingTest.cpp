@@ -1,5 +1,6 @@
 #include "engine/Engine.h"
 #include "engine/MappingMath.h"
+#include "support/EngineInternals.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +18,11 @@ struct Mapped
     template <typename Edit>
     explicit Mapped (Edit edit)
     {
-        engine.params[Param::precision] = 64;
-        edit (engine.params);
+        engine.setParameter (Param::precision, 64);
+        edit (engine);
         engine.prepare (44100, 512);
     }
-    Mapped() : Mapped ([] (double*) {}) {}
+    Mapped() : Mapped ([] (tesk::Engine&) {}) {}
 
     const tesk::detail::Core<double>& core() const { return *engine.coreD; }
 };
@@ -40,11 +41,11 @@ TEST (MappingDecay, DefaultsGiveTheCorrectedDecayInAllThreeBands)
 
 TEST (MappingDecay, LongDecayIsUncorrectedAndFullEchoShortensItByNearlyEightPercent)
 {
-    Mapped m ([] (double* p) { p[Param::decay] = 6; p[Param::echoInt] = 100; });
+    Mapped m ([] (tesk::Engine& e) { e.setParameter (Param::decay, 6); e.setParameter (Param::echoInt, 100); });
     EXPECT_NEAR (m.engine.effectiveDecay, 6 * (1 - 0.08 * (1 - std::exp (-10.0))), 1e-12);
     EXPECT_TRUE (m.core().echoOn);
 
-    Mapped off ([] (double* p) { p[Param::echoSize] = 100; });
+    Mapped off ([] (tesk::Engine& e) { e.setParameter (Param::echoSize, 100); });
     EXPECT_FALSE (off.core().echoOn);
     EXPECT_EQ (off.core().echoDelay, 4410);
     EXPECT_NEAR (off.core().echoGain[1], std::pow (10.0, -3 * 0.1 / off.engine.decayMid), 1e-12);
@@ -52,7 +53,7 @@ TEST (MappingDecay, LongDecayIsUncorrectedAndFullEchoShortensItByNearlyEightPerc
 
 TEST (MappingDecay, LowAndHighRatiosActRelativeToTheMidRatio)
 {
-    Mapped m ([] (double* p) { p[Param::ratioLo] = 2; p[Param::ratioMid] = 0.5; p[Param::ratioHi] = 0.25; });
+    Mapped m ([] (tesk::Engine& e) { e.setParameter (Param::ratioLo, 2); e.setParameter (Param::ratioMid, 0.5); e.setParameter (Param::ratioHi, 0.25); });
     const double mid = m.engine.effectiveDecay * std::pow (0.5, 1.32675);
     EXPECT_NEAR (m.engine.decayMid, mid, 1e-12);
     EXPECT_NEAR (m.engine.decayLow, 4 * mid, 1e-12);
@@ -94,7 +95,7 @@ TEST (MappingWidth, OneHundredSixtyDegreesKeepsTheChannelsApartAndZeroMergesThem
     EXPECT_NEAR (wide.core().widthCross, angle, 1e-12);
     EXPECT_NEAR (wide.core().earlyCross, angle, 1e-12);
 
-    Mapped mono ([] (double* p) { p[Param::width] = 0; });
+    Mapped mono ([] (tesk::Engine& e) { e.setParameter (Param::width, 0); });
     const double merged = std::pow (10.0, -0.15 / 20) * std::cos (pi / 4);
     EXPECT_NEAR (mono.core().widthMain, merged, 1e-12);
     EXPECT_NEAR (mono.core().widthCross, merged, 1e-12);
@@ -105,7 +106,7 @@ TEST (MappingEarlyTaps, ZeroTimePairReadsTheMonoInputAtZeroAndTheRightOffset)
 {
     for (int type = 0; type < 13; ++type)
     {
-        Mapped m ([type] (double* p) { p[Param::type] = type; });
+        Mapped m ([type] (tesk::Engine& e) { e.setParameter (Param::type, type); });
         const auto& c = m.core();
         ASSERT_EQ (c.numTaps, 42);
         EXPECT_EQ (c.taps[0].delay, 0);
@@ -126,13 +127,13 @@ TEST (MappingEarlyTaps, ZeroTimePairReadsTheMonoInputAtZeroAndTheRightOffset)
 
 TEST (MappingCutTargets, RangeEndsSwitchTheCutsOffAndOn)
 {
-    Mapped off ([] (double* p) { p[Param::loCut] = 20; p[Param::hiCut] = 20000; });
+    Mapped off ([] (tesk::Engine& e) { e.setParameter (Param::loCut, 20); e.setParameter (Param::hiCut, 20000); });
     EXPECT_EQ (off.core().cut.loCutMixTarget, 0);
     EXPECT_EQ (off.core().cut.hiCutMixTarget, 0);
     EXPECT_EQ (off.core().cut.loCutLogTarget, std::log (20.0));
     EXPECT_EQ (off.core().cut.hiCutLogTarget, std::log (20000.0));
 
-    Mapped on ([] (double* p) { p[Param::loCut] = 10000; p[Param::hiCut] = 200; });
+    Mapped on ([] (tesk::Engine& e) { e.setParameter (Param::loCut, 10000); e.setParameter (Param::hiCut, 200); });
     EXPECT_EQ (on.core().cut.loCutMixTarget, 1);
     EXPECT_EQ (on.core().cut.hiCutMixTarget, 1);
     EXPECT_EQ (on.core().cut.loCutLogTarget, std::log (10000.0));
@@ -144,7 +145,7 @@ TEST (MappingCutTargets, RangeEndsSwitchTheCutsOffAndOn)
 TEST (MappingCutTargets, UnsnappedPassOnlyMovesTheTargets)
 {
     Mapped m;
-    m.engine.params[Param::loCut] = 500;
+    m.engine.setParameter (Param::loCut, 500);
     m.engine.applyParams (false);
     EXPECT_EQ (m.core().cut.loCutLogTarget, std::log (500.0));
     EXPECT_EQ (m.core().cut.loCutMixTarget, 1);
@@ -156,9 +157,9 @@ TEST (MappingRandom, TwoPassesGiveTheSameNetworkAndOnlyTheTypeMovesTheSeed)
 {
     Mapped m;
     const auto before = *m.engine.coreD;
-    m.engine.params[Param::diffusion] = 30; // touches levels, not the random sequence
+    m.engine.setParameter (Param::diffusion, 30); // touches levels, not the random sequence
     m.engine.applyParams (false);
-    m.engine.params[Param::diffusion] = 70;
+    m.engine.setParameter (Param::diffusion, 70);
     m.engine.applyParams (false);
     const auto& after = m.core();
     for (int ch = 0; ch < 2; ++ch)
@@ -176,11 +177,11 @@ TEST (MappingRandom, TwoPassesGiveTheSameNetworkAndOnlyTheTypeMovesTheSeed)
         EXPECT_EQ (after.taps[k].gain[0], before.taps[k].gain[0]);
 
     // A "type" beyond the last room selects room 12 but seeds differently.
-    Mapped last ([] (double* p) { p[Param::type] = 12; });
+    Mapped last ([] (tesk::Engine& e) { e.setParameter (Param::type, 12); });
     tesk::Engine beyond;
-    beyond.params[Param::precision] = 64;
+    beyond.setParameter (Param::precision, 64);
     beyond.prepare (44100, 512);
-    beyond.params[Param::type] = 13; // not reachable through the owner, which clamps
+    tesk::EngineInternals::storeUnconverted (beyond, Param::type, 13); // setParameter clamps: no owner reaches it
     beyond.applyParams (true);
     EXPECT_EQ (beyond.mappedType, 13);
     int sameLengths = 0;

@@ -75,10 +75,9 @@ Stereo run (tesk::Engine& e, Stereo s)
 
 void prepare (tesk::Engine& e, double quality = 1, double bits = 32)
 {
-    e.params[Param::quality] = quality;
-    e.params[Param::precision] = bits;
-    e.params[Param::dryDb] = -100;
-    e.params[Param::decay] = 0.5;
+    e.setParameter (Param::quality, quality);
+    e.setParameter (Param::precision, bits);
+    e.setParameter (Param::decay, 0.5);
     e.prepare (rate, block);
 }
 
@@ -105,9 +104,9 @@ size_t onsetOf (const Stereo& s)
 TEST (SilenceGate, SleepsOnlyOnceTheTailHasDiedAndTheHoldHasPassed)
 {
     tesk::Engine e;
-    e.params[Param::predelay] = 1000; // the longest wait before anything is heard
-    e.params[Param::echoInt] = 80;
-    e.params[Param::echoSize] = 750;
+    e.setParameter (Param::predelay, 1000); // the longest wait before anything is heard
+    e.setParameter (Param::echoInt, 80);
+    e.setParameter (Param::echoSize, 750);
     prepare (e);
     Stereo impulse (static_cast<int> (rate * 3));
     impulse.l[0] = 1.0f;
@@ -165,12 +164,11 @@ TEST (SilenceGate, ParameterChangesWhileAsleepAreHeardOnWaking)
     putToSleep (asleep);
     for (auto* e : { &asleep, &fresh }) // a preset with a longer, darker, quieter room
     {
-        e->params[Param::decay] = 8;
-        e->params[Param::type] = 2;
-        e->params[Param::hiCut] = 3000;
-        e->params[Param::wetDb] = -6;
+        e->setParameter (Param::decay, 8);
+        e->setParameter (Param::type, 2);
+        e->setParameter (Param::hiCut, 3000);
+        e->setParameter (Param::wetDb, -6);
     }
-    asleep.paramsDirty = true;
     fresh.reallocate();
 
     Stereo input (static_cast<int> (rate));
@@ -192,9 +190,8 @@ TEST (SilenceGate, QualityOrPrecisionChangeWhileAsleepIsHeardOnWaking)
     prepare (asleep);
     putToSleep (asleep);
     prepare (fresh, 2, 64);
-    asleep.params[Param::quality] = 2;
-    asleep.params[Param::precision] = 64;
-    asleep.reallocate(); // what the plug-in does on such a change
+    asleep.setParameter (Param::quality, 2);
+    asleep.setParameter (Param::precision, 64); // re-allocates at once
     EXPECT_EQ (asleep.internalRate, 96000);
     ASSERT_NE (asleep.coreD, nullptr);
 

@@ -123,8 +123,8 @@ TEST (PresetLibrary, StartsWithKestrinSignature)
     };
     for (const auto& v : values)
         EXPECT_NEAR (plain (proc, v.p), v.v, 1e-4f) << tesk::paramInfo (v.p).id;
-    EXPECT_EQ (proc.engine.params[Param::type], 6);
-    EXPECT_DOUBLE_EQ (proc.engine.params[Param::echoSize], 420);
+    EXPECT_EQ (proc.engine.parameter (Param::type), 6);
+    EXPECT_DOUBLE_EQ (proc.engine.parameter (Param::echoSize), 420);
 }
 
 TEST (PresetLibrary, DefaultResetsAllButTheMix)

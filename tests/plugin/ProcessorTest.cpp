@@ -1,3 +1,4 @@
+#include "plugin/HostValue.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/ParameterText.h"
 
@@ -77,13 +78,35 @@ TEST (ProcessorParameters, DefaultsAndTextsAreTheHostOnes)
 
 TEST (ProcessorParameters, EngineNeverSeesTheDryLevelAndGetsBitDepths)
 {
-    EXPECT_EQ (TeskReverbProcessor::engineValueOf (Param::dryDb, 3.0f), -100.0);
-    EXPECT_EQ (TeskReverbProcessor::engineValueOf (Param::dryOn, 1.0f), 0.0);
-    EXPECT_EQ (TeskReverbProcessor::engineValueOf (Param::precision, 1.0f), 64.0);
-    EXPECT_EQ (TeskReverbProcessor::engineValueOf (Param::precision, 0.0f), 32.0);
-    EXPECT_EQ (TeskReverbProcessor::engineValueOf (Param::type, 2.5f), 3.0);
-    EXPECT_EQ (TeskReverbProcessor::engineValueOf (Param::decay, 99.0f), 40.0);
-    EXPECT_EQ (TeskReverbProcessor::engineValueOf (Param::decay, std::numeric_limits<float>::quiet_NaN()), 1.8);
+    TeskReverbProcessor p;
+    p.prepareToPlay (48000, 64);
+    setPlain (p, Param::dryDb, 3.0f);
+    setPlain (p, Param::dryOn, 1.0f);
+    setPlain (p, Param::precision, 1.0f);
+    auto buffer = constantBlock (64, 0.5f, 0.5f);
+    process (p, buffer);
+    runMessageLoop();
+    EXPECT_EQ (p.engine.parameter (Param::dryDb), tesk::paramInfo (Param::dryDb).def);
+    EXPECT_EQ (p.engine.parameter (Param::precision), 64.0);
+    setPlain (p, Param::precision, 0.0f);
+    runMessageLoop();
+    EXPECT_EQ (p.engine.parameter (Param::precision), 32.0);
+}
+
+// The host's switch and the plain bit depth, both ways; every other value passes unchanged.
+TEST (ProcessorParameters, HostAndPlainValuesDifferOnlyForPrecision)
+{
+    struct Case { Param p; double host; double plain; };
+    for (const auto& c : { Case { Param::precision, 1, 64 }, Case { Param::precision, 0, 32 },
+                           Case { Param::type, 2, 2 }, Case { Param::decay, 7.5, 7.5 }, Case { Param::dryOn, 1, 1 } })
+    {
+        EXPECT_EQ (tesk::plainFromHost (c.p, c.host), c.plain) << tesk::paramInfo (c.p).id;
+        EXPECT_EQ (tesk::hostFromPlain (c.p, c.plain), c.host) << tesk::paramInfo (c.p).id;
+    }
+    EXPECT_EQ (tesk::plainFromHost (Param::precision, 0.5), 64.0);
+    EXPECT_EQ (tesk::plainFromHost (Param::precision, 0.49), 32.0);
+    EXPECT_EQ (tesk::hostFromPlain (Param::precision, tesk::precisionThreshold), 1.0);
+    EXPECT_EQ (tesk::hostFromPlain (Param::precision, 47.9), 0.0);
 }
 
 TEST (ProcessorParameters, NonFiniteHostValueNeverReachesTheEngine)
@@ -93,7 +116,7 @@ TEST (ProcessorParameters, NonFiniteHostValueNeverReachesTheEngine)
     parameter (p, Param::wetDb).setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
     auto buffer = constantBlock (64, 0.5f, 0.5f);
     process (p, buffer);
-    EXPECT_TRUE (std::isfinite (p.engine.params[Param::wetDb]));
+    EXPECT_TRUE (std::isfinite (p.engine.parameter (Param::wetDb)));
     for (int i = 0; i < 64; ++i)
         ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)));
 }
@@ -116,7 +139,7 @@ TEST (ProcessorParameters, EveryMoveBetweenBlocksReachesTheEngineInTheNextBlock)
         const float moved = param.getValue() < 0.5f ? 0.8f : 0.2f;
         param.setValueNotifyingHost (moved);
         process (p, buffer);
-        EXPECT_EQ (p.engine.params[i], TeskReverbProcessor::engineValueOf (id, param.convertFrom0to1 (moved)))
+        EXPECT_EQ (p.engine.parameter (id), tesk::engineValue (id, param.convertFrom0to1 (moved)))
             << tesk::paramInfo (id).id;
         process (p, buffer);
     }
@@ -125,7 +148,7 @@ TEST (ProcessorParameters, EveryMoveBetweenBlocksReachesTheEngineInTheNextBlock)
     auto& decay = parameter (p, Param::decay);
     p.moveParameterFromAudioThread (Param::decay, decay.convertTo0to1 (7.0f));
     process (p, buffer);
-    EXPECT_EQ (p.engine.params[Param::decay], TeskReverbProcessor::engineValueOf (Param::decay, decay.convertFrom0to1 (decay.convertTo0to1 (7.0f))));
+    EXPECT_EQ (p.engine.parameter (Param::decay), tesk::engineValue (Param::decay, decay.convertFrom0to1 (decay.convertTo0to1 (7.0f))));
 }
 
 // The dry level follows its parameters only through the same scan.
@@ -272,7 +295,7 @@ TEST (ProcessorEngineChanges, BeforePrepareTheyOnlyMarkTheEngine)
     TeskReverbProcessor p;
     setPlain (p, Param::quality, 0);
     runMessageLoop();
-    EXPECT_EQ (p.engine.params[Param::quality], 0.0);
+    EXPECT_EQ (p.engine.parameter (Param::quality), 0.0);
     EXPECT_FALSE (p.engine.prepared);
     p.prepareToPlay (48000, 64);
     EXPECT_EQ (p.engine.internalRate, 22050);
@@ -281,15 +304,24 @@ TEST (ProcessorEngineChanges, BeforePrepareTheyOnlyMarkTheEngine)
 TEST (ProcessorState, TailCoversTheLongestBandAndTheEcho)
 {
     TeskReverbProcessor p;
-    p.engine.decayLow = 2.0;
-    p.engine.decayMid = 7.6;
-    p.engine.decayHigh = 1.0;
-    p.engine.params[Param::predelay] = 500;
-    p.engine.params[Param::echoInt] = 0;
-    EXPECT_NEAR (p.getTailLengthSeconds(), 7.6 * 1.2 + 0.5 + 1.5, 1e-9);
-    p.engine.params[Param::echoInt] = 10;
-    p.engine.params[Param::echoSize] = 400;
-    EXPECT_NEAR (p.getTailLengthSeconds(), 7.6 * 1.2 + 0.5 + 1.5 + 8.0, 1e-9);
+    setPlain (p, Param::ratioLo, 0.5f);
+    setPlain (p, Param::ratioMid, 1.0f);
+    setPlain (p, Param::ratioHi, 0.25f);
+    setPlain (p, Param::predelay, 500);
+    setPlain (p, Param::echoInt, 0);
+    p.prepareToPlay (48000, 64);
+    const double mid = p.engine.decayMid;
+    const double predelay = p.engine.parameter (Param::predelay) * 0.001; // 500 ms, as near as the host's float gets
+    ASSERT_NEAR (predelay, 0.5, 1e-6);
+    ASSERT_EQ (p.engine.longestBandDecay(), mid);
+    EXPECT_NEAR (p.getTailLengthSeconds(), mid * 1.2 + predelay + 1.5, 1e-9);
+
+    // A change heard in the next block counts at once, as the host asks between blocks.
+    setPlain (p, Param::echoInt, 10);
+    setPlain (p, Param::echoSize, 400);
+    auto buffer = constantBlock (64, 0.0f, 0.0f);
+    process (p, buffer);
+    EXPECT_NEAR (p.getTailLengthSeconds(), p.engine.longestBandDecay() * 1.2 + predelay + 1.5 + 8.0, 1e-9);
 }
 
 TEST (ProcessorState, ProgramNameIsThePresetName)

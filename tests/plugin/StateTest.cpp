@@ -246,7 +246,7 @@ TEST (PluginState, QualityChangeReallocatesOnTheMessageThread)
     EXPECT_EQ (proc.engine.internalRate, rate);
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_EQ (proc.engine.params[Param::quality], 2);
+    EXPECT_EQ (proc.engine.parameter (Param::quality), 2);
     EXPECT_EQ (proc.engine.internalRate, tesk::Engine::internalRateFor (2));
     EXPECT_NE (proc.engine.internalRate, rate);
 

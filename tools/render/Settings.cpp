@@ -3,6 +3,7 @@
 #include "tools/render/CloseMatches.h"
 #include "tools/render/Paths.h"
 
+#include "plugin/HostValue.h"
 #include "plugin/XmlReading.h"
 
 using tesk::Param;
@@ -121,8 +122,7 @@ void setPlainValue (TeskReverbProcessor& processor, Param p, double plain)
     auto* parameter = processor.apvts.getParameter (tesk::paramInfo (p).id);
     if (parameter == nullptr)
         return;
-    const float normalised = p == Param::precision ? (plain >= tesk::precisionThreshold ? 1.0f : 0.0f)
-                                                   : parameter->convertTo0to1 (static_cast<float> (plain));
+    const float normalised = parameter->convertTo0to1 (static_cast<float> (tesk::hostFromPlain (p, plain)));
     parameter->beginChangeGesture();
     parameter->setValueNotifyingHost (normalised);
     parameter->endChangeGesture();
@@ -130,10 +130,7 @@ void setPlainValue (TeskReverbProcessor& processor, Param p, double plain)
 
 double plainValue (const TeskReverbProcessor& processor, Param p)
 {
-    const double raw = processor.rawParams[static_cast<size_t> (p)]->load();
-    if (p == Param::precision)
-        return raw >= 0.5 ? 64.0 : 32.0;
-    return raw;
+    return tesk::plainFromHost (p, processor.rawParams[static_cast<size_t> (p)]->load());
 }
 
 void applySettings (TeskReverbProcessor& processor, const ResolvedSettings& settings)

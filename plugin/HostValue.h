@@ -1,0 +1,18 @@
+#pragma once
+
+#include "engine/Params.h"
+
+// A host parameter's own value (the state tree's raw value) is the plain value
+// for every parameter but "precision": to the host that one is a switch, 0 or 1,
+// while its plain value, as presets, the renderer and the engine use it, is 32 or 64.
+
+namespace tesk
+{
+
+/** Plain value of p for the host parameter's own value v. */
+double plainFromHost (Param p, double v);
+
+/** The host parameter's own value for plain value x of p. */
+double hostFromPlain (Param p, double x);
+
+} // namespace tesk
