@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -176,16 +178,75 @@ TEST_F (ViewsTest, ImpulseViewFollowsParametersButNotTheOutputControls)
     saveScreenshot (view, "impulse-view");
 }
 
+namespace
+{
+/** Scheduler states ('R' running or runnable, 'S' sleeping, ...) of this process's live threads
+    called name, one letter each, from the kernel's task list (which keeps 15 characters of a name). */
+std::string threadStates (const juce::String& name)
+{
+    const auto kept = name.substring (0, 15).toStdString();
+    std::string states;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task", error))
+    {
+        std::ifstream stat (task.path() / "stat");
+        std::string line;
+        std::getline (stat, line); // "tid (name) state ..."; empty when the thread just ended
+        const auto open = line.find ('('), close = line.rfind (')');
+        if (open != std::string::npos && close != std::string::npos && close + 2 < line.size()
+            && line.substr (open + 1, close - open - 1) == kept)
+            states += line[close + 2];
+    }
+    return states;
+}
+
+/** Sleeps in short steps, the message loop left alone, until done() holds or 8 s pass; true if it held. */
+bool waitWithoutMessages (const std::function<bool()>& done)
+{
+    for (int i = 0; i < 1600; ++i)
+    {
+        if (done())
+            return true;
+        juce::Thread::sleep (5);
+    }
+    return false;
+}
+} // namespace
+
 TEST_F (ViewsTest, ImpulseViewDestroyedDuringARenderPublishesNothing)
 {
-    setPlain (processor, Param::decay, 40);
-    for (int delayMs : { 115, 140, 200 })
+    // The destructor must end the render thread before the view's members go: a thread left
+    // running would publish into a freed view (the ASan stage reports any such access), and a
+    // repaint that a publication posted just before must find the view gone.
+    enum Moment { beforeTheFirstTick, whileSettling, whileRendering, withItsRepaintQueued };
+    for (const auto moment : { beforeTheFirstTick, whileSettling, whileRendering, withItsRepaintQueued })
     {
+        SCOPED_TRACE (moment);
+        setPlain (processor, Param::decay, moment == withItsRepaintQueued ? 0.2 : 40); // a 0.5 s or a 12 s render
         auto view = std::make_unique<tui::ImpulseView> (processor);
         view->setSize (500, 220);
-        pumpFor (delayMs); // the first render has started by now (50 ms tick + 60 ms settle)
+        const auto thread = view->getThreadName();
+        ASSERT_TRUE (waitWithoutMessages ([&] { return threadStates (thread).size() == 1; }))
+            << "no thread \"" << thread << "\" in the kernel's task list";
+
+        if (moment != beforeTheFirstTick)
+            view->timerCallback(); // hands the snapshot over now: the thread settles 60 ms, then renders
+        if (moment == whileSettling)
+            juce::Thread::sleep (30);
+        if (moment == whileRendering)
+            ASSERT_TRUE (waitWithoutMessages ([&]
+            {
+                if (threadStates (thread) != "R")
+                    return false;
+                juce::Thread::sleep (5); // busy in two looks 5 ms apart: rendering, not just waking
+                return threadStates (thread) == "R";
+            }));
+        if (moment == withItsRepaintQueued) // the message loop stays still, so the posted repaint waits
+            ASSERT_TRUE (waitWithoutMessages ([&] { return view->publishedRenders() == 1; }));
+
         view.reset();
-        pumpFor (100); // a repaint posted for the deleted view must do nothing
+        EXPECT_EQ (threadStates (thread), "") << "the render thread outlived its view: it could still publish";
+        pumpFor (100); // delivers whatever was posted for the deleted view
     }
 }
 

@@ -1,3 +1,7 @@
+// The comb bank the mapping deals out: its golden values at the defaults,
+// and the rules that hold in every room (see GoldenValues.h for regenerating).
+
+#include "GoldenValues.h"
 #include "engine/Engine.h"
 
 #include <gtest/gtest.h>
@@ -14,21 +18,34 @@ struct DefaultEngine : ::testing::Test
     void SetUp() override { engine.prepare (44100, 512); }
     const tesk::detail::Core<float>& core() const { return *engine.coreF; }
 };
+
+using golden::exact;
+
+// The reference bank at the defaults (room 0, size 40 m, density 80 %,
+// diffusion 70 %, decay 1.8 s, 32-bit core) at 44100 Hz. Source: the design's
+// reference values, rounded as it gives them; this test has held the engine
+// to them since commit eae0a3b (the first complete mapping pass), and a
+// regeneration at commits 934ac10 and ff8b45f (Release, GCC 12.2, x86-64)
+// gave the same counts, delays and taps and input gains of 0.1799609 and
+// 0.04128506. Delays and taps are exact; the float input gains are held to
+// their printed digits.
+const golden::Row defaultBank[] = {
+    TESK_GOLDEN (engine.coreF->numCombsA, 8, exact),
+    TESK_GOLDEN (engine.coreF->numCombsB, 6, exact),
+    TESK_GOLDEN (engine.coreF->combs[0][0].delay, 1919, exact),
+    TESK_GOLDEN (engine.coreF->combs[0][0].tap, 1440, exact),
+    TESK_GOLDEN (engine.coreF->combs[0][0].inGain, 0.179961, 1e-6),
+    TESK_GOLDEN (engine.coreF->combs[1][0].delay, 2466, exact),
+    TESK_GOLDEN (engine.coreF->combs[1][0].tap, 2472, exact),
+    TESK_GOLDEN (engine.coreF->combs[0][16].delay, 2344, exact),
+    TESK_GOLDEN (engine.coreF->combs[0][16].tap, 11043, exact),
+    TESK_GOLDEN (engine.coreF->combs[0][16].inGain, 0.0412851, 1e-7),
+};
 } // namespace
 
 TEST_F (DefaultEngine, DefaultCombBankHasTheReferenceLengthsTapsAndGains)
 {
-    const auto& c = core();
-    EXPECT_EQ (c.numCombsA, 8);
-    EXPECT_EQ (c.numCombsB, 6);
-    EXPECT_EQ (c.combs[0][0].delay, 1919);
-    EXPECT_EQ (c.combs[0][0].tap, 1440);
-    EXPECT_NEAR (c.combs[0][0].inGain, 0.179961, 1e-6);
-    EXPECT_EQ (c.combs[1][0].delay, 2466);
-    EXPECT_EQ (c.combs[1][0].tap, 2472);
-    EXPECT_EQ (c.combs[0][16].delay, 2344);
-    EXPECT_EQ (c.combs[0][16].tap, 11043);
-    EXPECT_NEAR (c.combs[0][16].inGain, 0.0412851, 1e-7);
+    golden::expectGolden (engine, defaultBank);
 }
 
 TEST_F (DefaultEngine, DoubleCoreGetsTheSameBankAsTheFloatCore)

@@ -1,3 +1,4 @@
+#include "GoldenValues.h"
 #include "engine/Engine.h"
 #include "engine/MappingMath.h"
 #include "support/EngineInternals.h"
@@ -5,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <set>
+#include <vector>
 
 namespace
 {
@@ -28,12 +32,31 @@ struct Mapped
 };
 
 const double pi = 3.14159265358979323846;
+
+using golden::exact;
+
+// Golden values of a 64-bit engine at the defaults (room 0, size 40 m, decay
+// 1.8 s, all ratios 1, the shipped tilt constants) at 44100 Hz. Source: the
+// design's reference values, rounded as it gives them (hence the
+// tolerances); these tests have held the engine to them since commit 6b04f4a
+// (the first mapping tests), and a regeneration at commits 934ac10 and
+// ff8b45f (Release, GCC 12.2, x86-64) printed 1.83665, 1.152959, -0.06917757
+// and -0.16.
+const golden::Row defaultDecay[] = {
+    TESK_GOLDEN (engine.effectiveDecay, 1.8367, 5e-5),
+};
+
+const golden::Row defaultTilt[] = {
+    TESK_GOLDEN (engine.coreD->tiltCoef[0], 1.15296, 5e-6),
+    TESK_GOLDEN (engine.coreD->tiltCoef[1], -0.0691776, 5e-8),
+    TESK_GOLDEN (engine.coreD->tiltCoef[2], -0.16, exact),
+};
 } // namespace
 
 TEST (MappingDecay, DefaultsGiveTheCorrectedDecayInAllThreeBands)
 {
     Mapped m;
-    EXPECT_NEAR (m.engine.effectiveDecay, 1.8367, 5e-5);
+    golden::expectGolden (m.engine, defaultDecay);
     EXPECT_EQ (m.engine.decayLow, m.engine.effectiveDecay);
     EXPECT_EQ (m.engine.decayMid, m.engine.effectiveDecay);
     EXPECT_EQ (m.engine.decayHigh, m.engine.effectiveDecay);
@@ -82,9 +105,7 @@ TEST (MappingTilt, ShippedConstantsGiveTheReferenceCoefficients)
 {
     Mapped m;
     EXPECT_TRUE (m.core().tiltOn);
-    EXPECT_NEAR (m.core().tiltCoef[0], 1.15296, 5e-6);
-    EXPECT_NEAR (m.core().tiltCoef[1], -0.0691776, 5e-8);
-    EXPECT_EQ (m.core().tiltCoef[2], -0.16);
+    golden::expectGolden (m.engine, defaultTilt);
 }
 
 TEST (MappingWidth, OneHundredSixtyDegreesKeepsTheChannelsApartAndZeroMergesThem)
@@ -193,13 +214,107 @@ TEST (MappingRandom, TwoPassesGiveTheSameNetworkAndOnlyTheTypeMovesTheSeed)
         EXPECT_EQ (beyond.coreD->taps[k].delay, last.core().taps[k].delay);
 }
 
-TEST (MappingRandom, XorshiftStarSequenceMatchesItsDefinition)
+// The generator's exact output is pinned by the golden comb bank (its lengths
+// and taps are drawn from it); these tests hold the properties the dealing
+// needs: a state reproduces its sequence, uniform draws cover [0, 1) evenly
+// and independently, and the shuffles' draws reach every slot.
+
+namespace
+{
+/** n uniform draws from a generator started at state. */
+std::vector<double> uniformDraws (std::uint64_t state, int n)
 {
     tesk::RoomRandom r;
+    r.x = state;
+    std::vector<double> u ((size_t) n);
+    for (auto& v : u)
+        v = r.uniform();
+    return u;
+}
+} // namespace
+
+TEST (MappingRandom, AStateReproducesItsSequenceAndNeighbouringStatesDiverge)
+{
+    const std::uint64_t states[] = { 1, 2, 3, 0x8000000000000000ULL, 0x1234567ULL };
+    std::set<std::uint64_t> firstOutputs;
+    for (const auto state : states)
+    {
+        tesk::RoomRandom a, b;
+        a.x = b.x = state;
+        std::vector<std::uint64_t> sequence;
+        for (int i = 0; i < 1000; ++i)
+        {
+            sequence.push_back (a.next());
+            ASSERT_EQ (b.next(), sequence.back()) << "state " << state << ", draw " << i;
+        }
+        EXPECT_TRUE (firstOutputs.insert (sequence[0]).second) << "state " << state;
+        EXPECT_EQ (std::set<std::uint64_t> (sequence.begin(), sequence.end()).size(), sequence.size())
+            << "a repeated output within 1000 draws from state " << state;
+    }
+
+    const auto one = uniformDraws (1, 1000), two = uniformDraws (2, 1000);
+    int same = 0;
+    for (size_t i = 0; i < one.size(); ++i)
+        same += one[i] == two[i];
+    EXPECT_EQ (same, 0);
+}
+
+TEST (MappingRandom, TheStateNeverReachesZeroWhichWouldHoldItForever)
+{
+    tesk::RoomRandom stuck;
+    stuck.x = 0; // why seeding replaces a zero state
+    EXPECT_EQ (stuck.next(), 0u);
+    EXPECT_EQ (stuck.x, 0u);
+
+    tesk::RoomRandom r;
     r.x = 1;
-    // x = 1: x ^= x >> 12 -> 1; x ^= x << 25 -> 0x2000001; x ^= x >> 27 -> 0x2000001.
-    EXPECT_EQ (r.next(), 0x2000001ULL * 0x2545F4914F6CDD1DULL);
-    const double u = r.uniform();
-    EXPECT_GE (u, 0.0);
-    EXPECT_LT (u, 1.0);
+    for (int i = 0; i < 1000000; ++i)
+    {
+        r.next();
+        ASSERT_NE (r.x, 0u) << "draw " << i;
+        ASSERT_NE (r.x, 1u) << "the sequence came back to its start after " << i + 1 << " draws";
+    }
+}
+
+TEST (MappingRandom, UniformDrawsCoverTheUnitIntervalEvenlyAndIndependently)
+{
+    constexpr int n = 100000, bins = 10;
+    for (const std::uint64_t state : { 1ULL, 0x9E3779B97F4A7C15ULL })
+    {
+        SCOPED_TRACE (state);
+        const auto u = uniformDraws (state, n);
+        int count[bins] = {};
+        double sum = 0, lagProduct = 0, sumSquares = 0;
+        for (size_t i = 0; i < u.size(); ++i)
+        {
+            ASSERT_GE (u[i], 0.0);
+            ASSERT_LT (u[i], 1.0);
+            ++count[(int) (u[i] * bins)];
+            sum += u[i];
+            sumSquares += u[i] * u[i];
+            if (i > 0)
+                lagProduct += (u[i] - 0.5) * (u[i - 1] - 0.5);
+        }
+        for (int b = 0; b < bins; ++b)
+            EXPECT_NEAR (count[b], n / bins, 0.05 * n / bins) << "bin " << b; // 5 standard deviations
+        EXPECT_NEAR (sum / n, 0.5, 0.005);
+        EXPECT_NEAR (sumSquares / n, 1.0 / 3, 0.005);
+        EXPECT_NEAR (lagProduct / (n - 1) * 12, 0.0, 0.02); // correlation of neighbouring draws
+    }
+}
+
+TEST (MappingRandom, ShuffleDrawsReachEverySlotOfEveryBankSize)
+{
+    // The comb shuffles swap slot i with next() % (i + 1), for banks of up to 16 combs.
+    tesk::RoomRandom r;
+    r.x = 12345;
+    for (std::uint64_t span = 2; span <= 16; ++span)
+    {
+        std::vector<int> hits ((size_t) span);
+        const int draws = 2000 * (int) span;
+        for (int i = 0; i < draws; ++i)
+            ++hits[(size_t) (r.next() % span)];
+        for (std::uint64_t slot = 0; slot < span; ++slot)
+            EXPECT_NEAR (hits[(size_t) slot], 2000, 250) << "slot " << slot << " of " << span;
+    }
 }

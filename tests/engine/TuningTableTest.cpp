@@ -1,3 +1,4 @@
+#include "engine/Engine.h"
 #include "engine/TuningTable.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 #include <thread>
 
 namespace
@@ -62,35 +64,89 @@ TEST (TuningTable, EveryRoomsTapPatternFollowsThePatternRules)
     }
 }
 
-TEST (TuningTable, RoomZeroAndGlobalsHoldTheShippedValues)
-{
-    const auto& t = tesk::tune();
-    const auto& g = t.globals;
-    EXPECT_EQ (g.levelDecayKnots[0], 0.2);
-    EXPECT_EQ (g.levelDecayKnots[7], 40.0);
-    EXPECT_EQ (g.levelDecayDb[6], 5.145);
-    EXPECT_EQ (g.narrowTrimDb, -0.15);
-    EXPECT_EQ (g.echoFeedbackScale, 0.32775);
-    EXPECT_EQ (g.wetTrimEco, 1.80075);
-    EXPECT_EQ (g.wetTrimUltra, 0.7735);
-    EXPECT_EQ (g.midRatioExponent, 1.32675);
-    EXPECT_EQ (g.diffusionLevel, 0.43);
-    EXPECT_EQ (g.wetTrim, 0.0);
-    EXPECT_EQ (g.decayTrimSize[6], 0.0151957);
-    EXPECT_EQ (g.tiltNormExponent, 0.4);
+// The shipped values are what the golden and fidelity tests hear; here they
+// are held to what the mapping needs of them: each sits where no clamp or
+// floor of the mapping changes it, loops stay stable, and every room deals
+// its own network.
 
-    const auto& v = t.rooms[0];
-    EXPECT_EQ (v.erBaseMs, 12.4631);
-    EXPECT_EQ (v.combsHi, 8.3);
-    EXPECT_EQ (v.seed, 1.0);
-    EXPECT_EQ (v.eqDb55_8000, 0.356026);
-    EXPECT_EQ (v.tapTime[27], 3.2984);
-    EXPECT_EQ (v.tapGain[27], -0.437057);
-    EXPECT_EQ (v.tapSide[27], 1.0);
-    for (int r = 0; r < 13; ++r)
-        EXPECT_EQ (t.rooms[r].seed, r + 1.0);
-    EXPECT_EQ (t.rooms[12].eqDb55_250, -2.16714);
-    EXPECT_EQ (t.rooms[7].farShare, 0.00898315);
+TEST (TuningTable, GlobalsSitInsideTheRangesTheMappingAssumes)
+{
+    const auto& g = tesk::tune().globals;
+    const auto& decay = tesk::paramInfo (tesk::Param::decay);
+    EXPECT_EQ (g.levelDecayKnots[0], decay.min) << "the level knots span the decay control";
+    EXPECT_EQ (g.levelDecayKnots[7], decay.max);
+    for (int k = 0; k < 8; ++k)
+    {
+        SCOPED_TRACE (k);
+        if (k > 0)
+            EXPECT_GT (g.levelDecayKnots[k], g.levelDecayKnots[k - 1]);
+        EXPECT_GT (g.levelDecayMap[k], 0.0) << "the map serves as knots of the second lookup, in ln x";
+        EXPECT_TRUE (std::isfinite (g.levelDecayDb[k]));
+        EXPECT_TRUE (std::isfinite (g.decayTrimBase[k]));
+        EXPECT_TRUE (std::isfinite (g.decayTrimSize[k]));
+    }
+    EXPECT_GE (g.spreadExponent, 0.1);
+    EXPECT_GE (g.widthExponent, 0.1);
+    EXPECT_GE (g.echoCurve, 0.001);
+    EXPECT_GE (g.tiltNormExponent, 0.0);
+    EXPECT_LE (g.tiltNormExponent, 1.0);
+    EXPECT_LE (std::abs (g.tiltZero), 0.9);
+    EXPECT_LE (std::abs (g.tiltPole), 0.9) << "the tilt's pole inside the unit circle, unclamped";
+    EXPECT_LT (std::abs (g.modAllpassCoef), 1.0) << "a stable modulated all-pass";
+    EXPECT_GE (g.echoFeedbackScale, 0.0);
+    EXPECT_LT (g.echoFeedbackScale, 1.0) << "the echo loop decays at full intensity";
+    EXPECT_GE (g.echoDecayCut, 0.0);
+    EXPECT_LT (g.echoDecayCut, 1.0) << "full echo shortens the decay, never reverses it";
+    EXPECT_GT (g.modCentreMs, 0.0);
+    EXPECT_GT (g.zeroTapRightMs, 0.0) << "the zero-time pair's right tap lies after its left";
+}
+
+TEST (TuningTable, EveryRoomSitsInsideTheRangesTheMappingAssumes)
+{
+    using Core = tesk::detail::Core<double>;
+    const auto& t = tesk::tune();
+    std::set<double> seeds;
+    for (int r = 0; r < tesk::numRoomTypes; ++r)
+    {
+        SCOPED_TRACE (r);
+        const auto& R = t.rooms[r];
+        // Whole seeds below 1000 survive the integer conversion exactly and keep the
+        // rooms' seeds (type × 1000 + seed) apart: every room deals its own network.
+        EXPECT_EQ (R.seed, std::floor (R.seed));
+        EXPECT_GE (R.seed, 0.0);
+        EXPECT_LT (R.seed, 1000.0);
+        EXPECT_TRUE (seeds.insert (R.seed).second);
+
+        for (double density : { 0.0, 0.5, 1.0 })
+        {
+            const auto count = [density] (double lo, double hi) { return std::lround (lo + (hi - lo) * density); };
+            EXPECT_GE (count (R.combsLo, R.combsHi), 1) << "density " << density;
+            EXPECT_LE (count (R.combsLo, R.combsHi), Core::groupBStart) << "density " << density;
+            EXPECT_GE (count (R.diffusersLo, R.diffusersHi), 0) << "density " << density;
+            EXPECT_LE (count (R.diffusersLo, R.diffusersHi), Core::maxDiffusers) << "density " << density;
+            EXPECT_GE (count (R.outDiffusersLo, R.outDiffusersHi), 0) << "density " << density;
+            EXPECT_LE (count (R.outDiffusersLo, R.outDiffusersHi), Core::maxOutDiffusers) << "density " << density;
+        }
+
+        const auto& size = tesk::paramInfo (tesk::Param::size);
+        for (double metres : { size.min, 10.0, 30.0, 55.0, size.max })
+            EXPECT_GT (R.combMaxMs + R.combMaxPerMetre * metres, R.combMinMs + R.combMinPerMetre * metres)
+                << "the comb lengths rise from the shortest to the longest at " << metres << " m";
+        EXPECT_GE (R.combJitter, 0.0);
+        EXPECT_LT (R.combJitter, 1.0) << "jitter never makes a comb length negative";
+        EXPECT_GE (R.farShare, 0.0);
+        EXPECT_LE (R.farShare, 1.0);
+        EXPECT_GE (R.nearSpanExponent, 0.05);
+        EXPECT_LT (std::abs (R.outDiffuserCoef), 1.0) << "stable output all-passes";
+
+        const double eqDb[] = { R.eqDb10_125, R.eqDb10_250, R.eqDb10_500, R.eqDb10_1000, R.eqDb10_2000,
+                                R.eqDb10_4000, R.eqDb10_8000, R.eqDb30_125, R.eqDb30_250, R.eqDb30_500,
+                                R.eqDb30_1000, R.eqDb30_2000, R.eqDb30_4000, R.eqDb30_8000, R.eqDb55_125,
+                                R.eqDb55_250, R.eqDb55_500, R.eqDb55_1000, R.eqDb55_2000, R.eqDb55_4000,
+                                R.eqDb55_8000 };
+        for (double db : eqDb)
+            EXPECT_LE (std::abs (db), 12.0) << "the room equaliser's gains stay inside its clamp";
+    }
 }
 
 /** Calls tune() on two threads released together; exit code 0 when both saw one complete table. */

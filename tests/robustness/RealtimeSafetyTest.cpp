@@ -26,27 +26,38 @@ class RealtimeSafety : public ::testing::Test
 protected:
     void SetUp() override { rig.prepare (48000.0, preparedBlock, 4 * preparedBlock); }
 
+    // A guard around blocks that never reached the audio path (an unprepared
+    // processor, a path that returns early) would count nothing and pass.
+    void TearDown() override { EXPECT_GT (audioBlocks, 0) << "no block reached the audio path under the guard"; }
+
     /** Runs `blocks` noise blocks of n samples, each processBlock counted; records offenders. */
     void processCounted (const std::string& what, int n = preparedBlock, int blocks = 3)
     {
         for (int b = 0; b < blocks; ++b)
         {
             rig.fillNoise (n, 0.5f);
+            rig.processor.inPeak[0] = 0.0f; // the input meter: raised only on the way into the engine
             AudioPathCounts counts;
             {
                 AudioPathGuard guard;
                 rig.process();
                 counts = guard.counts();
             }
-            ++countedBlocks;
+            const std::string block = what + ", block " + std::to_string (b) + " of " + std::to_string (n) + " samples";
             if (! counts.clean())
-                ADD_FAILURE() << what << ", block " << b << " of " << n << " samples: " << counts.allocations
-                              << " allocations, " << counts.frees << " frees, " << counts.locks << " locks";
+                ADD_FAILURE() << block << ": " << counts.allocations << " allocations, " << counts.frees << " frees, "
+                              << counts.locks << " locks";
+            if (n == 0)
+                continue;
+            if (rig.processor.inPeak[0].load() > 0.0f)
+                ++audioBlocks;
+            else
+                ADD_FAILURE() << block << ": never reached the audio path, so the guard saw nothing of it";
         }
     }
 
     ProcessorRig rig;
-    int countedBlocks = 0;
+    int audioBlocks = 0;
 };
 
 TEST (AudioPathGuardSelfCheck, SeesAllocationsFreesAndLocksOfTheArmedThreadOnly)
