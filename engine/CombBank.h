@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <type_traits>
 
 namespace tesk::detail
 {
@@ -114,15 +115,19 @@ private:
         sign[n] = (j & 1) ? T (-1) : T (1);
     }
 
-    /** Transposes four vectors of four: lanes become frames and frames lanes. */
+    /** Transposes four vectors of four: lanes become frames and frames lanes (pure data movement:
+        interleaves, then halves joined). */
     static void transpose (Quad<T>& a, Quad<T>& b, Quad<T>& c, Quad<T>& d)
     {
-        const Quad<T> t0 = { a[0], b[0], a[1], b[1] }, t1 = { a[2], b[2], a[3], b[3] };
-        const Quad<T> t2 = { c[0], d[0], c[1], d[1] }, t3 = { c[2], d[2], c[3], d[3] };
-        a = Quad<T> { t0[0], t0[1], t2[0], t2[1] };
-        b = Quad<T> { t0[2], t0[3], t2[2], t2[3] };
-        c = Quad<T> { t1[0], t1[1], t3[0], t3[1] };
-        d = Quad<T> { t1[2], t1[3], t3[2], t3[3] };
+        typedef Lanes<std::conditional_t<sizeof (T) == 4, int, long long>, 4> Order;
+        const Quad<T> t0 = __builtin_shuffle (a, b, Order { 0, 4, 1, 5 });
+        const Quad<T> t1 = __builtin_shuffle (a, b, Order { 2, 6, 3, 7 });
+        const Quad<T> t2 = __builtin_shuffle (c, d, Order { 0, 4, 1, 5 });
+        const Quad<T> t3 = __builtin_shuffle (c, d, Order { 2, 6, 3, 7 });
+        a = __builtin_shuffle (t0, t2, Order { 0, 1, 4, 5 });
+        b = __builtin_shuffle (t0, t2, Order { 2, 3, 6, 7 });
+        c = __builtin_shuffle (t1, t3, Order { 0, 1, 4, 5 });
+        d = __builtin_shuffle (t1, t3, Order { 2, 3, 6, 7 });
     }
 
     /** Four frames of a group of four combs whose loops are all at least four samples long: the

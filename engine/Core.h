@@ -114,6 +114,7 @@ struct Core
     std::vector<T> blockEarly[2]; // early sums of a sub-block
     std::vector<T> blockCombs[2]; // comb bank sums of a sub-block
     std::vector<T> blockWork[4];  // scratch of the stages of a sub-block
+    std::vector<Pair<T>> blockPairs; // the comb sums of a sub-block, left and right side by side
     int subBlock = 1;             // frames the head may run ahead, set by beginRun()
 
     /** Sizes every delay line of both channels for `internalRate`, zero-filled. Allocates. */
@@ -121,6 +122,7 @@ struct Core
     {
         endRun();
         rate = internalRate;
+        blockPairs.assign (blockCapacity, Pair<T> {});
         for (int ch = 0; ch < 2; ++ch)
         {
             blockIn[ch].assign (blockCapacity, T (0));
@@ -259,8 +261,7 @@ struct Core
             combLanes[0].process (tankLine[0], tankPos[0], xoverCoef, blockCombs[0].data(), m);
             combLanes[1].process (tankLine[1], tankPos[1], xoverCoef, blockCombs[1].data(), m);
             outputDiffuserBlock (m);
-            for (int t = 0; t < m; ++t)
-                tailStage (t, start + t);
+            tailBlock (start, m);
         }
     }
 
@@ -330,35 +331,40 @@ struct Core
         }
     }
 
-    /** The tail of the network for frame t of the sub-block (frame `index` of the block): tilt,
-        room equaliser, width, early mix, cut filters with their glide and cross-fade. */
-    void tailStage (int t, int index)
+    /** The tail of the network over a sub-block of m frames into blockOut from `start` on: tilt,
+        room equaliser, width, early mix, cut filters with their glide and cross-fade. Each
+        element runs over all frames before the next (each touches only its own state). */
+    void tailBlock (int start, int m)
     {
-        T zL = blockCombs[0][static_cast<std::size_t> (t)];
-        T zR = blockCombs[1][static_cast<std::size_t> (t)];
+        T* zL = blockCombs[0].data();
+        T* zR = blockCombs[1].data();
         if (tiltOn || roomEqOn)
         {
-            Pair<T> z = { zL, zR };
+            Pair<T>* z = blockPairs.data();
+            for (int t = 0; t < m; ++t)
+                z[t] = Pair<T> { zL[t], zR[t] };
             if (tiltOn)
-                z = tiltStage (z);
+                tiltBlock (z, m);
             if (roomEqOn)
-                for (auto& s : eqPairs)
-                    z = s.process (z);
-            zL = z[0];
-            zR = z[1];
+                cascadeBlock<T> (eqPairs, z, m);
+            for (int t = 0; t < m; ++t)
+            {
+                zL[t] = z[t][0];
+                zR[t] = z[t][1];
+            }
         }
-        const T erL = blockEarly[0][static_cast<std::size_t> (t)];
-        const T erR = blockEarly[1][static_cast<std::size_t> (t)];
-        const T aL = widthMain * zL + widthCross * zR;
-        const T aR = widthMain * zR + widthCross * zL;
-        T bL = aL + earlyMain * erL + earlyCross * erR;
-        T bR = aR + earlyMain * erR + earlyCross * erL;
-        cut.glideStep (rate);
-        bL = cut.process (bL, 0);
-        bR = cut.process (bR, 1);
-        cut.crossFade();
-        blockOut[0][static_cast<std::size_t> (index)] = bL;
-        blockOut[1][static_cast<std::size_t> (index)] = bR;
+        const T* erL = blockEarly[0].data();
+        const T* erR = blockEarly[1].data();
+        T* bL = blockOut[0].data() + start;
+        T* bR = blockOut[1].data() + start;
+        for (int t = 0; t < m; ++t)
+        {
+            const T aL = widthMain * zL[t] + widthCross * zR[t];
+            const T aR = widthMain * zR[t] + widthCross * zL[t];
+            bL[t] = aL + earlyMain * erL[t] + earlyCross * erR[t];
+            bR[t] = aR + earlyMain * erR[t] + earlyCross * erL[t];
+        }
+        cut.processBlock (bL, bR, m, rate);
     }
 
     /** Band-split of one echo line's output and its three-band gain. */
@@ -383,16 +389,22 @@ struct Core
         oR += echoMix * dR;
     }
 
-    /** First-order tilt of both channels side by side. */
-    Pair<T> tiltStage (Pair<T> z)
+    /** First-order tilt of both channels side by side over m frames in place. */
+    void tiltBlock (Pair<T>* z, int m)
     {
         Pair<T> x1, y1;
         __builtin_memcpy (&x1, tiltX1, sizeof (Pair<T>));
         __builtin_memcpy (&y1, tiltY1, sizeof (Pair<T>));
-        const Pair<T> y = tiltCoef[0] * z + tiltCoef[1] * x1 + tiltCoef[2] * y1;
-        __builtin_memcpy (tiltX1, &z, sizeof (Pair<T>));
-        __builtin_memcpy (tiltY1, &y, sizeof (Pair<T>));
-        return y;
+        const T c0 = tiltCoef[0], c1 = tiltCoef[1], c2 = tiltCoef[2];
+        for (int t = 0; t < m; ++t)
+        {
+            const Pair<T> x = z[t];
+            y1 = c0 * x + c1 * x1 + c2 * y1;
+            x1 = x;
+            z[t] = y1;
+        }
+        __builtin_memcpy (tiltX1, &x1, sizeof (Pair<T>));
+        __builtin_memcpy (tiltY1, &y1, sizeof (Pair<T>));
     }
 };
 

@@ -8,6 +8,7 @@
 #include "engine/OutputFilters.h"
 #include "engine/Sections.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tesk::detail
@@ -110,6 +111,30 @@ struct CutFilters
         return b;
     }
 
+    /** Both channels over m frames in place, as m frames of glideStep(), process() of each channel
+        and crossFade() would: split where a glide step falls, and within each stretch the
+        cross-fade amounts worked out first (they do not depend on the signal), then the cascades
+        over all its frames, both channels side by side. */
+    void processBlock (T* left, T* right, int m, double rate)
+    {
+        for (int t = 0; t < m;)
+        {
+            glideStep (rate);
+            const int quiet = std::min (m - t - 1, 31 - glideTick); // frames before the next glide step
+            glideTick += quiet;
+            const int run = 1 + quiet;
+            double loMix[32], hiMix[32];
+            for (int u = 0; u < run; ++u)
+            {
+                loMix[u] = loCutMix;
+                hiMix[u] = hiCutMix;
+                crossFade();
+            }
+            processPairs (left + t, right + t, loMix, hiMix, run);
+            t += run;
+        }
+    }
+
     /** Moves the cross-fades toward their targets, snapping within 0.00001. */
     void crossFade()
     {
@@ -144,6 +169,38 @@ struct CutFilters
     }
 
 private:
+    /** Both channels' lo-cut and hi-cut over n frames in place, side by side, with each frame's
+        cross-fade amounts. */
+    void processPairs (T* left, T* right, const double* loMix, const double* hiMix, int n)
+    {
+        PairOnePole<T> hp1, lp1, lp2;
+        PairSection<T> hp2;
+        hp1.load (loCutHp1[0], loCutHp1[1]);
+        hp2.load (loCutHp2[0], loCutHp2[1]);
+        lp1.load (hiCutLp1[0], hiCutLp1[1]);
+        lp2.load (hiCutLp2[0], hiCutLp2[1]);
+        for (int u = 0; u < n; ++u)
+        {
+            Pair<T> x = { left[u], right[u] };
+            if (loMix[u] > 0)
+            {
+                const Pair<T> y = hp2.process (hp1.process (x));
+                x = x + static_cast<T> (loMix[u]) * (y - x);
+            }
+            if (hiMix[u] > 0)
+            {
+                const Pair<T> y = lp2.process (lp1.process (x));
+                x = x + static_cast<T> (hiMix[u]) * (y - x);
+            }
+            left[u] = x[0];
+            right[u] = x[1];
+        }
+        hp1.store (loCutHp1[0], loCutHp1[1]);
+        hp2.store (loCutHp2[0], loCutHp2[1]);
+        lp1.store (hiCutLp1[0], hiCutLp1[1]);
+        lp2.store (hiCutLp2[0], hiCutLp2[1]);
+    }
+
     static void store (OnePole<T>& s, const OnePoleCoefficients& c)
     {
         s.b0 = static_cast<T> (c.b0);
