@@ -19,23 +19,28 @@ namespace
 class ScopedFlushDenormals
 {
 public:
+    // Writing the control register stalls the pipeline, and a host (or the plug-in around the
+    // engine) has usually set both flags already: then it is left alone.
     ScopedFlushDenormals()
     {
 #if defined(__SSE__) || defined(__x86_64__)
         saved = _mm_getcsr();
-        _mm_setcsr (saved | 0x8040u);
+        if ((saved & flags) != flags)
+            _mm_setcsr (saved | flags);
 #endif
     }
     ~ScopedFlushDenormals()
     {
 #if defined(__SSE__) || defined(__x86_64__)
-        _mm_setcsr (saved);
+        if ((saved & flags) != flags)
+            _mm_setcsr (saved);
 #endif
     }
     ScopedFlushDenormals (const ScopedFlushDenormals&) = delete;
     ScopedFlushDenormals& operator= (const ScopedFlushDenormals&) = delete;
 
 private:
+    static constexpr unsigned int flags = 0x8040u;
     unsigned int saved = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "plugin/HostValue.h"
 #include "plugin/ParameterText.h"
 
+#include <algorithm>
 #include <cmath>
 
 using tesk::Param;
@@ -137,6 +138,26 @@ void TeskReverbProcessor::raisePeaks (std::array<std::atomic<float>, 2>& peaks, 
     }
 }
 
+void TeskReverbProcessor::addDry (float* const (&out)[2], float* const (&dry)[2], int n)
+{
+    if (! dryGain.isSmoothing()) // a steady gain: the same products as below, in one vector loop
+    {
+        const float g = dryGain.getTargetValue();
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+                out[c][i] += g * dry[c][i];
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const float g = dryGain.getNextValue();
+        if (g == 0.0f)
+            continue; // silent dry path: a non-finite input sample stays out of a wet-only output
+        out[0][i] += g * dry[0][i];
+        out[1][i] += g * dry[1][i];
+    }
+}
+
 void TeskReverbProcessor::followParameters()
 {
     for (int i = 0; i < tesk::numParams; ++i)
@@ -184,22 +205,17 @@ void TeskReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     for (int start = 0; start < numSamples; start += maxChunk)
     {
         const int n = std::min (maxChunk, numSamples - start);
-        dryBuffer.copyFrom (0, 0, channels[0] + start, n);
-        dryBuffer.copyFrom (1, 0, channels[1] + start, n);
+        const bool dryHeard = dryGain.isSmoothing() || dryGain.getTargetValue() != 0.0f;
+        float* dry[2] = { dryBuffer.getWritePointer (0), dryBuffer.getWritePointer (1) };
+        if (dryHeard)
+            for (int c = 0; c < 2; ++c)
+                std::copy (channels[c] + start, channels[c] + start + n, dry[c]);
 
         float* const chunk[2] = { channels[0] + start, channels[1] + start };
         engine.process (chunk, chunk, n);
 
-        const float* dryL = dryBuffer.getReadPointer (0);
-        const float* dryR = dryBuffer.getReadPointer (1);
-        for (int i = 0; i < n; ++i)
-        {
-            const float g = dryGain.getNextValue();
-            if (g == 0.0f)
-                continue; // silent dry path: a non-finite input sample stays out of a wet-only output
-            chunk[0][i] += g * dryL[i];
-            chunk[1][i] += g * dryR[i];
-        }
+        if (dryHeard)
+            addDry (chunk, dry, n);
     }
 
     raisePeaks (outPeak, buffer);

@@ -99,6 +99,8 @@ private:
     void followParameters();
     /** Records p's host value as seen and sets it on the engine (see tesk::Engine::setParameter). */
     void passToEngine (tesk::Param p);
+    /** Adds n frames of the dry signal, times the dry gain as it glides, to the output. */
+    void addDry (float* const (&out)[2], float* const (&dry)[2], int n);
     static void raisePeaks (std::array<std::atomic<float>, 2>& peaks, const juce::AudioBuffer<float>& buffer);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TeskReverbProcessor)
