@@ -27,12 +27,12 @@ EditSession::Values EditSession::liveValues() const
 
 EditSession::Slot EditSession::liveSlot() const
 {
-    return { true, liveValues(), presets.current, presets.currentName };
+    return { true, liveValues(), presets.currentIndex(), presets.currentName() };
 }
 
 EditSession::Snapshot EditSession::capture() const
 {
-    return { liveValues(), slots, active, presets.current, presets.currentName };
+    return { liveValues(), slots, active, presets.currentIndex(), presets.currentName() };
 }
 
 void EditSession::setValue (int index, float normalised)
@@ -53,8 +53,7 @@ void EditSession::restore (const Snapshot& s, const std::bitset<tesk::numParams>
             setValue (i, s.live[(size_t) i]);
     slots = s.slots;
     active = s.active;
-    presets.current = s.presetIndex;
-    presets.currentName = s.presetName;
+    presets.setCurrent (s.presetIndex, s.presetName);
 }
 
 void EditSession::switchSlot()
@@ -68,8 +67,7 @@ void EditSession::switchSlot()
     for (int i = 0; i < tesk::numParams; ++i)
         if (! Presets::isMix (i))
             setValue (i, target.values[(size_t) i]);
-    presets.current = target.presetIndex;
-    presets.currentName = target.presetName;
+    presets.setCurrent (target.presetIndex, target.presetName);
 }
 
 void EditSession::copyToOtherSlot()

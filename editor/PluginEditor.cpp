@@ -2,8 +2,6 @@
 
 #include "editor/EditorSize.h"
 #include "engine/Params.h"
-#include "plugin/HostValue.h"
-#include "plugin/XmlReading.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +13,6 @@ namespace
 {
 using tesk::editor::EditorSize::baseHeight;
 using tesk::editor::EditorSize::baseWidth;
-const juce::String presetExtension { ".teskpreset" };
 const juce::String updateTooltip { "A new version of TeskReverb is available. Click to download it." };
 
 juce::Rectangle<int> trimmedVertically (juce::Rectangle<int> r, int inset)
@@ -377,7 +374,7 @@ void TeskReverbEditor::layoutBody()
 
 void TeskReverbEditor::timerCallback()
 {
-    const auto& name = audioProcessor.presets.currentName;
+    const auto name = audioProcessor.presets.currentName();
     if (presetButton.getButtonText() != name)
         presetButton.setButtonText (name);
 
@@ -451,7 +448,7 @@ juce::String TeskReverbEditor::describe (juce::Component& c)
         return juce::String ("Processing precision: ") + (precisionToggle.getToggleState() ? "64-bit" : "32-bit");
     if (&c == &dryToggle) return "Dry signal: " + onOff (dryToggle);
     if (&c == &wetToggle) return "Wet signal: " + onOff (wetToggle);
-    if (&c == &presetButton) return "Preset: " + audioProcessor.presets.currentName + "  (click for the preset menu)";
+    if (&c == &presetButton) return "Preset: " + audioProcessor.presets.currentName() + "  (click for the preset menu)";
     if (&c == &presetPrev) return "Previous preset";
     if (&c == &presetNext) return "Next preset";
     if (&c == &saveButton) return "Save the current settings as a user preset";
@@ -498,32 +495,32 @@ void TeskReverbEditor::stepType (int delta)
 
 void TeskReverbEditor::stepPreset (int delta)
 {
-    const int n = (int) audioProcessor.presets.entries.size();
+    const int n = (int) audioProcessor.presets.entries().size();
     if (n > 0)
-        loadPreset (wrapIndex (audioProcessor.presets.current + delta, n));
+        loadPreset (wrapIndex (audioProcessor.presets.currentIndex() + delta, n));
 }
 
 void TeskReverbEditor::loadPreset (int index)
 {
     auto& presets = audioProcessor.presets;
-    if (index < 0 || index >= (int) presets.entries.size())
+    if (index < 0 || index >= (int) presets.entries().size())
         return;
-    const tesk::editor::ScopedStep step (session, "Preset " + presets.entries[(size_t) index]->name);
+    const tesk::editor::ScopedStep step (session, "Preset " + presets.entries()[(size_t) index]->name);
     presets.load (index);
 }
 
-juce::PopupMenu TeskReverbEditor::buildPresetMenu (const Presets& presets)
+juce::PopupMenu TeskReverbEditor::buildPresetMenu (const Presets::List& entries, int current)
 {
     juce::PopupMenu menu, userMenu;
     std::map<juce::String, juce::PopupMenu> factoryCategories, userCategories;
 
-    for (int i = 0; i < (int) presets.entries.size(); ++i)
+    for (int i = 0; i < (int) entries.size(); ++i)
     {
-        const auto& entry = *presets.entries[(size_t) i];
+        const auto& entry = *entries[(size_t) i];
         auto& own = entry.factory ? menu : userMenu;
         auto& categories = entry.factory ? factoryCategories : userCategories;
         auto& target = entry.category.isEmpty() ? own : categories[entry.category];
-        target.addItem (firstEntryId + i, entry.name, true, i == presets.current);
+        target.addItem (firstEntryId + i, entry.name, true, i == current);
     }
 
     for (auto& [category, sub] : factoryCategories)
@@ -545,7 +542,7 @@ juce::PopupMenu TeskReverbEditor::buildPresetMenu (const Presets& presets)
 
 void TeskReverbEditor::showPresetMenu()
 {
-    auto menu = buildPresetMenu (audioProcessor.presets);
+    auto menu = buildPresetMenu (audioProcessor.presets.entries(), audioProcessor.presets.currentIndex());
     menu.setLookAndFeel (&lnf);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetButton),
                         [safe = juce::Component::SafePointer<TeskReverbEditor> (this)] (int result)
@@ -567,8 +564,8 @@ void TeskReverbEditor::handlePresetMenuResult (int result)
 
 void TeskReverbEditor::chooseAndLoadPresetFile()
 {
-    auto chooser = std::make_shared<juce::FileChooser> ("Load preset", Presets::userFolder(), "*" + presetExtension,
-                                                        true);
+    auto chooser = std::make_shared<juce::FileChooser> ("Load preset", Presets::userFolder(),
+                                                        "*" + juce::String (Presets::fileExtension), true);
     // The callback holds the chooser until it has run; the chooser drops the callback after the call.
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                           [safe = juce::Component::SafePointer<TeskReverbEditor> (this), chooser] (const juce::FileChooser& fc)
@@ -587,63 +584,15 @@ void TeskReverbEditor::showUserFolder()
 
 bool TeskReverbEditor::loadPresetFile (const juce::File& file)
 {
-    const auto root = tesk::parseXmlFile (file);
-    if (root == nullptr)
-        return false;
-
-    auto& presets = audioProcessor.presets;
     const tesk::editor::ScopedStep step (session, "Preset file " + file.getFileNameWithoutExtension());
-    presets.apply (*root);
-    presets.currentName = root->hasAttribute ("name") ? root->getStringAttribute ("name")
-                                                      : file.getFileNameWithoutExtension();
-    return true;
-}
-
-std::unique_ptr<juce::XmlElement> TeskReverbEditor::createUserPresetElement (const juce::String& name) const
-{
-    auto preset = std::make_unique<juce::XmlElement> ("Preset");
-    preset->setAttribute ("name", name);
-    for (int i = 0; i < tesk::numParams; ++i)
-    {
-        const auto p = static_cast<Param> (i);
-        const auto* id = tesk::paramInfo (p).id;
-        const auto* raw = audioProcessor.apvts.getRawParameterValue (id);
-        if (raw == nullptr)
-            continue;
-        preset->setAttribute (id, tesk::plainFromHost (p, raw->load()));
-    }
-    return preset;
-}
-
-bool TeskReverbEditor::saveUserPreset (const juce::String& name)
-{
-    const auto trimmed = name.trim();
-    const auto fileName = juce::File::createLegalFileName (trimmed);
-    if (fileName.isEmpty())
-        return false;
-
-    const auto folder = Presets::userFolder();
-    const auto target = folder.getChildFile (fileName + presetExtension);
-    if (target.getParentDirectory() != folder) // the legal name has no separators, but never write elsewhere
-        return false;
-
-    if (! createUserPresetElement (trimmed)->writeTo (target))
-        return false;
-
-    auto& presets = audioProcessor.presets;
-    presets.rescan();
-    presets.currentName = trimmed;
-    for (int i = presets.factoryCount; i < (int) presets.entries.size(); ++i)
-        if (presets.entries[(size_t) i]->file.getFullPathName().equalsIgnoreCase (target.getFullPathName()))
-            presets.current = i;
-    return true;
+    return audioProcessor.presets.loadFile (file).wasOk();
 }
 
 void TeskReverbEditor::showSaveDialog()
 {
     auto* dialog = new juce::AlertWindow ("Save preset", "Name:", juce::MessageBoxIconType::NoIcon, this);
     dialog->setLookAndFeel (&lnf);
-    dialog->addTextEditor ("name", audioProcessor.presets.currentName, {});
+    dialog->addTextEditor ("name", audioProcessor.presets.currentName(), {});
     dialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     saveDialog = dialog;
@@ -654,7 +603,7 @@ void TeskReverbEditor::showSaveDialog()
                                  [safe = juce::Component::SafePointer<TeskReverbEditor> (this), dialog] (int result)
                                  {
                                      if (safe != nullptr && result == 1)
-                                         safe->saveUserPreset (dialog->getTextEditorContents ("name"));
+                                         safe->audioProcessor.presets.saveUserPreset (dialog->getTextEditorContents ("name"));
                                  }),
                              true);
 

@@ -50,7 +50,7 @@ public:
     /** Steps the room type by delta, wrapping around all the room types. */
     void stepType (int delta);
 
-    // Preset row. The dialogs only collect input and call these.
+    // Preset row. The dialogs only collect input; the preset library reads and writes the files.
 
     /** Menu item ids: 1000 + entry index loads that entry. */
     enum PresetMenuId
@@ -64,21 +64,14 @@ public:
     /** Loads the entry delta steps away from the current one, wrapping around the whole list. */
     void stepPreset (int delta);
 
-    /** The preset menu for the library as it is now. */
-    static juce::PopupMenu buildPresetMenu (const Presets& presets);
+    /** The preset menu for a list of entries, entry current ticked. */
+    static juce::PopupMenu buildPresetMenu (const Presets::List& entries, int current);
 
     /** Reacts to a choice from the preset menu (0 = dismissed). */
     void handlePresetMenuResult (int result);
 
-    /** Sets the parameters from a preset file anywhere; false (nothing changed) if it is missing or not XML. */
+    /** Loads a preset file from anywhere as one step; false (nothing changed) if it is missing or not XML. */
     bool loadPresetFile (const juce::File& file);
-
-    /** Writes the current settings as a user preset called name, rescans and makes it current.
-        False, with nothing changed, for a name that gives no legal file name or a failed write. */
-    bool saveUserPreset (const juce::String& name);
-
-    /** The user preset element for the current parameter values. */
-    std::unique_ptr<juce::XmlElement> createUserPresetElement (const juce::String& name) const;
 
     /** Calls this once a second at most: refreshes the update button from the checker. */
     void refreshUpdateNotice();

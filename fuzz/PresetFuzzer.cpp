@@ -1,10 +1,8 @@
 // Any bytes as a user preset file: found by the scan and loaded from the
-// list, and loaded through "Load preset file..." (parse, then apply). No
-// crash, no non-finite output.
+// list, and loaded as "Load preset file..." loads it. No crash, no
+// non-finite output.
 
 #include "FuzzSupport.h"
-
-#include "plugin/XmlReading.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
@@ -21,14 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         fail ("cannot write the preset file");
 
     presets.rescan();
-    for (int i = presets.factoryCount; i < static_cast<int> (presets.entries.size()); ++i)
-        if (presets.entries[static_cast<size_t> (i)]->file == file)
+    for (int i = presets.factoryCount(); i < static_cast<int> (presets.entries().size()); ++i)
+        if (presets.entries()[static_cast<size_t> (i)]->file == file)
             presets.load (i);
     processAndCheck();
 
     restoreFreshState();
-    if (auto root = tesk::parseXmlFile (file))
-        presets.apply (*root);
+    presets.loadFile (file);
     processAndCheck();
     return 0;
 }

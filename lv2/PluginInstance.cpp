@@ -170,7 +170,7 @@ LV2_State_Status PluginInstance::save (LV2_State_Store_Function store, LV2_State
     notifyPortChanges();
     juce::MemoryBlock blob;
     reverb->getStateInformation (blob);
-    const auto name = reverb->presets.currentName.toStdString();
+    const auto name = reverb->presets.currentName().toStdString();
     const uint32_t flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
 
     auto status = store (handle, urid (stateBlobUri), blob.getData(), blob.getSize(), urid (LV2_ATOM__Chunk), flags);
@@ -183,10 +183,11 @@ void PluginInstance::showPresetName (const juce::String& name)
 {
     // A factory preset the host loaded becomes the editor's current entry, so its arrows step on from there.
     auto& presets = reverb->presets;
-    for (int i = 0; i < presets.factoryCount; ++i)
-        if (presets.entries[static_cast<size_t> (i)]->name == name)
-            presets.current = i;
-    presets.currentName = name;
+    const int index = presets.indexOf (name);
+    if (index >= 0 && index < presets.factoryCount())
+        presets.setCurrent (index, name);
+    else
+        presets.setCurrentName (name);
 }
 
 LV2_State_Status PluginInstance::restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle)

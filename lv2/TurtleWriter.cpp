@@ -229,9 +229,9 @@ juce::Result writeBundleTurtle (const juce::File& bundle, const juce::String& bi
     const auto defaults = portValuesOf (processor);
 
     std::vector<FactoryPreset> presets;
-    for (int i = 0; i < processor.presets.factoryCount; ++i)
+    for (int i = 0; i < processor.presets.factoryCount(); ++i)
         if (processor.presets.load (i))
-            presets.push_back ({ processor.presets.currentName, portValuesOf (processor) });
+            presets.push_back ({ processor.presets.currentName(), portValuesOf (processor) });
 
     const auto escapedBinary = juce::URL::addEscapeChars (binaryName, false);
     for (auto [name, text] : { std::pair { "manifest.ttl", manifestTurtle (escapedBinary, presets) },

@@ -59,12 +59,7 @@ TeskReverbProcessor::TeskReverbProcessor()
       apvts (*this, nullptr, "TeskReverb", createLayout()),
       presets (apvts)
 {
-    for (int i = 0; i < static_cast<int> (presets.entries.size()); ++i)
-        if (presets.entries[static_cast<size_t> (i)]->name == startupPreset)
-        {
-            presets.load (i);
-            break;
-        }
+    presets.load (presets.indexOf (startupPreset));
 
     for (int i = 0; i < tesk::numParams; ++i)
     {
@@ -238,9 +233,9 @@ void TeskReverbProcessor::reset()
         engine.reset();
 }
 
-const juce::String TeskReverbProcessor::getProgramName (int) { return presets.currentName; }
+const juce::String TeskReverbProcessor::getProgramName (int) { return presets.currentName(); }
 
-void TeskReverbProcessor::changeProgramName (int, const juce::String& name) { presets.currentName = name; }
+void TeskReverbProcessor::changeProgramName (int, const juce::String& name) { presets.setCurrentName (name); }
 
 bool TeskReverbProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

@@ -84,7 +84,7 @@ void sanitiseValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& 
 void TeskReverbProcessor::getStateInformation (juce::MemoryBlock& dest)
 {
     auto state = apvts.copyState();
-    state.setProperty (presetNameId, presets.currentName, nullptr);
+    state.setProperty (presetNameId, presets.currentName(), nullptr);
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, dest);
 }
@@ -106,7 +106,7 @@ bool TeskReverbProcessor::restoreState (const void* data, int size)
     tree.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
     sanitiseValues (tree, apvts);
 
-    presets.currentName = tree.getProperty (presetNameId, "Default").toString();
+    presets.setCurrentName (tree.getProperty (presetNameId, "Default").toString());
     apvts.replaceState (tree);
     triggerAsyncUpdate();
     return true;

@@ -19,7 +19,8 @@ using tesk::Param;
 namespace
 {
 const juce::String presetTag { "Preset" };
-const juce::String presetPattern { "*.teskpreset" };
+const juce::String presetExtension { Presets::fileExtension };
+const juce::String presetPattern { "*" + presetExtension };
 
 /** The resolved path of a folder, following every link; empty if it cannot be resolved. */
 std::string canonicalPath (const juce::File& folder)
@@ -151,12 +152,11 @@ void Presets::readFactoryDocument()
                 entry->name = element->getStringAttribute ("name");
                 entry->factory = true;
                 entry->xml = std::make_unique<juce::XmlElement> (*element);
-                entries.push_back (std::move (entry));
+                list.push_back (std::move (entry));
             }
 
-    factoryCount = static_cast<int> (entries.size());
-    current = 0;
-    currentName = "Default";
+    numFactory = static_cast<int> (list.size());
+    setCurrent (0, "Default");
 }
 
 juce::File Presets::userFolder()
@@ -168,7 +168,7 @@ juce::File Presets::userFolder()
 
 void Presets::rescan()
 {
-    entries.resize (static_cast<size_t> (factoryCount));
+    list.resize (static_cast<size_t> (numFactory));
 
     const auto folder = userFolder();
     auto files = findPresetFiles (folder);
@@ -183,8 +183,16 @@ void Presets::rescan()
         if (! parent.getFullPathName().equalsIgnoreCase (folder.getFullPathName()))
             entry->category = parent.getFileName();
         entry->file = file;
-        entries.push_back (std::move (entry));
+        list.push_back (std::move (entry));
     }
+}
+
+int Presets::indexOf (const juce::String& presetName) const
+{
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i]->name == presetName)
+            return static_cast<int> (i);
+    return -1;
 }
 
 void Presets::apply (const juce::XmlElement& preset)
@@ -208,10 +216,10 @@ bool Presets::isMix (int paramIndex)
 
 bool Presets::load (int index)
 {
-    if (index < 0 || index >= static_cast<int> (entries.size()))
+    if (index < 0 || index >= static_cast<int> (list.size()))
         return false;
 
-    const auto& entry = *entries[static_cast<size_t> (index)];
+    const auto& entry = *list[static_cast<size_t> (index)];
     std::unique_ptr<juce::XmlElement> fromFile;
     const juce::XmlElement* element = entry.xml.get();
     if (element == nullptr)
@@ -223,7 +231,91 @@ bool Presets::load (int index)
         return false;
 
     apply (*element);
-    current = index;
-    currentName = entry.name;
+    setCurrent (index, entry.name);
     return true;
+}
+
+std::unique_ptr<juce::XmlElement> Presets::createPresetElement (const juce::String& presetName) const
+{
+    auto preset = std::make_unique<juce::XmlElement> (presetTag);
+    preset->setAttribute ("name", presetName);
+    for (int i = 0; i < tesk::numParams; ++i)
+    {
+        const auto p = static_cast<Param> (i);
+        const auto* id = tesk::paramInfo (p).id;
+        const auto* raw = apvts.getRawParameterValue (id);
+        if (raw == nullptr)
+            continue;
+        preset->setAttribute (id, tesk::plainFromHost (p, raw->load()));
+    }
+    return preset;
+}
+
+juce::Result Presets::saveFile (const juce::File& file, const juce::String& presetName) const
+{
+    if (! createPresetElement (presetName)->writeTo (file))
+        return juce::Result::fail ("cannot write " + file.getFullPathName());
+    return juce::Result::ok();
+}
+
+juce::Result Presets::saveUserPreset (const juce::String& presetName)
+{
+    const auto trimmed = presetName.trim();
+    const auto fileName = juce::File::createLegalFileName (trimmed);
+    if (fileName.isEmpty())
+        return juce::Result::fail ("no file name can be made of \"" + trimmed + "\"");
+
+    const auto folder = userFolder();
+    const auto target = folder.getChildFile (fileName + presetExtension);
+    if (target.getParentDirectory() != folder) // the legal name has no separators, but never write elsewhere
+        return juce::Result::fail (target.getFullPathName() + " is outside the user preset folder");
+
+    if (auto written = saveFile (target, trimmed); written.failed())
+        return written;
+
+    rescan();
+    int index = currentIndex();
+    for (int i = numFactory; i < static_cast<int> (list.size()); ++i)
+        if (list[static_cast<size_t> (i)]->file.getFullPathName().equalsIgnoreCase (target.getFullPathName()))
+            index = i;
+    setCurrent (index, trimmed);
+    return juce::Result::ok();
+}
+
+juce::Result Presets::loadFile (const juce::File& file)
+{
+    juce::String whyNot;
+    const auto root = tesk::parseXmlFile (file, &whyNot);
+    if (root == nullptr)
+        return juce::Result::fail (file.getFullPathName() + ": " + whyNot);
+
+    apply (*root);
+    setCurrentName (root->hasAttribute ("name") ? root->getStringAttribute ("name")
+                                                : file.getFileNameWithoutExtension());
+    return juce::Result::ok();
+}
+
+int Presets::currentIndex() const
+{
+    const juce::ScopedLock lock (currentLock);
+    return currentEntry;
+}
+
+juce::String Presets::currentName() const
+{
+    const juce::ScopedLock lock (currentLock);
+    return shownName;
+}
+
+void Presets::setCurrent (int index, const juce::String& presetName)
+{
+    const juce::ScopedLock lock (currentLock);
+    currentEntry = index;
+    shownName = presetName;
+}
+
+void Presets::setCurrentName (const juce::String& presetName)
+{
+    const juce::ScopedLock lock (currentLock);
+    shownName = presetName;
 }

@@ -120,7 +120,7 @@ TEST_F (EditSessionTest, CopyPutsTheLiveSlotIntoTheOther)
 TEST_F (EditSessionTest, DragPresetLoadAndSwitchUndoAndRedoInOrder)
 {
     const auto start = values();
-    const auto startName = processor.presets.currentName;
+    const auto startName = processor.presets.currentName();
 
     const size_t before = session.historySize();
     dragImpulseView (120);
@@ -130,7 +130,7 @@ TEST_F (EditSessionTest, DragPresetLoadAndSwitchUndoAndRedoInOrder)
 
     editor.stepPreset (+1);
     const auto loaded = values();
-    const auto loadedName = processor.presets.currentName;
+    const auto loadedName = processor.presets.currentName();
     EXPECT_EQ (session.historySize(), before + 2); // all of a preset's values are one step
     EXPECT_EQ (session.undoName(), "Preset " + loadedName);
 
@@ -146,7 +146,7 @@ TEST_F (EditSessionTest, DragPresetLoadAndSwitchUndoAndRedoInOrder)
     EXPECT_EQ (values(), loaded);
     editor.undo();
     EXPECT_EQ (values(), dragged);
-    EXPECT_EQ (processor.presets.currentName, startName);
+    EXPECT_EQ (processor.presets.currentName(), startName);
     editor.undo();
     EXPECT_EQ (values(), start);
     EXPECT_FALSE (session.canUndo());
@@ -156,7 +156,7 @@ TEST_F (EditSessionTest, DragPresetLoadAndSwitchUndoAndRedoInOrder)
     EXPECT_EQ (values(), dragged);
     EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('Z', ctrl | juce::ModifierKeys::shiftModifier, 0)));
     EXPECT_EQ (values(), loaded);
-    EXPECT_EQ (processor.presets.currentName, loadedName);
+    EXPECT_EQ (processor.presets.currentName(), loadedName);
     EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('y', ctrl, 0)));
     EXPECT_EQ (session.activeSlot(), 1);
     editor.redo();

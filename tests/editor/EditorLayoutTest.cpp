@@ -338,7 +338,7 @@ TEST_F (EditorTest, StepTypeWrapsAroundTheThirteenRoomTypes)
 
 TEST_F (EditorTest, TimerShowsThePresetNameAndKeepsTheUpdateButtonHiddenWithoutANewerVersion)
 {
-    processor.presets.currentName = "Renamed Elsewhere";
+    processor.presets.setCurrentName ("Renamed Elsewhere");
     juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
     EXPECT_EQ (editor.presetButton.getButtonText(), "Renamed Elsewhere");
     EXPECT_FALSE (editor.updateButton.isVisible());
@@ -348,7 +348,7 @@ TEST_F (EditorTest, TimerShowsThePresetNameAndKeepsTheUpdateButtonHiddenWithoutA
 
 TEST_F (EditorTest, RendersToAPngWithTheDarkPalette)
 {
-    processor.presets.currentName = "Kestrin Signature";
+    processor.presets.setCurrentName ("Kestrin Signature");
     juce::MessageManager::getInstance()->runDispatchLoopUntil (400); // preset name, first impulse render
 
     const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
@@ -372,7 +372,7 @@ TEST_F (EditorTest, RendersToAPngWithTheDarkPalette)
 TEST_F (EditorTest, RendersSharplyAt150Percent)
 {
     editor.setScale (1.5f);
-    processor.presets.currentName = "Kestrin Signature";
+    processor.presets.setCurrentName ("Kestrin Signature");
     juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
 
     const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);

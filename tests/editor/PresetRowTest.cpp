@@ -61,27 +61,25 @@ struct PresetRowTest : ::testing::Test
         return file;
     }
 
-    /** Replaces the list by hand-made entries: (category, name, factory). */
-    void useEntries (std::initializer_list<std::tuple<const char*, const char*, bool>> list)
+    /** A hand-made list of entries: (category, name, factory). */
+    static Presets::List entriesOf (std::initializer_list<std::tuple<const char*, const char*, bool>> list)
     {
-        presets.entries.clear();
-        presets.factoryCount = 0;
+        Presets::List entries;
         for (const auto& [category, name, factory] : list)
         {
             auto e = std::make_unique<Presets::Entry>();
             e->category = category;
             e->name = name;
             e->factory = factory;
-            presets.factoryCount += factory ? 1 : 0;
-            presets.entries.push_back (std::move (e));
+            entries.push_back (std::move (e));
         }
+        return entries;
     }
 };
 
 TEST_F (PresetRowTest, MenuWithoutUserPresetsOffersNoneYet)
 {
-    presets.current = 0;
-    const auto lines = describe (TeskReverbEditor::buildPresetMenu (presets));
+    const auto lines = describe (TeskReverbEditor::buildPresetMenu (presets.entries(), 0));
 
     // "Default" first, then the factory categories in ascending order.
     ASSERT_GE (lines.size(), 7u);
@@ -100,7 +98,7 @@ TEST_F (PresetRowTest, MenuWithoutUserPresetsOffersNoneYet)
 
 TEST_F (PresetRowTest, MenuGroupsFactoryAndUserEntriesByCategoryWithIdsFromTheListIndex)
 {
-    useEntries ({ { "", "Default", true },
+    const auto entries = entriesOf ({ { "", "Default", true },
                   { "Vocals", "Plate", true },
                   { "Drums", "Room", true },
                   { "Vocals", "Hall", true },
@@ -109,7 +107,6 @@ TEST_F (PresetRowTest, MenuGroupsFactoryAndUserEntriesByCategoryWithIdsFromTheLi
                   { "Pads", "Wide", false },
                   { "Keys", "Soft", false },
                   { "", "Also Mine", false } });
-    presets.current = 7;
 
     const std::vector<std::string> expected {
         "1000 Default",
@@ -122,7 +119,7 @@ TEST_F (PresetRowTest, MenuGroupsFactoryAndUserEntriesByCategoryWithIdsFromTheLi
         "  [Pads]", "    1006 Wide",
         "-", "1 Load preset file...", "2 Show user preset folder",
     };
-    EXPECT_EQ (describe (TeskReverbEditor::buildPresetMenu (presets)), expected);
+    EXPECT_EQ (describe (TeskReverbEditor::buildPresetMenu (entries, 7)), expected);
 }
 
 TEST_F (PresetRowTest, PreviousAndNextWrapAcrossFactoryAndUserEntries)
@@ -130,8 +127,8 @@ TEST_F (PresetRowTest, PreviousAndNextWrapAcrossFactoryAndUserEntries)
     writeUserFile ("A.teskpreset");
     writeUserFile ("B.teskpreset");
     presets.rescan();
-    const int n = (int) presets.entries.size();
-    ASSERT_EQ (n, presets.factoryCount + 2);
+    const int n = (int) presets.entries().size();
+    ASSERT_EQ (n, presets.factoryCount() + 2);
 
     struct Case
     {
@@ -139,15 +136,15 @@ TEST_F (PresetRowTest, PreviousAndNextWrapAcrossFactoryAndUserEntries)
     };
     const Case cases[] = { { 0, -1, n - 1 },
                            { n - 1, +1, 0 },
-                           { presets.factoryCount - 1, +1, presets.factoryCount },
-                           { presets.factoryCount, -1, presets.factoryCount - 1 },
+                           { presets.factoryCount() - 1, +1, presets.factoryCount() },
+                           { presets.factoryCount(), -1, presets.factoryCount() - 1 },
                            { 3, +1, 4 } };
     for (const auto& c : cases)
     {
         ASSERT_TRUE (presets.load (c.from));
         editor.stepPreset (c.delta);
-        EXPECT_EQ (presets.current, c.to) << c.from << " by " << c.delta;
-        EXPECT_EQ (presets.currentName, presets.entries[(size_t) c.to]->name);
+        EXPECT_EQ (presets.currentIndex(), c.to) << c.from << " by " << c.delta;
+        EXPECT_EQ (presets.currentName(), presets.entries()[(size_t) c.to]->name);
     }
 }
 
@@ -157,176 +154,78 @@ TEST_F (PresetRowTest, NextStaysPutWhenTheNextUserFileHasGone)
     presets.rescan();
     ASSERT_TRUE (file.deleteFile());
 
-    ASSERT_TRUE (presets.load (presets.factoryCount - 1));
+    ASSERT_TRUE (presets.load (presets.factoryCount() - 1));
     editor.stepPreset (+1);
     editor.stepPreset (+1);
-    EXPECT_EQ (presets.current, presets.factoryCount - 1);
-    EXPECT_EQ (presets.currentName, presets.entries[(size_t) presets.factoryCount - 1]->name);
+    EXPECT_EQ (presets.currentIndex(), presets.factoryCount() - 1);
+    EXPECT_EQ (presets.currentName(), presets.entries()[(size_t) presets.factoryCount() - 1]->name);
 }
 
-TEST_F (PresetRowTest, SavedPresetCarriesEveryParameterAndReloadsTheMix)
+TEST_F (PresetRowTest, SavedPresetIsTickedInTheMenuAndShownOnTheButton)
 {
-    setPlain ("type", 4);
-    setPlain ("decay", 3.5f);
-    setPlain ("dry_db", -12);
-    setPlain ("wet_db", -3);
-    param ("dry_on").setValueNotifyingHost (0.0f);
-    param ("precision").setValueNotifyingHost (1.0f);
-
-    ASSERT_TRUE (editor.saveUserPreset ("  My Mix  "));
-    const auto file = folder.getChildFile ("My Mix.teskpreset");
-    ASSERT_TRUE (file.existsAsFile());
-
-    const auto xml = juce::parseXML (file);
-    ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getTagName(), "Preset");
-    juce::StringArray names;
-    for (int i = 0; i < xml->getNumAttributes(); ++i)
-        names.add (xml->getAttributeName (i));
-    EXPECT_EQ (names.joinIntoString (" "),
-               "name type decay size diffusion density attack spread predelay ratio_lo ratio_mid ratio_hi "
-               "xover_lo xover_hi width modulation echo_int echo_size locut hicut quality precision dry_db "
-               "wet_db dry_on wet_on");
-    EXPECT_EQ (xml->getStringAttribute ("name"), "My Mix");
-    EXPECT_EQ (xml->getDoubleAttribute ("precision"), 64.0);
-    EXPECT_EQ (xml->getDoubleAttribute ("type"), 4.0);
-    EXPECT_EQ (xml->getDoubleAttribute ("dry_on"), 0.0);
-    EXPECT_EQ (xml->getDoubleAttribute ("dry_db"), (double) plain ("dry_db"));
-    EXPECT_FALSE (xml->hasAttribute ("category"));
-    EXPECT_TRUE (file.loadFileAsString().startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Preset "));
-
-    // The new entry is listed, current and ticked, and the button shows its name.
-    EXPECT_EQ (presets.currentName, "My Mix");
-    ASSERT_EQ ((int) presets.entries.size(), presets.factoryCount + 1);
-    EXPECT_EQ (presets.current, presets.factoryCount);
-    const auto lines = describe (TeskReverbEditor::buildPresetMenu (presets));
-    EXPECT_NE (std::find (lines.begin(), lines.end(), "  " + std::to_string (1000 + presets.factoryCount) + " My Mix *"),
+    ASSERT_TRUE (presets.saveUserPreset ("My Mix").wasOk());
+    const auto lines = describe (TeskReverbEditor::buildPresetMenu (presets.entries(), presets.currentIndex()));
+    EXPECT_NE (std::find (lines.begin(), lines.end(), "  " + std::to_string (1000 + presets.factoryCount()) + " My Mix *"),
                lines.end());
     juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
     EXPECT_EQ (editor.presetButton.getButtonText(), "My Mix");
-
-    // A factory preset leaves the mix alone; the user preset brings it back.
-    setPlain ("dry_db", 0);
-    param ("dry_on").setValueNotifyingHost (1.0f);
-    param ("precision").setValueNotifyingHost (0.0f);
-    ASSERT_TRUE (presets.load (1));
-    EXPECT_NEAR (plain ("dry_db"), 0.0f, 1e-3);
-    ASSERT_TRUE (presets.load (presets.factoryCount));
-    EXPECT_NEAR (plain ("dry_db"), -12.0f, 1e-3);
-    EXPECT_NEAR (plain ("wet_db"), -3.0f, 1e-3);
-    EXPECT_EQ (plain ("dry_on"), 0.0f);
-    EXPECT_EQ (plain ("precision"), 1.0f);
-    EXPECT_EQ (plain ("type"), 4.0f);
-    EXPECT_NEAR (plain ("decay"), 3.5f, 1e-4);
 }
 
-TEST_F (PresetRowTest, SavingUnderAnExistingNameReplacesTheFileAndKeepsOneEntry)
+TEST_F (PresetRowTest, SaveDialogOffersTheCurrentNameAndSavesWhatIsTyped)
 {
-    setPlain ("decay", 2.0f);
-    ASSERT_TRUE (editor.saveUserPreset ("Same"));
-    writeUserFile ("Other.teskpreset");
-    setPlain ("decay", 7.0f);
-    ASSERT_TRUE (editor.saveUserPreset ("Same"));
+    presets.setCurrentName ("Kestrin Signature");
+    editor.saveButton.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    auto* dialog = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getTextEditorContents ("name"), "Kestrin Signature");
 
-    const auto file = folder.getChildFile ("Same.teskpreset");
-    EXPECT_NEAR (juce::parseXML (file)->getDoubleAttribute ("decay"), 7.0, 1e-4);
-    int matches = 0;
-    for (const auto& e : presets.entries)
-        matches += e->file == file ? 1 : 0;
-    EXPECT_EQ (matches, 1);
-    EXPECT_EQ (presets.entries[(size_t) presets.current]->file, file);
-    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, true).size(), 2);
+    dialog->getTextEditor ("name")->setText ("  Typed Name ");
+    dialog->exitModalState (1);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_TRUE (folder.getChildFile ("Typed Name.teskpreset").existsAsFile());
+    EXPECT_EQ (presets.currentName(), "Typed Name");
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 }
 
-TEST_F (PresetRowTest, NamesWithoutALegalFileNameWriteNothing)
+TEST_F (PresetRowTest, CancelledSaveDialogWritesNothing)
 {
-    presets.currentName = "Before";
-    const int count = (int) presets.entries.size();
-    for (const char* name : { "", "    ", "///", "?*:<>|", " \\ " })
-    {
-        EXPECT_FALSE (editor.saveUserPreset (name)) << name;
-        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << name;
-        EXPECT_EQ (presets.currentName, "Before");
-        EXPECT_EQ ((int) presets.entries.size(), count);
-    }
+    editor.saveButton.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    auto* dialog = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (dialog, nullptr);
+    dialog->getTextEditor ("name")->setText ("Not Saved");
+    dialog->exitModalState (0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
 
-TEST_F (PresetRowTest, NoNameWritesOutsideThePresetFolder)
+TEST_F (PresetRowTest, LoadingAFileIsOneUndoStepAndAFailedLoadNone)
 {
-    const auto home = folder.getParentDirectory().getParentDirectory().getParentDirectory();
-    for (const char* name : { "../../evil", "a/b", "..", "/tmp/evil" })
-    {
-        ASSERT_TRUE (editor.saveUserPreset (name)) << name;
-        const auto written = folder.getChildFile (juce::File::createLegalFileName (name) + ".teskpreset");
-        ASSERT_TRUE (written.existsAsFile()) << name;
-        EXPECT_EQ (written.getParentDirectory(), folder);
-        EXPECT_EQ (juce::parseXML (written)->getStringAttribute ("name"), name); // the name itself is unchanged
-        EXPECT_EQ (presets.currentName, name);
-    }
-    for (const auto& f : home.findChildFiles (juce::File::findFiles, true, "*evil*"))
-        EXPECT_EQ (f.getParentDirectory(), folder) << f.getFullPathName();
-    EXPECT_FALSE (juce::File ("/tmp/evil.teskpreset").exists());
-}
+    const auto file = writeUserFile ("Night Drive.teskpreset", "<Preset decay=\"6.5\"/>");
+    const auto decayBefore = plain ("decay");
+    const auto steps = editor.session.historySize();
 
-TEST_F (PresetRowTest, FailedWriteChangesNothing)
-{
-    // A non-empty folder where the file should go cannot be replaced by the file.
-    folder.getChildFile ("Blocked.teskpreset").getChildFile ("keep.txt").create();
-    presets.rescan();
-    presets.currentName = "Before";
-    presets.current = 2;
-    const int count = (int) presets.entries.size();
+    EXPECT_FALSE (editor.loadPresetFile (folder.getChildFile ("missing.teskpreset")));
+    EXPECT_EQ (editor.session.historySize(), steps);
 
-    EXPECT_FALSE (editor.saveUserPreset ("Blocked"));
-    EXPECT_EQ (presets.currentName, "Before");
-    EXPECT_EQ (presets.current, 2);
-    EXPECT_EQ ((int) presets.entries.size(), count);
-    EXPECT_TRUE (folder.getChildFile ("Blocked.teskpreset").isDirectory());
-}
-
-TEST_F (PresetRowTest, LoadingAFileAppliesItWithoutTouchingTheListOrTheTick)
-{
-    ASSERT_TRUE (presets.load (5));
-    const int count = (int) presets.entries.size();
-    const auto outside = folder.getParentDirectory().getChildFile ("elsewhere/Night Drive.teskpreset");
-    outside.getParentDirectory().createDirectory();
-    outside.replaceWithText ("<Preset decay=\"6.5\" dry_db=\"-20\"/>");
-
-    ASSERT_TRUE (editor.loadPresetFile (outside));
-    EXPECT_EQ (presets.currentName, "Night Drive"); // no "name" attribute: the file name
-    EXPECT_EQ (presets.current, 5);
-    EXPECT_EQ ((int) presets.entries.size(), count);
+    ASSERT_TRUE (editor.loadPresetFile (file));
     EXPECT_NEAR (plain ("decay"), 6.5f, 1e-4);
-    EXPECT_NEAR (plain ("dry_db"), -20.0f, 1e-3);
-
-    outside.replaceWithText ("<Preset name=\"Called This\" decay=\"1\"/>");
-    ASSERT_TRUE (editor.loadPresetFile (outside));
-    EXPECT_EQ (presets.currentName, "Called This");
-    outside.getParentDirectory().deleteRecursively();
-}
-
-TEST_F (PresetRowTest, MissingOrUnparsableFileChangesNothing)
-{
-    setPlain ("decay", 4.0f);
-    presets.currentName = "Before";
-    const auto junk = writeUserFile ("junk.teskpreset", "this is not xml <<<");
-    for (const auto& file : { junk, folder.getChildFile ("missing.teskpreset"), folder })
-    {
-        EXPECT_FALSE (editor.loadPresetFile (file)) << file.getFullPathName();
-        EXPECT_EQ (presets.currentName, "Before");
-        EXPECT_NEAR (plain ("decay"), 4.0f, 1e-4);
-    }
+    EXPECT_EQ (editor.session.historySize(), steps + 1);
+    EXPECT_EQ (editor.session.undoName(), "Preset file Night Drive");
+    editor.undo();
+    EXPECT_EQ (plain ("decay"), decayBefore);
 }
 
 TEST_F (PresetRowTest, MenuResultsLoadEntriesAndIgnoreDismissal)
 {
     editor.handlePresetMenuResult (1000 + 36);
-    EXPECT_EQ (presets.current, 36);
-    EXPECT_EQ (presets.currentName, "Kestrin Signature");
+    EXPECT_EQ (presets.currentIndex(), 36);
+    EXPECT_EQ (presets.currentName(), "Kestrin Signature");
     editor.handlePresetMenuResult (0);
     editor.handlePresetMenuResult (-1);
-    editor.handlePresetMenuResult (1000 + (int) presets.entries.size());
-    EXPECT_EQ (presets.current, 36);
+    editor.handlePresetMenuResult (1000 + (int) presets.entries().size());
+    EXPECT_EQ (presets.currentIndex(), 36);
 }
 
 } // namespace

@@ -60,11 +60,11 @@ TEST (PresetLibrary, FactoryTableInOrder)
         { "Signature", "Kestrin Signature" },
     };
 
-    ASSERT_EQ (presets.factoryCount, 37);
-    ASSERT_GE (presets.entries.size(), 37u);
+    ASSERT_EQ (presets.factoryCount(), 37);
+    ASSERT_GE (presets.entries().size(), 37u);
     for (size_t i = 0; i < 37; ++i)
     {
-        const auto& e = *presets.entries[i];
+        const auto& e = *presets.entries()[i];
         EXPECT_EQ (e.category, expected[i][0]) << i;
         EXPECT_EQ (e.name, expected[i][1]) << i;
         EXPECT_TRUE (e.factory);
@@ -87,7 +87,7 @@ TEST (PresetLibrary, FactoryTableInOrder)
         { 10, "attack", "90" },    { 31, "hicut", "18000" },    { 1, "type", "11" },
     };
     for (const auto& v : values)
-        EXPECT_EQ (presets.entries[(size_t) v.index]->xml->getStringAttribute (v.id), v.text) << v.index << v.id;
+        EXPECT_EQ (presets.entries()[(size_t) v.index]->xml->getStringAttribute (v.id), v.text) << v.index << v.id;
 }
 
 TEST (PresetLibrary, FactoryDocumentLayout)
@@ -111,8 +111,8 @@ TEST (PresetLibrary, FactoryDocumentLayout)
 TEST (PresetLibrary, StartsWithKestrinSignature)
 {
     TeskReverbProcessor proc;
-    EXPECT_EQ (proc.presets.currentName, "Kestrin Signature");
-    EXPECT_EQ (proc.presets.current, 36);
+    EXPECT_EQ (proc.presets.currentName(), "Kestrin Signature");
+    EXPECT_EQ (proc.presets.currentIndex(), 36);
 
     struct Value { Param p; float v; };
     const Value values[] = {
@@ -136,8 +136,8 @@ TEST (PresetLibrary, DefaultResetsAllButTheMix)
         before[(size_t) i] = plain (proc, (Param) i);
 
     ASSERT_TRUE (proc.presets.load (0));
-    EXPECT_EQ (proc.presets.currentName, "Default");
-    EXPECT_EQ (proc.presets.current, 0);
+    EXPECT_EQ (proc.presets.currentName(), "Default");
+    EXPECT_EQ (proc.presets.currentIndex(), 0);
 
     for (int i = 0; i < tesk::numParams; ++i)
     {
@@ -159,7 +159,7 @@ TEST (PresetLibrary, FactoryPresetsLeaveTheMixAlone)
     setPlain (proc, Param::wetDb, -7);
     setPlain (proc, Param::dryOn, 0);
     setPlain (proc, Param::wetOn, 0);
-    for (int i = 0; i < proc.presets.factoryCount; ++i)
+    for (int i = 0; i < proc.presets.factoryCount(); ++i)
     {
         ASSERT_TRUE (proc.presets.load (i));
         EXPECT_NEAR (plain (proc, Param::dryDb), -20, 1e-3) << i;
@@ -174,9 +174,9 @@ TEST (PresetLibrary, LoadOutsideTheListFails)
 {
     TeskReverbProcessor proc;
     EXPECT_FALSE (proc.presets.load (-1));
-    EXPECT_FALSE (proc.presets.load ((int) proc.presets.entries.size()));
-    EXPECT_EQ (proc.presets.current, 36);
-    EXPECT_EQ (proc.presets.currentName, "Kestrin Signature");
+    EXPECT_FALSE (proc.presets.load ((int) proc.presets.entries().size()));
+    EXPECT_EQ (proc.presets.currentIndex(), 36);
+    EXPECT_EQ (proc.presets.currentName(), "Kestrin Signature");
 }
 
 class UserPresets : public UserFolderTest {};
@@ -199,7 +199,7 @@ TEST_F (UserPresets, PrecisionThreshold)
     const std::pair<const char*, float> cases[] = { { "On", 1 }, { "Off", 0 }, { "Exact", 1 }, { "On", 1 }, { "Absent", 0 } };
     for (const auto& [name, expected] : cases)
     {
-        ASSERT_TRUE (proc.presets.load (indexOf (proc.presets, name))) << name;
+        ASSERT_TRUE (proc.presets.load (proc.presets.indexOf (name))) << name;
         EXPECT_EQ (plain (proc, Param::precision), expected) << name;
     }
 }
@@ -212,9 +212,9 @@ TEST_F (UserPresets, CategoriesComeFromTheContainingFolder)
     TeskReverbProcessor proc;
     auto& presets = proc.presets;
 
-    ASSERT_EQ (presets.entries.size(), 39u);
-    const auto& snare = *presets.entries[(size_t) indexOf (presets, "Snare")];
-    const auto& top = *presets.entries[(size_t) indexOf (presets, "Top")];
+    ASSERT_EQ (presets.entries().size(), 39u);
+    const auto& snare = *presets.entries()[(size_t) presets.indexOf ("Snare")];
+    const auto& top = *presets.entries()[(size_t) presets.indexOf ("Top")];
     EXPECT_EQ (snare.category, "Kits");
     EXPECT_EQ (top.category, "");
     for (const auto* e : { &snare, &top })
@@ -231,7 +231,7 @@ TEST_F (UserPresets, NaturalOrderOfPaths)
     write ("pad 2.teskpreset", presetFile ("name=\"x\""));
     write ("Pad 1.teskpreset", presetFile ("name=\"x\""));
     TeskReverbProcessor proc;
-    const auto& e = proc.presets.entries;
+    const auto& e = proc.presets.entries();
     ASSERT_EQ (e.size(), 40u);
     EXPECT_EQ (e[37]->name, "Pad 1");
     EXPECT_EQ (e[38]->name, "pad 2");
@@ -242,7 +242,7 @@ TEST_F (UserPresets, UserFileNamedLikeTheStartUpPresetDoesNotReplaceIt)
 {
     write ("Kestrin Signature.teskpreset", presetFile ("name=\"x\" decay=\"0.5\""));
     TeskReverbProcessor proc;
-    EXPECT_EQ (proc.presets.current, 36);
+    EXPECT_EQ (proc.presets.currentIndex(), 36);
     EXPECT_NEAR (plain (proc, Param::decay), 5.0f, 1e-4f);
 }
 
@@ -255,10 +255,10 @@ TEST_F (UserPresets, SavedPresetSetsAllValuesAndNameComesFromFile)
                        "locut=\"100\" hicut=\"5000\" quality=\"2\" precision=\"64\" dry_db=\"-12\" wet_db=\"-3\" "
                        "dry_on=\"0\" wet_on=\"0\""));
     TeskReverbProcessor proc;
-    const int index = indexOf (proc.presets, "Mine");
+    const int index = proc.presets.indexOf ("Mine");
     ASSERT_TRUE (proc.presets.load (index));
-    EXPECT_EQ (proc.presets.current, index);
-    EXPECT_EQ (proc.presets.currentName, "Mine");
+    EXPECT_EQ (proc.presets.currentIndex(), index);
+    EXPECT_EQ (proc.presets.currentName(), "Mine");
 
     const float expected[tesk::numParams] = { 3, 12.5f, 10, 20, 30, 40, 50, 100, 0.5f, 2, 3, 300, 3000,
                                               90, 60, 70, 80, 100, 5000, 2, 1, -12, -3, 0, 0 };
@@ -277,7 +277,7 @@ TEST_F (UserPresets, NonFiniteValuesCountAsMissing)
     setPlain (proc, Param::dryOn, 0);
     setPlain (proc, Param::wetOn, 0);
 
-    ASSERT_TRUE (proc.presets.load (indexOf (proc.presets, "Odd")));
+    ASSERT_TRUE (proc.presets.load (proc.presets.indexOf ("Odd")));
     EXPECT_NEAR (plain (proc, Param::decay), 1.8f, 1e-4f);
     EXPECT_NEAR (plain (proc, Param::size), 40, 1e-4f);
     EXPECT_NEAR (plain (proc, Param::predelay), 0, 1e-4f);
@@ -294,7 +294,7 @@ TEST_F (UserPresets, OutOfRangeAndNonNumericValuesStayInRange)
     write ("Wild.teskpreset", presetFile ("type=\"99\" decay=\"1e300\" size=\"-5\" quality=\"-3\" hicut=\"abc\" "
                                           "ratio_lo=\"0\" precision=\"1e308\" dry_db=\"-1e300\" echo_size=\"  9e9 \""));
     TeskReverbProcessor proc;
-    ASSERT_TRUE (proc.presets.load (indexOf (proc.presets, "Wild")));
+    ASSERT_TRUE (proc.presets.load (proc.presets.indexOf ("Wild")));
     expectAllInRange (proc);
     EXPECT_EQ (plain (proc, Param::type), 12);
     EXPECT_NEAR (plain (proc, Param::decay), 40, 1e-3f);
@@ -321,31 +321,31 @@ TEST_F (UserPresets, UnreadableFilesChangeNothing)
     ASSERT_EQ (::symlink ("nowhere", folder().getChildFile ("Dangling.teskpreset").getFullPathName().toRawUTF8()), 0);
 
     TeskReverbProcessor proc;
-    ASSERT_TRUE (proc.presets.load (indexOf (proc.presets, "Good")));
-    const int good = proc.presets.current;
+    ASSERT_TRUE (proc.presets.load (proc.presets.indexOf ("Good")));
+    const int good = proc.presets.currentIndex();
     folder().getChildFile ("Gone.teskpreset").deleteFile();
 
     for (const auto* name : { "Gone", "Garbage", "Empty", "Dtd", "Deep", "Zero", "Pipe", "Dangling" })
     {
-        const int index = indexOf (proc.presets, name);
-        ASSERT_GE (index, proc.presets.factoryCount) << name;
+        const int index = proc.presets.indexOf (name);
+        ASSERT_GE (index, proc.presets.factoryCount()) << name;
         EXPECT_FALSE (proc.presets.load (index)) << name;
-        EXPECT_EQ (proc.presets.current, good) << name;
-        EXPECT_EQ (proc.presets.currentName, "Good") << name;
+        EXPECT_EQ (proc.presets.currentIndex(), good) << name;
+        EXPECT_EQ (proc.presets.currentName(), "Good") << name;
         EXPECT_NEAR (plain (proc, Param::decay), 3, 1e-4f) << name;
     }
 
-    const int inner = indexOf (proc.presets, "Inner");
+    const int inner = proc.presets.indexOf ("Inner");
     ASSERT_GE (inner, 0);
-    EXPECT_EQ (proc.presets.entries[(size_t) inner]->category, "Folder.teskpreset");
-    EXPECT_EQ (indexOf (proc.presets, "Folder"), -1);
+    EXPECT_EQ (proc.presets.entries()[(size_t) inner]->category, "Folder.teskpreset");
+    EXPECT_EQ (proc.presets.indexOf ("Folder"), -1);
 }
 
 TEST_F (UserPresets, RootTagOfAUserFileIsNotExamined)
 {
     write ("Other.teskpreset", "<Whatever decay=\"6\"/>");
     TeskReverbProcessor proc;
-    ASSERT_TRUE (proc.presets.load (indexOf (proc.presets, "Other")));
+    ASSERT_TRUE (proc.presets.load (proc.presets.indexOf ("Other")));
     EXPECT_NEAR (plain (proc, Param::decay), 6, 1e-4f);
 }
 
@@ -369,15 +369,15 @@ TEST_F (UserPresets, SymbolicLinkLoopDoesNotHangTheScan)
 
     TeskReverbProcessor proc;
     auto& presets = proc.presets;
-    ASSERT_EQ (presets.entries.size(), 40u);
-    EXPECT_EQ (presets.entries[(size_t) indexOf (presets, "a")]->category, "A");
-    EXPECT_EQ (presets.entries[(size_t) indexOf (presets, "b")]->category, "B");
-    EXPECT_EQ (presets.entries[(size_t) indexOf (presets, "far")]->category, "Linked");
-    ASSERT_TRUE (presets.load (indexOf (presets, "far")));
+    ASSERT_EQ (presets.entries().size(), 40u);
+    EXPECT_EQ (presets.entries()[(size_t) presets.indexOf ("a")]->category, "A");
+    EXPECT_EQ (presets.entries()[(size_t) presets.indexOf ("b")]->category, "B");
+    EXPECT_EQ (presets.entries()[(size_t) presets.indexOf ("far")]->category, "Linked");
+    ASSERT_TRUE (presets.load (presets.indexOf ("far")));
     EXPECT_NEAR (plain (proc, Param::decay), 4, 1e-4f);
 
     presets.rescan();
-    EXPECT_EQ (presets.entries.size(), 40u);
+    EXPECT_EQ (presets.entries().size(), 40u);
     outside.deleteRecursively();
 }
 
@@ -385,12 +385,12 @@ TEST_F (UserPresets, RescanKeepsFactoryEntriesAndDropsRemovedFiles)
 {
     const auto file = write ("Temp.teskpreset", presetFile ("decay=\"3\""));
     TeskReverbProcessor proc;
-    ASSERT_EQ (proc.presets.entries.size(), 38u);
+    ASSERT_EQ (proc.presets.entries().size(), 38u);
     file.deleteFile();
     write ("New.teskpreset", presetFile ("decay=\"3\""));
     proc.presets.rescan();
-    ASSERT_EQ (proc.presets.entries.size(), 38u);
-    EXPECT_EQ (proc.presets.entries[37]->name, "New");
-    EXPECT_EQ (proc.presets.factoryCount, 37);
-    EXPECT_NE (proc.presets.entries[36]->xml, nullptr);
+    ASSERT_EQ (proc.presets.entries().size(), 38u);
+    EXPECT_EQ (proc.presets.entries()[37]->name, "New");
+    EXPECT_EQ (proc.presets.factoryCount(), 37);
+    EXPECT_NE (proc.presets.entries()[36]->xml, nullptr);
 }

@@ -79,15 +79,6 @@ protected:
         return file;
     }
 
-    /** Index of the entry with this name, or -1. */
-    static int indexOf (const Presets& presets, const juce::String& name)
-    {
-        for (size_t i = 0; i < presets.entries.size(); ++i)
-            if (presets.entries[i]->name == name)
-                return static_cast<int> (i);
-        return -1;
-    }
-
 private:
     static void clear()
     {

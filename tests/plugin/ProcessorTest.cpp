@@ -329,7 +329,7 @@ TEST (ProcessorState, ProgramNameIsThePresetName)
     TeskReverbProcessor p;
     p.changeProgramName (3, "My Room");
     EXPECT_EQ (p.getProgramName (5), "My Room");
-    EXPECT_EQ (p.presets.currentName, "My Room");
+    EXPECT_EQ (p.presets.currentName(), "My Room");
     EXPECT_EQ (p.getNumPrograms(), 1);
 }
 

@@ -45,7 +45,7 @@ TEST (StateRobustness, DamagedBlobsNeverBreakTheProcessor)
         }
 
         proc.setStateInformation (blob.data(), (int) blob.size());
-        restoredNames += proc.presets.currentName != "Kestrin Signature";
+        restoredNames += proc.presets.currentName() != "Kestrin Signature";
         expectAllInRange (proc);
 
         if (round % 100 == 0)
@@ -78,8 +78,8 @@ TEST_F (PresetRobustness, DamagedPresetFilesNeverBreakTheParameters)
         "        precision=\"64\" dry_db=\"-12.0\" wet_db=\"-3.0\" dry_on=\"0\" wet_on=\"1\"/>\r\n";
     const auto file = write ("Damaged.teskpreset", "");
     TeskReverbProcessor proc;
-    const int index = indexOf (proc.presets, "Damaged");
-    ASSERT_GE (index, proc.presets.factoryCount);
+    const int index = proc.presets.indexOf ("Damaged");
+    ASSERT_GE (index, proc.presets.factoryCount());
 
     std::mt19937 rng (4242);
     int loaded = 0;
@@ -102,7 +102,7 @@ TEST_F (PresetRobustness, DamagedPresetFilesNeverBreakTheParameters)
             juce::MemoryBlock after;
             proc.getStateInformation (after);
             ASSERT_EQ (after, before) << "a failed load changed something in round " << round;
-            ASSERT_EQ (proc.presets.current, 0);
+            ASSERT_EQ (proc.presets.currentIndex(), 0);
         }
         expectAllInRange (proc);
     }

@@ -69,8 +69,8 @@ TEST (PluginState, RoundTripOfAllValuesAndTheName)
     TeskReverbProcessor restored;
     ASSERT_TRUE (restored.presets.load (3));
     restore (restored, blob);
-    EXPECT_EQ (restored.presets.currentName, saved.presets.currentName);
-    EXPECT_EQ (restored.presets.current, 3);
+    EXPECT_EQ (restored.presets.currentName(), saved.presets.currentName());
+    EXPECT_EQ (restored.presets.currentIndex(), 3);
     const auto before = snapshot (saved);
     const auto after = snapshot (restored);
     for (int i = 0; i < tesk::numParams; ++i)
@@ -104,7 +104,7 @@ TEST (PluginState, RootTagCaseIsIgnored)
 {
     TeskReverbProcessor proc;
     restore (proc, blobOf (stateXml ("teskreverb", "presetName=\"Lower\"", param ("decay", "3.5"))));
-    EXPECT_EQ (proc.presets.currentName, "Lower");
+    EXPECT_EQ (proc.presets.currentName(), "Lower");
     EXPECT_NEAR (plain (proc, Param::decay), 3.5f, 1e-5f);
 
     // The tree keeps its own type, so the next blob is written as usual.
@@ -128,7 +128,7 @@ TEST (PluginState, MissingPresetNameGivesDefault)
 {
     TeskReverbProcessor proc;
     restore (proc, blobOf (stateXml ("TeskReverb", "", param ("decay", "2.5"))));
-    EXPECT_EQ (proc.presets.currentName, "Default");
+    EXPECT_EQ (proc.presets.currentName(), "Default");
     EXPECT_NEAR (plain (proc, Param::decay), 2.5f, 1e-5f);
 }
 
@@ -140,7 +140,7 @@ TEST (PluginState, NonFiniteValueKeepsTheParameter)
                                          + param ("predelay", "1e999") + param ("wet_db", "NaN")
                                          + param ("hicut", "1e30") + param ("type", "-7")
                                          + param ("attack", "1e99999999999"))));
-    EXPECT_EQ (proc.presets.currentName, "N");
+    EXPECT_EQ (proc.presets.currentName(), "N");
     EXPECT_NEAR (plain (proc, Param::decay), 5.0f, 1e-5f);
     EXPECT_NEAR (plain (proc, Param::size), 55, 1e-4f);
     EXPECT_NEAR (plain (proc, Param::width), 180, 1e-4f);
@@ -161,7 +161,7 @@ TEST (PluginState, LengthBeyondTheDataIsCutToIt)
 {
     TeskReverbProcessor proc;
     restore (proc, blobOf (stateXml ("TeskReverb", "presetName=\"Cut\"", param ("decay", "2.25")), 0x7fffffff));
-    EXPECT_EQ (proc.presets.currentName, "Cut");
+    EXPECT_EQ (proc.presets.currentName(), "Cut");
     EXPECT_NEAR (plain (proc, Param::decay), 2.25f, 1e-5f);
 }
 
@@ -182,7 +182,7 @@ TEST (PluginState, TextThatIsNotUtf8)
     const std::string latin = "<TeskReverb presetName=\"Caf\xe9\"><PARAM id=\"decay\" value=\"2.5\"/></TeskReverb>";
     auto blob = rawBlob (latin, (juce::uint32) latin.size());
     proc.setStateInformation (blob.data(), (int) blob.size());
-    EXPECT_EQ (proc.presets.currentName, "Kestrin Signature");
+    EXPECT_EQ (proc.presets.currentName(), "Kestrin Signature");
     EXPECT_NEAR (plain (proc, Param::decay), 5.0f, 1e-5f);
 
     // A blob that ends in the lead byte of a four-byte character, in a heap
@@ -191,7 +191,7 @@ TEST (PluginState, TextThatIsNotUtf8)
     const auto exact = std::make_unique<char[]> (blob.size());
     std::memcpy (exact.get(), blob.data(), blob.size());
     proc.setStateInformation (exact.get(), (int) blob.size());
-    EXPECT_EQ (proc.presets.currentName, "x");
+    EXPECT_EQ (proc.presets.currentName(), "x");
 }
 
 TEST (PluginState, BadBlobsChangeNothing)
@@ -226,7 +226,7 @@ TEST (PluginState, BadBlobsChangeNothing)
     {
         restore (proc, c.blob);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        EXPECT_EQ (proc.presets.currentName, "Kestrin Signature") << c.what;
+        EXPECT_EQ (proc.presets.currentName(), "Kestrin Signature") << c.what;
         EXPECT_EQ (snapshot (proc), before) << c.what;
         EXPECT_EQ (proc.engine.internalRate, rate) << c.what;
     }

@@ -48,7 +48,7 @@ TEST_P (HostileText_, StateBlobIsIgnored)
 {
     ProcessorRig rig;
     const float decayBefore = rig.processor.rawParams[Param::decay]->load();
-    const auto name = rig.processor.presets.currentName;
+    const auto name = rig.processor.presets.currentName();
 
     juce::MemoryBlock blob;
     const auto text = document (GetParam());
@@ -60,7 +60,7 @@ TEST_P (HostileText_, StateBlobIsIgnored)
 
     rig.processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
     EXPECT_EQ (rig.processor.rawParams[Param::decay]->load(), decayBefore);
-    EXPECT_EQ (rig.processor.presets.currentName, name);
+    EXPECT_EQ (rig.processor.presets.currentName(), name);
 }
 
 TEST_P (HostileText_, PresetFileIsRefused)

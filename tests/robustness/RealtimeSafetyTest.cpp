@@ -113,17 +113,17 @@ TEST_F (RealtimeSafety, EveryPresetLoadedBetweenBlocks)
 {
     auto& presets = rig.processor.presets;
     for (int precision = 0; precision < 2; ++precision)
-        for (int i = 0; i < static_cast<int> (presets.entries.size()); ++i)
+        for (int i = 0; i < static_cast<int> (presets.entries().size()); ++i)
         {
             presets.load (i);
             // Presets carry their own precision; flip it afterwards so both cores see every preset.
             if (precision == 1)
                 rig.set (Param::precision, 64.0);
             rig.runAsyncUpdates();
-            processCounted ("preset " + std::to_string (i) + " \"" + presets.entries[static_cast<size_t> (i)]->name.toStdString()
+            processCounted ("preset " + std::to_string (i) + " \"" + presets.entries()[static_cast<size_t> (i)]->name.toStdString()
                             + "\", " + (rig.processor.engine.useDouble ? "64" : "32") + "-bit");
         }
-    RecordProperty ("presets", static_cast<int> (presets.entries.size()));
+    RecordProperty ("presets", static_cast<int> (presets.entries().size()));
 }
 
 TEST_F (RealtimeSafety, EveryParameterSweptAcrossItsRangeInBothPrecisions)

@@ -4,6 +4,7 @@
 // presets, moves parameters, saves and restores the state, asks for the tail
 // length and flips "quality" and "precision", whose re-allocation goes
 // through the asynchronous update.
+// Also a host thread restoring the state while the editor reads the preset name.
 // Run in the ThreadSanitizer build, any data race between them is reported.
 
 #include "ProcessorRig.h"
@@ -112,8 +113,8 @@ TEST (ThreadSafety, MessageThreadWorkWhileTheAudioThreadProcesses)
             switch (random.nextInt (7))
             {
                 case 0:
-                    if (! processor.presets.entries.empty())
-                        processor.presets.load (random.nextInt (static_cast<int> (processor.presets.entries.size())));
+                    if (! processor.presets.entries().empty())
+                        processor.presets.load (random.nextInt (static_cast<int> (processor.presets.entries().size())));
                     break;
                 case 1:
                     hostParameter (processor, static_cast<Param> (random.nextInt (tesk::numParams)))
@@ -151,6 +152,47 @@ TEST (ThreadSafety, MessageThreadWorkWhileTheAudioThreadProcesses)
         RecordProperty ("blocks", static_cast<int> (audio.blocks.load()));
     }
     RecordProperty ("actions", static_cast<int> (actions));
+}
+
+TEST (ThreadSafety, StateRestoredOnAHostThreadWhileTheEditorReadsThePresetName)
+{
+    // Hosts restore the state on a thread of their own while the editor's timer
+    // (here this thread) shows the preset name and the host asks for the program name.
+    ProcessorRig rig;
+    auto& processor = rig.processor;
+    const juce::String names[] = { "First Room", "Second, Longer Room Name" };
+    juce::MemoryBlock blobs[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        processor.presets.setCurrentName (names[i]);
+        processor.getStateInformation (blobs[i]);
+    }
+    const auto known = [&names] (const juce::String& name) { return name == names[0] || name == names[1]; };
+
+    std::atomic<bool> restoring { true };
+    std::thread host ([&]
+                      {
+                          for (int i = 0; i < 400; ++i)
+                          {
+                              const auto& blob = blobs[i % 2];
+                              processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+                          }
+                          restoring = false;
+                      });
+
+    long reads = 0, unknown = 0;
+    do
+    {
+        unknown += known (processor.presets.currentName()) ? 0 : 1;
+        unknown += known (processor.getProgramName (0)) ? 0 : 1;
+        ++reads;
+    } while (restoring);
+    host.join();
+    rig.runAsyncUpdates();
+
+    EXPECT_EQ (unknown, 0) << "of " << reads << " reads";
+    EXPECT_EQ (processor.presets.currentName(), names[1]);
+    RecordProperty ("reads", static_cast<int> (reads));
 }
 
 } // namespace

@@ -120,13 +120,13 @@ juce::String presetList (const Presets& presets)
 {
     juce::String text;
     text << rightColumn ("#", 4) << "  " << column ("source", 9) << column ("category", 14) << "name\n";
-    for (size_t i = 0; i < presets.entries.size(); ++i)
+    for (size_t i = 0; i < presets.entries().size(); ++i)
     {
-        const auto& e = *presets.entries[i];
+        const auto& e = *presets.entries()[i];
         text << rightColumn (juce::String (static_cast<int> (i)), 4) << "  " << column (e.factory ? "factory" : "user", 9)
              << column (printable (e.category), 14) << printable (e.name) << "\n";
     }
-    if (presets.entries.empty())
+    if (presets.entries().empty())
         text << "(no presets)\n";
     text << "\nUser presets: " << printable (Presets::userFolder().getFullPathName()) << "\n";
     return text;

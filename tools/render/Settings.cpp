@@ -48,13 +48,13 @@ juce::Result findPresetByName (const juce::String& name, const Presets& presets,
     if (out.presetIndex < 0)
     {
         juce::StringArray names;
-        for (const auto& e : presets.entries)
+        for (const auto& e : presets.entries())
             names.addIfNotAlreadyThere (e->name);
         return juce::Result::fail ("unknown preset " + quoted (name) + didYouMean (name, names) + " (see --list-presets)");
     }
 
     // A user preset is a file: read it now, so one that cannot be loaded is an error rather than silence.
-    const auto& entry = *presets.entries[static_cast<size_t> (out.presetIndex)];
+    const auto& entry = *presets.entries()[static_cast<size_t> (out.presetIndex)];
     if (entry.xml != nullptr)
         return juce::Result::ok();
     if (auto r = readPresetXml (entry.file, entry.file.getFullPathName(), out.userPreset); r.failed())
@@ -79,12 +79,11 @@ juce::Result readPresetFile (const juce::String& path, ResolvedSettings& out)
 
 int findPreset (const Presets& presets, const juce::String& name)
 {
-    const int count = static_cast<int> (presets.entries.size());
+    if (const int exact = presets.indexOf (name); exact >= 0)
+        return exact;
+    const int count = static_cast<int> (presets.entries().size());
     for (int i = 0; i < count; ++i)
-        if (presets.entries[static_cast<size_t> (i)]->name == name)
-            return i;
-    for (int i = 0; i < count; ++i)
-        if (presets.entries[static_cast<size_t> (i)]->name.equalsIgnoreCase (name.trim()))
+        if (presets.entries()[static_cast<size_t> (i)]->name.equalsIgnoreCase (name.trim()))
             return i;
     return -1;
 }
@@ -144,8 +143,7 @@ void applySettings (TeskReverbProcessor& processor, const ResolvedSettings& sett
         // The file as it was read and checked, not as it may be now.
         auto& presets = processor.presets;
         presets.apply (*settings.userPreset);
-        presets.current = settings.presetIndex;
-        presets.currentName = presets.entries[static_cast<size_t> (settings.presetIndex)]->name;
+        presets.setCurrent (settings.presetIndex, presets.entries()[static_cast<size_t> (settings.presetIndex)]->name);
     }
     else if (settings.presetIndex >= 0)
         processor.presets.load (settings.presetIndex);
@@ -153,7 +151,7 @@ void applySettings (TeskReverbProcessor& processor, const ResolvedSettings& sett
     if (settings.presetFile != nullptr)
     {
         processor.presets.apply (*settings.presetFile);
-        processor.presets.currentName = settings.presetFileName;
+        processor.presets.setCurrentName (settings.presetFileName);
     }
 
     for (const auto& v : settings.values)

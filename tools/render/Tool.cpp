@@ -182,7 +182,7 @@ juce::Result renderFile (const Options& options, const ResolvedSettings& setting
         printWarning (options.input + ": " + juce::String (nonFinite) + " samples were not numbers (NaN or infinite) and were read as silence");
     warnIfClipped (result.peak, sampleFormat, options.output);
     if (! options.quiet)
-        printRenderSummary (options, output, rate, result, result.inputFrames, configured.processor.presets.currentName);
+        printRenderSummary (options, output, rate, result, result.inputFrames, configured.processor.presets.currentName());
     return juce::Result::ok();
 }
 
@@ -268,7 +268,7 @@ void printAnalysis (const Options& options, const ResolvedSettings& settings, do
     const auto n = left.size();
 
     AnalysisReport report;
-    report.presetName = processor.presets.currentName;
+    report.presetName = processor.presets.currentName();
     report.rate = rate;
     report.seconds = static_cast<double> (n) / rate;
     report.xoverLo = processor.engine.mappedXoverLo;
