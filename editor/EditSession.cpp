@@ -143,8 +143,7 @@ void EditSession::finishStep()
     pending.after = capture();
     const auto& b = pending.before;
     const auto& a = pending.after;
-    const auto sameSlot = [] (const Slot& x, const Slot& y)
-    { return x.filled == y.filled && x.values == y.values && x.presetName == y.presetName; };
+    const auto sameSlot = [] (const Slot& x, const Slot& y) { return x.filled == y.filled && x.values == y.values && x.presetName == y.presetName; };
     bool differs = ! sameSlot (b.slots[0], a.slots[0]) || ! sameSlot (b.slots[1], a.slots[1])
                    || b.active != a.active || b.presetName != a.presetName || b.presetIndex != a.presetIndex;
 

@@ -112,7 +112,7 @@ private:
 
     std::vector<Step> steps;
     size_t position = 0; // steps before it are done, from it on undone
-    int depth = 0;       // open gestures and groups
+    int depth = 0; // open gestures and groups
     bool replaying = false;
     Step pending;
 

@@ -20,8 +20,8 @@ namespace tesk::editor::impulse
 {
 constexpr double renderRate = 48000;
 constexpr int renderBlock = 512;
-constexpr int envelopeBlock = 96;          // 2 ms at 48000 Hz
-constexpr int rawCaptureExtra = 5760;      // 120 ms at 48000 Hz
+constexpr int envelopeBlock = 96; // 2 ms at 48000 Hz
+constexpr int rawCaptureExtra = 5760; // 120 ms at 48000 Hz
 constexpr double minLength = 0.5;
 constexpr double maxLength = 12;
 
@@ -47,7 +47,7 @@ void configureEngine (tesk::Engine& engine, const Snapshot& s);
 /** One rendered impulse response. */
 struct Render
 {
-    std::vector<float> envelope;   // dB relative to the loudest 2 ms block
+    std::vector<float> envelope; // dB relative to the loudest 2 ms block
     std::vector<float> rawLeft, rawRight;
     double lengthSeconds = 1.0;
 };

@@ -110,8 +110,7 @@ void ImpulseView::publish (impulse::Render r, const impulse::Snapshot& s)
     }
     ++published;
 
-    juce::MessageManager::callAsync ([view = self]
-    {
+    juce::MessageManager::callAsync ([view = self] {
         if (auto* v = view.getComponent())
             v->repaint();
     });

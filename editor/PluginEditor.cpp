@@ -69,14 +69,14 @@ TeskReverbEditor::TeskReverbEditor (TeskReverbProcessor& p)
     content.setBounds (0, 0, baseWidth, baseHeight);
 
     for (auto* c : std::initializer_list<juce::Component*> {
-             &spaceCard,    &timeCard,      &toneCard,      &characterCard,  &filterCard,     &outputCard,
-             &sizeKnob,     &widthKnob,     &diffusionKnob, &densityKnob,    &decayKnob,      &predelayKnob,
-             &attackKnob,   &spreadKnob,    &ratioLoKnob,   &ratioMidKnob,   &ratioHiKnob,    &xoverLoKnob,
-             &xoverHiKnob,  &echoIntKnob,   &echoSizeKnob,  &modulationKnob, &loCutKnob,      &hiCutKnob,
-             &dryKnob,      &wetKnob,       &impulseView,   &toneView,       &inMeter,        &outMeter,
-             &typeBox,      &qualityBox,    &typePrev,      &typeNext,       &presetButton,   &presetPrev,
-             &presetNext,   &saveButton,    &precisionToggle, &dryToggle,    &wetToggle,
-             &slotA,        &slotB,         &copyButton,    &undoButton,     &redoButton })
+             &spaceCard, &timeCard, &toneCard, &characterCard, &filterCard, &outputCard,
+             &sizeKnob, &widthKnob, &diffusionKnob, &densityKnob, &decayKnob, &predelayKnob,
+             &attackKnob, &spreadKnob, &ratioLoKnob, &ratioMidKnob, &ratioHiKnob, &xoverLoKnob,
+             &xoverHiKnob, &echoIntKnob, &echoSizeKnob, &modulationKnob, &loCutKnob, &hiCutKnob,
+             &dryKnob, &wetKnob, &impulseView, &toneView, &inMeter, &outMeter,
+             &typeBox, &qualityBox, &typePrev, &typeNext, &presetButton, &presetPrev,
+             &presetNext, &saveButton, &precisionToggle, &dryToggle, &wetToggle,
+             &slotA, &slotB, &copyButton, &undoButton, &redoButton })
         content.addAndMakeVisible (c);
 
     using ComboAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
@@ -212,8 +212,7 @@ void TeskReverbEditor::showSizeMenu()
     auto menu = buildSizeMenu();
     menu.setLookAndFeel (&lnf);
     menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(),
-                        [safe = juce::Component::SafePointer<TeskReverbEditor> (this)] (int result)
-                        {
+                        [safe = juce::Component::SafePointer<TeskReverbEditor> (this)] (int result) {
                             if (safe != nullptr && result > 0)
                                 safe->setScale (tesk::editor::EditorSize::menuScales[(size_t) result - 1]);
                         });
@@ -312,7 +311,7 @@ void TeskReverbEditor::layoutBody()
     right.removeFromTop (16);
     outputCard.setBounds (right);
 
-    {   // Space: the room-type row, then a 2 x 2 grid of knobs
+    { // Space: the room-type row, then a 2 x 2 grid of knobs
         auto in = cardInterior (spaceCard);
         auto typeRow = in.removeFromTop (34);
         const auto prev = typeRow.removeFromLeft (34), next = typeRow.removeFromRight (34);
@@ -326,7 +325,7 @@ void TeskReverbEditor::layoutBody()
         diffusionKnob.setBounds (in.getX(), in.getY() + ch, cw, ch);
         densityKnob.setBounds (in.getX() + cw, in.getY() + ch, cw, ch);
     }
-    {   // Time: the big decay knob on the left, three knobs on the right
+    { // Time: the big decay knob on the left, three knobs on the right
         const auto in = cardInterior (timeCard);
         const auto card = timeCard.getBounds();
         const int half = in.getWidth() / 2, rightWidth = in.getWidth() - half, x = in.getX() + half;
@@ -336,7 +335,7 @@ void TeskReverbEditor::layoutBody()
         attackKnob.setBounds (x, lowerY, rightWidth / 2, lowerHeight);
         spreadKnob.setBounds (x + rightWidth / 2, lowerY, rightWidth - rightWidth / 2, lowerHeight);
     }
-    {   // Tone: the tone view over a row of five knobs
+    { // Tone: the tone view over a row of five knobs
         const auto in = cardInterior (toneCard);
         const int k = std::min (110, in.getHeight());
         toneView.setBounds (in.getX(), in.getY(), in.getWidth(), std::max (in.getHeight() - k - 8, 0));
@@ -344,18 +343,18 @@ void TeskReverbEditor::layoutBody()
         for (int i = 0; i < 5; ++i)
             row[i]->setBounds (in.getX() + (i * in.getWidth()) / 5, in.getBottom() - k, in.getWidth() / 5, k);
     }
-    {   // Character: three knobs side by side
+    { // Character: three knobs side by side
         const auto in = cardInterior (characterCard);
         tesk::editor::Knob* row[] = { &echoIntKnob, &echoSizeKnob, &modulationKnob };
         for (int i = 0; i < 3; ++i)
             row[i]->setBounds (in.getX() + (i * in.getWidth()) / 3, in.getY(), in.getWidth() / 3, in.getHeight());
     }
-    {   // Filter: two knobs side by side
+    { // Filter: two knobs side by side
         const auto in = cardInterior (filterCard);
         loCutKnob.setBounds (in.getX(), in.getY(), in.getWidth() / 2, in.getHeight());
         hiCutKnob.setBounds (in.getX() + in.getWidth() / 2, in.getY(), in.getWidth() / 2, in.getHeight());
     }
-    {   // Output: dry and wet knobs with their switches, meters on the right
+    { // Output: dry and wet knobs with their switches, meters on the right
         auto in = cardInterior (outputCard);
         auto meters = in.removeFromRight (58);
         inMeter.setBounds (meters.removeFromLeft (26));
@@ -423,22 +422,20 @@ void TeskReverbEditor::redo()
 juce::String TeskReverbEditor::describe (juce::Component& c)
 {
     for (auto* knob : { &sizeKnob, &widthKnob, &diffusionKnob, &densityKnob, &decayKnob, &predelayKnob,
-                              &attackKnob, &spreadKnob, &ratioLoKnob, &ratioMidKnob, &ratioHiKnob, &xoverLoKnob,
-                              &xoverHiKnob, &echoIntKnob, &echoSizeKnob, &modulationKnob, &loCutKnob, &hiCutKnob,
-                              &dryKnob, &wetKnob })
+                        &attackKnob, &spreadKnob, &ratioLoKnob, &ratioMidKnob, &ratioHiKnob, &xoverLoKnob,
+                        &xoverHiKnob, &echoIntKnob, &echoSizeKnob, &modulationKnob, &loCutKnob, &hiCutKnob,
+                        &dryKnob, &wetKnob })
         if (&c == knob)
             return knob->label + ": " + knob->slider.getTextFromValue (knob->slider.getValue())
                    + "  (double-click or Alt-click: default)";
 
     const auto onOff = [] (const juce::Button& b) { return b.getToggleState() ? juce::String ("On") : "Off"; };
-    const auto slotTip = [this] (int slot)
-    {
+    const auto slotTip = [this] (int slot) {
         const juce::String name = slot == 0 ? "A" : "B";
         return session.activeSlot() == slot ? "Setting " + name + " (live)"
                                             : "Setting " + name + ": click to compare with it";
     };
-    const auto step = [] (const juce::String& verb, const juce::String& name, const char* keys)
-    { return (name.isEmpty() ? "Nothing to " + verb.toLowerCase() : verb + " " + name) + "  (" + keys + ")"; };
+    const auto step = [] (const juce::String& verb, const juce::String& name, const char* keys) { return (name.isEmpty() ? "Nothing to " + verb.toLowerCase() : verb + " " + name) + "  (" + keys + ")"; };
 
     if (&c == &typeBox) return "Room type: " + typeBox.getText();
     if (&c == &typePrev) return "Previous room type";
@@ -545,8 +542,7 @@ void TeskReverbEditor::showPresetMenu()
     auto menu = buildPresetMenu (audioProcessor.presets.entries(), audioProcessor.presets.currentIndex());
     menu.setLookAndFeel (&lnf);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetButton),
-                        [safe = juce::Component::SafePointer<TeskReverbEditor> (this)] (int result)
-                        {
+                        [safe = juce::Component::SafePointer<TeskReverbEditor> (this)] (int result) {
                             if (safe != nullptr)
                                 safe->handlePresetMenuResult (result);
                         });
@@ -568,8 +564,7 @@ void TeskReverbEditor::chooseAndLoadPresetFile()
                                                         "*" + juce::String (Presets::fileExtension), true);
     // The callback holds the chooser until it has run; the chooser drops the callback after the call.
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                          [safe = juce::Component::SafePointer<TeskReverbEditor> (this), chooser] (const juce::FileChooser& fc)
-                          {
+                          [safe = juce::Component::SafePointer<TeskReverbEditor> (this), chooser] (const juce::FileChooser& fc) {
                               if (safe != nullptr)
                                   safe->loadPresetFile (fc.getResult());
                           });
@@ -600,8 +595,7 @@ void TeskReverbEditor::showSaveDialog()
     // Modal callbacks run before the dialog deletes itself, so its text is still there.
     dialog->enterModalState (true,
                              juce::ModalCallbackFunction::create (
-                                 [safe = juce::Component::SafePointer<TeskReverbEditor> (this), dialog] (int result)
-                                 {
+                                 [safe = juce::Component::SafePointer<TeskReverbEditor> (this), dialog] (int result) {
                                      if (safe != nullptr && result == 1)
                                          safe->audioProcessor.presets.saveUserPreset (dialog->getTextEditorContents ("name"));
                                  }),

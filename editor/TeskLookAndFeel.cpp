@@ -156,7 +156,8 @@ void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
     g.setColour (textButtonFace (on, shouldDrawAsHighlighted, shouldDrawAsDown));
     g.fillRoundedRectangle (r, 10.0f);
 
-    g.setColour (on ? Colours::flare : shouldDrawAsHighlighted ? Colours::dust : Colours::line);
+    g.setColour (on ? Colours::flare : shouldDrawAsHighlighted ? Colours::dust
+                                                               : Colours::line);
     g.drawRoundedRectangle (r, 10.0f, 1.0f);
 }
 

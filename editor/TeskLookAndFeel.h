@@ -22,13 +22,13 @@ const juce::Colour well { 0xff100e0b };
 /** Where the parts of a rotary knob face go inside the knob's bounds. */
 struct RotaryGeometry
 {
-    juce::Rectangle<float> square;   // the knob face, centred in the bounds
+    juce::Rectangle<float> square; // the knob face, centred in the bounds
     juce::Point<float> centre;
-    float thickness = 0;             // width of the track and value arc
+    float thickness = 0; // width of the track and value arc
     float arcRadius = 0;
-    float discRadius = 0;            // the recessed centre disc
-    float valueAngle = 0;            // end of the value arc, where the pointer sits
-    juce::Point<float> pointer;      // centre of the pointer dot
+    float discRadius = 0; // the recessed centre disc
+    float valueAngle = 0; // end of the value arc, where the pointer sits
+    juce::Point<float> pointer; // centre of the pointer dot
     float pointerRadius = 0;
 
     /** The geometry for a slider drawn into (x, y, width, height). */

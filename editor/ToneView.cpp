@@ -60,8 +60,7 @@ float labelTop (const Geometry& g, const Values& v, float centreX, float halfWid
     const auto span = curveSpan (g, v, centreX - halfWidth, centreX + halfWidth);
     const float curveTop = span.first, curveBottom = span.second;
     const auto highest = labelMargin, lowest = g.bottom() - labelHeight;
-    const auto fits = [&] (float y)
-    { return y >= highest && y <= lowest && (y + labelHeight <= curveTop || y >= curveBottom); };
+    const auto fits = [&] (float y) { return y >= highest && y <= lowest && (y + labelHeight <= curveTop || y >= curveBottom); };
 
     // Above the bar as usual; else just under its cap; else clear of the curve, below or above it.
     for (const auto y : { barTop - labelHeight - 2, barTop + 4, curveBottom + 1, curveTop - labelHeight - 1 })
@@ -125,8 +124,7 @@ ToneView::ToneView (juce::AudioProcessorValueTreeState& state) : apvts (state)
 
 tone::Values ToneView::values() const
 {
-    const auto raw = [this] (Param p)
-    {
+    const auto raw = [this] (Param p) {
         auto* v = apvts.getRawParameterValue (tesk::paramInfo (p).id);
         return v != nullptr ? (double) v->load() : tesk::paramInfo (p).def;
     };
@@ -172,7 +170,7 @@ void ToneView::mouseMove (const juce::MouseEvent& e)
 {
     const auto target = hit (e.position);
     setMouseCursor (target == Param::xoverLo || target == Param::xoverHi ? juce::MouseCursor::LeftRightResizeCursor
-                                                                          : juce::MouseCursor::UpDownResizeCursor);
+                                                                         : juce::MouseCursor::UpDownResizeCursor);
 }
 
 void ToneView::mouseDown (const juce::MouseEvent& e)

@@ -181,8 +181,7 @@ private:
     void group (int first, const DelayLine<T>& tank, int tankPos, const T (&xover)[2], T* sum, int m)
     {
         typedef Lanes<T, W> V;
-        const auto load = [first] (V& v, const T* values)
-        {
+        const auto load = [first] (V& v, const T* values) {
             for (int l = 0; l < W; ++l)
                 v[l] = values[first + l];
         };

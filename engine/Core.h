@@ -103,19 +103,19 @@ struct Core
     CutFilters<T> cut;
 
     // During a run of ticks these, not the records above, hold the state.
-    CombLanes<T> combLanes[2];                      // the comb bank
+    CombLanes<T> combLanes[2]; // the comb bank
     EarlyTapPlan<T, maxTaps, maxStages> earlyPlan; // the early taps in groups of four
-    PairSection<T> eqPairs[eqSections] = {};       // the room equaliser, both channels side by side
-    bool runOpen = false;                           // between beginRun() and endRun()
+    PairSection<T> eqPairs[eqSections] = {}; // the room equaliser, both channels side by side
+    bool runOpen = false; // between beginRun() and endRun()
 
     static constexpr int blockCapacity = 1024;
-    std::vector<T> blockIn[2];  // input frames of processBlock(), sized by allocate()
+    std::vector<T> blockIn[2]; // input frames of processBlock(), sized by allocate()
     std::vector<T> blockOut[2]; // output frames of processBlock()
     std::vector<T> blockEarly[2]; // early sums of a sub-block
     std::vector<T> blockCombs[2]; // comb bank sums of a sub-block
-    std::vector<T> blockWork[4];  // scratch of the stages of a sub-block
+    std::vector<T> blockWork[4]; // scratch of the stages of a sub-block
     std::vector<Pair<T>> blockPairs; // the comb sums of a sub-block, left and right side by side
-    int subBlock = 1;             // frames the head may run ahead, set by beginRun()
+    int subBlock = 1; // frames the head may run ahead, set by beginRun()
 
     /** Sizes every delay line of both channels for `internalRate`, zero-filled. Allocates. */
     void allocate (double internalRate)
@@ -215,8 +215,7 @@ struct Core
     int aheadLimit() const
     {
         int limit = blockCapacity;
-        const auto bound = [&limit] (int delay, int mask)
-        {
+        const auto bound = [&limit] (int delay, int mask) {
             limit = std::min (limit, delay >= 0 && delay <= mask ? mask + 1 - delay : 1);
         };
         for (int k = 0; k < numTaps; ++k)

@@ -23,7 +23,7 @@ struct CutFilters
     OnePole<T> hiCutLp1[2];
     OnePole<T> hiCutLp2[2];
     double loCutLogTarget = 0, hiCutLogTarget = 0; // ln of the set frequencies
-    double loCutLog = 0, hiCutLog = 0;             // ln of the frequencies designed for
+    double loCutLog = 0, hiCutLog = 0; // ln of the frequencies designed for
     double loCutMixTarget = 0, hiCutMixTarget = 0;
     double loCutMix = 0, hiCutMix = 0;
     double mixSmoothCoef = 0.01;

@@ -39,7 +39,7 @@ struct EarlyTapPlan
         int stage[4], channel[4], delay[4];
         Quad<T> gainL[4], gainR[4]; // each tap's gains in every lane
     };
-    FourTaps groups[maxTaps / 4];          // in tap order
+    FourTaps groups[maxTaps / 4]; // in tap order
     int groupFirst[maxTaps / 4 + 1] = {}; // tap index each group starts at; then past the last tap
     int numGroups = 0;
 
@@ -96,8 +96,7 @@ struct EarlyTapPlan
                 const auto& b = lines[0][1];
                 for (int t = 0; t < m; ++t)
                 {
-                    const T v = T (0.5) * (a.buf[static_cast<std::size_t> ((stagePos[0][0] + 1 + t - tp.delay) & a.mask)]
-                                           + b.buf[static_cast<std::size_t> ((stagePos[0][1] + 1 + t - tp.delay) & b.mask)]);
+                    const T v = T (0.5) * (a.buf[static_cast<std::size_t> ((stagePos[0][0] + 1 + t - tp.delay) & a.mask)] + b.buf[static_cast<std::size_t> ((stagePos[0][1] + 1 + t - tp.delay) & b.mask)]);
                     erL[t] += v * g0;
                     erR[t] += v * g1;
                 }

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #if defined(__SSE__) || defined(__x86_64__)
- #include <xmmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace tesk
@@ -127,8 +127,7 @@ void Engine::reallocate()
     inResampler.prepare (roundRate (sampleRate), roundRate (internalRate));
     outResampler.prepare (roundRate (internalRate), roundRate (sampleRate));
 
-    const auto prepareCore = [this] (auto& core)
-    {
+    const auto prepareCore = [this] (auto& core) {
         core.rate = internalRate;
         core.cut.mixSmoothCoef = 1.0 - std::exp (-1.0 / (internalRate * 0.003));
         core.allocate (internalRate);
@@ -236,7 +235,7 @@ int Engine::sleepThrough (const float* const* in, float* const* out, int numSamp
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
- #define TESK_WIDE_VECTORS 1
+#define TESK_WIDE_VECTORS 1
 #endif
 
 bool Engine::cpuHasWideVectors()
@@ -277,8 +276,7 @@ void Engine::run (detail::Core<Sample>& core, const float* const* in, float* con
 {
     const double a = gainGlide;
 
-    const auto moveToward = [a] (double& g, double goal)
-    {
+    const auto moveToward = [a] (double& g, double goal) {
         if (g == goal) // the step would leave it there
             return;
         g += (goal - g) * a;
@@ -299,8 +297,7 @@ void Engine::run (detail::Core<Sample>& core, const float* const* in, float* con
     const auto* wetL = core.blockOut[0].data();
     const auto* wetR = core.blockOut[1].data();
 
-    const auto pushWet = [&] (int first, int count)
-    {
+    const auto pushWet = [&] (int first, int count) {
         for (int f = first; f < first + count; ++f)
             outResampler.push (static_cast<double> (wetL[f]), static_cast<double> (wetR[f]));
     };

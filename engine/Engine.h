@@ -42,7 +42,7 @@ struct Engine
     double mappedXoverHi = 4000;
 
     double wetGain = 1;
-    double wetGoal = 1;   // wetTarget() as of the last parameter mapping
+    double wetGoal = 1; // wetTarget() as of the last parameter mapping
     double gainGlide = 0; // share of the way to its goal a gain moves per host frame
     double wetPeak = 0; // largest wet sample before the gain in the last processed run
     SilenceGate gate;

@@ -10,7 +10,7 @@ namespace tesk::detail
     the phase is folded onto [-1/4, 1/4] of a cycle and the odd Taylor series is summed to x^21. */
 inline double sineOfCycles (double phase)
 {
-    double q = phase - (phase >= 0.5 ? 1.0 : 0.0);       // [-0.5, 0.5)
+    double q = phase - (phase >= 0.5 ? 1.0 : 0.0); // [-0.5, 0.5)
     q = q > 0.25 ? 0.5 - q : (q < -0.25 ? -0.5 - q : q); // sin(pi - a) = sin(a)
     const double x = 6.283185307179586476925 * q;
     const double x2 = x * x;

@@ -8,6 +8,8 @@ namespace tesk
 
 namespace
 {
+// One aligned row per parameter.
+// clang-format off
 const ParamInfo table[numParams] = {
     { "type",       "Room Type",         0,    12,    0,     ""    },
     { "decay",      "Decay",             0.2,  40,    1.8,   "s"   },
@@ -35,6 +37,7 @@ const ParamInfo table[numParams] = {
     { "dry_on",     "Dry On",            0,    1,     1,     ""    },
     { "wet_on",     "Wet On",            0,    1,     1,     ""    },
 };
+// clang-format on
 
 const char* const roomNames[numRoomTypes] = {
     "Velvet", "Booth", "Hall", "Club", "Punch", "Sheet", "Open",

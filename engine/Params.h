@@ -8,10 +8,31 @@ namespace tesk
 
 enum Param : int
 {
-    type, decay, size, diffusion, density, attack, spread, predelay,
-    ratioLo, ratioMid, ratioHi, xoverLo, xoverHi, width, modulation,
-    echoInt, echoSize, loCut, hiCut, quality, precision,
-    dryDb, wetDb, dryOn, wetOn
+    type,
+    decay,
+    size,
+    diffusion,
+    density,
+    attack,
+    spread,
+    predelay,
+    ratioLo,
+    ratioMid,
+    ratioHi,
+    xoverLo,
+    xoverHi,
+    width,
+    modulation,
+    echoInt,
+    echoSize,
+    loCut,
+    hiCut,
+    quality,
+    precision,
+    dryDb,
+    wetDb,
+    dryOn,
+    wetOn
 };
 
 constexpr int numParams = 25;

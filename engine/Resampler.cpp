@@ -70,7 +70,8 @@ void Resampler::prepare (long in, long out, double halfWidthPeriods, double cuto
         for (int64_t j = -h - 2; j <= h + 2; ++j)
         {
             const double u = (static_cast<double> (j) / static_cast<double> (inRate)
-                              + (p / 64.0) / static_cast<double> (inRate)) / halfWidth;
+                              + (p / 64.0) / static_cast<double> (inRate))
+                             / halfWidth;
             if (std::abs (u) < 1.0)
                 sum += kernelAt (u);
         }

@@ -47,7 +47,7 @@ struct Resampler
     int64_t lastFrame = 0;
     int64_t phase = 0;
     int64_t phaseAdvance = 0; // inRate / phaseStep
-    int64_t phaseCount = 1;   // outRate / phaseStep
+    int64_t phaseCount = 1; // outRate / phaseStep
 
     /** Designs the filter for a rate pair (half width in periods of the lower rate,
         cutoff as a fraction of the lower rate, Kaiser beta) and clears the state. Allocates. */

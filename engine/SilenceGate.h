@@ -17,7 +17,7 @@ struct SilenceGate
 
     bool asleep = false;
     long long quietFrames = 0; // host frames of silent input and output in a row
-    long long holdFrames = 1;  // quiet frames needed before falling asleep
+    long long holdFrames = 1; // quiet frames needed before falling asleep
 
     /** Sets the hold for a host rate: the longest a sound can travel through the network unheard. */
     void prepare (double hostRate, double longestSilentPathSeconds)

@@ -820,8 +820,7 @@ void fillDefaultTuning (TuningTable& t)
 
 const TuningTable& tune()
 {
-    static const TuningTable table = []
-    {
+    static const TuningTable table = [] {
         TuningTable t;
         fillDefaultTuning (t);
         return t;

@@ -81,11 +81,10 @@ void EditorUi::resized()
     // A size the editor does not take (out of its proportions or limits) goes
     // back to the host as the editor's own, once the host's resize is over.
     if (editor->getBounds() != getLocalBounds())
-        juce::MessageManager::callAsync ([ui = juce::Component::SafePointer<juce::Component> (this), this]
-                                         {
-                                             if (ui != nullptr)
-                                                 followEditorSize();
-                                         });
+        juce::MessageManager::callAsync ([ui = juce::Component::SafePointer<juce::Component> (this), this] {
+            if (ui != nullptr)
+                followEditorSize();
+        });
 }
 
 void EditorUi::followEditorSize()

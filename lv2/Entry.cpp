@@ -26,10 +26,8 @@ LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char*, const L
 }
 
 const LV2_State_Interface stateInterface {
-    [] (LV2_Handle h, LV2_State_Store_Function store, LV2_State_Handle s, uint32_t, const LV2_Feature* const*)
-    { return instanceOf (h).save (store, s); },
-    [] (LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2_State_Handle s, uint32_t, const LV2_Feature* const*)
-    { return instanceOf (h).restore (retrieve, s); }
+    [] (LV2_Handle h, LV2_State_Store_Function store, LV2_State_Handle s, uint32_t, const LV2_Feature* const*) { return instanceOf (h).save (store, s); },
+    [] (LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2_State_Handle s, uint32_t, const LV2_Feature* const*) { return instanceOf (h).restore (retrieve, s); }
 };
 
 const void* extensionData (const char* uri)
@@ -65,8 +63,7 @@ LV2UI_Handle instantiateUi (const LV2UI_Descriptor*, const char*, const char*, L
 const LV2UI_Idle_Interface idleInterface { [] (LV2UI_Handle h) { return uiOf (h).idle(); } };
 
 // The host's handle here is the UI's own (the resize interface is extension data).
-const LV2UI_Resize resizeInterface { nullptr, [] (LV2UI_Feature_Handle h, int w, int height)
-                                     { return uiOf (h).resizeFromHost (w, height); } };
+const LV2UI_Resize resizeInterface { nullptr, [] (LV2UI_Feature_Handle h, int w, int height) { return uiOf (h).resizeFromHost (w, height); } };
 
 const void* uiExtensionData (const char* uri)
 {
@@ -81,8 +78,7 @@ const LV2UI_Descriptor uiDescriptor {
     lv2port::uiUri,
     instantiateUi,
     [] (LV2UI_Handle h) { delete static_cast<EditorUi*> (h); },
-    [] (LV2UI_Handle h, uint32_t port, uint32_t size, uint32_t format, const void* buffer)
-    { uiOf (h).portEvent (port, size, format, buffer); },
+    [] (LV2UI_Handle h, uint32_t port, uint32_t size, uint32_t format, const void* buffer) { uiOf (h).portEvent (port, size, format, buffer); },
     uiExtensionData
 };
 } // namespace

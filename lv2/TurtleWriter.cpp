@@ -73,9 +73,7 @@ juce::String presetUriOf (const juce::String& label)
 juce::String unitOf (Param p)
 {
     const juce::String unit (tesk::paramInfo (p).unit);
-    for (auto [ours, theirs] : { std::pair { "s", "units:s" }, { "ms", "units:ms" }, { "m", "units:m" },
-                                 { "Hz", "units:hz" }, { "dB", "units:db" }, { "%", "units:pc" },
-                                 { "deg", "units:degree" } })
+    for (auto [ours, theirs] : { std::pair { "s", "units:s" }, { "ms", "units:ms" }, { "m", "units:m" }, { "Hz", "units:hz" }, { "dB", "units:db" }, { "%", "units:pc" }, { "deg", "units:degree" } })
         if (unit == ours)
             return theirs;
     return {};

@@ -33,7 +33,7 @@ private:
             case 't': return literal ("true");
             case 'f': return literal ("false");
             case 'n': return literal ("null");
-            default:  return number();
+            default: return number();
         }
     }
 

@@ -28,23 +28,48 @@ juce::String decimals (double x, int places)
 
 const char* const qualityNames[3] = { "Eco 22k", "Studio 44k", "Ultra 96k" };
 
-enum class Mapping { squareLaw, ratio, decibel, linear, none };
+enum class Mapping
+{
+    squareLaw,
+    ratio,
+    decibel,
+    linear,
+    none
+};
 
 Mapping mappingOf (Param p)
 {
     switch (p)
     {
-        case Param::decay: case Param::size: case Param::predelay: case Param::xoverLo:
-        case Param::xoverHi: case Param::loCut: case Param::hiCut:
+        case Param::decay:
+        case Param::size:
+        case Param::predelay:
+        case Param::xoverLo:
+        case Param::xoverHi:
+        case Param::loCut:
+        case Param::hiCut:
             return Mapping::squareLaw;
-        case Param::ratioLo: case Param::ratioMid: case Param::ratioHi:
+        case Param::ratioLo:
+        case Param::ratioMid:
+        case Param::ratioHi:
             return Mapping::ratio;
-        case Param::dryDb: case Param::wetDb:
+        case Param::dryDb:
+        case Param::wetDb:
             return Mapping::decibel;
-        case Param::diffusion: case Param::density: case Param::attack: case Param::spread:
-        case Param::width: case Param::modulation: case Param::echoInt: case Param::echoSize:
+        case Param::diffusion:
+        case Param::density:
+        case Param::attack:
+        case Param::spread:
+        case Param::width:
+        case Param::modulation:
+        case Param::echoInt:
+        case Param::echoSize:
             return Mapping::linear;
-        case Param::type: case Param::quality: case Param::precision: case Param::dryOn: case Param::wetOn:
+        case Param::type:
+        case Param::quality:
+        case Param::precision:
+        case Param::dryOn:
+        case Param::wetOn:
         default:
             return Mapping::none;
     }
@@ -69,30 +94,33 @@ juce::String parameterText (Param p, double x)
             const auto n = std::lround (x);
             return (n >= 0 && n < tesk::numRoomTypes) ? juce::String (tesk::typeName (static_cast<int> (n))) : juce::String();
         }
-        case Param::decay:      return decimals (x, x < 10.0 ? 2 : 1) + " s";
-        case Param::size:       return decimals (x, 1) + " m";
+        case Param::decay: return decimals (x, x < 10.0 ? 2 : 1) + " s";
+        case Param::size: return decimals (x, 1) + " m";
         case Param::predelay:
-        case Param::echoSize:   return integerText (x) + " ms";
+        case Param::echoSize: return integerText (x) + " ms";
         case Param::ratioLo:
         case Param::ratioMid:
-        case Param::ratioHi:    return decimals (x, 2) + "x";
+        case Param::ratioHi: return decimals (x, 2) + "x";
         case Param::xoverLo:
-        case Param::xoverHi:    return frequencyText (x);
-        case Param::width:      return integerText (x) + juce::String (juce::CharPointer_UTF8 ("\xc2\xb0"));
-        case Param::loCut:      return x < 21.0 ? juce::String ("Off") : frequencyText (x);
-        case Param::hiCut:      return x > 19999.0 ? juce::String ("Off") : frequencyText (x);
-        case Param::quality:    return qualityNames[std::clamp (std::lround (x), 0L, 2L)];
-        case Param::precision:  return tesk::meansSixtyFourBit (x) ? "64-bit" : "32-bit";
+        case Param::xoverHi: return frequencyText (x);
+        case Param::width: return integerText (x) + juce::String (juce::CharPointer_UTF8 ("\xc2\xb0"));
+        case Param::loCut: return x < 21.0 ? juce::String ("Off") : frequencyText (x);
+        case Param::hiCut: return x > 19999.0 ? juce::String ("Off") : frequencyText (x);
+        case Param::quality: return qualityNames[std::clamp (std::lround (x), 0L, 2L)];
+        case Param::precision: return tesk::meansSixtyFourBit (x) ? "64-bit" : "32-bit";
         case Param::dryDb:
-        case Param::wetDb:      return x <= -100.0 ? juce::String ("-inf dB") : decimals (x, 1) + " dB";
+        case Param::wetDb: return x <= -100.0 ? juce::String ("-inf dB") : decimals (x, 1) + " dB";
         case Param::dryOn:
-        case Param::wetOn:      return x >= 0.5 ? "On" : "Off";
-        case Param::diffusion: case Param::density: case Param::attack: case Param::spread:
-        case Param::modulation: case Param::echoInt:
-        default:                return integerText (x) + " %";
+        case Param::wetOn: return x >= 0.5 ? "On" : "Off";
+        case Param::diffusion:
+        case Param::density:
+        case Param::attack:
+        case Param::spread:
+        case Param::modulation:
+        case Param::echoInt:
+        default: return integerText (x) + " %";
     }
 }
-
 
 double fromNormalised (Param p, double d)
 {
@@ -106,7 +134,7 @@ double fromNormalised (Param p, double d)
     switch (mappingOf (p))
     {
         case Mapping::squareLaw: v = a + (b - a) * d * d; break;
-        case Mapping::ratio:     v = d < 0.5 ? a * std::pow (1.0 / a, 2.0 * d) : std::pow (b, (d - 0.5) * 2.0); break;
+        case Mapping::ratio: v = d < 0.5 ? a * std::pow (1.0 / a, 2.0 * d) : std::pow (b, (d - 0.5) * 2.0); break;
         case Mapping::decibel:
         {
             const double g = d * d * topGain;
@@ -114,7 +142,7 @@ double fromNormalised (Param p, double d)
             break;
         }
         case Mapping::linear:
-        case Mapping::none:      break;
+        case Mapping::none: break;
     }
     return std::isfinite (v) ? v : info.def;
 }

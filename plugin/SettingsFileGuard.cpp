@@ -10,7 +10,9 @@ namespace tesk
 
 juce::String settingsFileProblem (const juce::File& file)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0)
         return {}; // none yet: the app writes one
 

@@ -14,10 +14,10 @@ juce::String openError (int error)
     {
         case ENOENT:
         case ENOTDIR:
-        case ELOOP:  return "no such file";
+        case ELOOP: return "no such file";
         case EACCES:
-        case EPERM:  return "permission denied";
-        default:     return "cannot open: " + juce::String (std::strerror (error));
+        case EPERM: return "permission denied";
+        default: return "cannot open: " + juce::String (std::strerror (error));
     }
 }
 
@@ -69,7 +69,9 @@ int openRegularFile (const juce::File& file, juce::String& error)
         return -1;
     }
 
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat (fd, &info) != 0)
         error = "read error";
     else if (S_ISDIR (info.st_mode))
@@ -89,7 +91,9 @@ SmallFile readSmallFile (const juce::File& file, juce::int64 maxBytes)
     if (in.fd < 0)
         return result;
 
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat (in.fd, &info) != 0)
         result.error = "read error";
     else if (info.st_size > maxBytes)

@@ -7,10 +7,10 @@
 #include <optional>
 
 #ifndef TESK_UPDATE_SERVICE_BASE
- #define TESK_UPDATE_SERVICE_BASE ""
+#define TESK_UPDATE_SERVICE_BASE ""
 #endif
 #ifndef TESK_UPDATE_LATEST_PATH
- #define TESK_UPDATE_LATEST_PATH "/api/reverb/latest"
+#define TESK_UPDATE_LATEST_PATH "/api/reverb/latest"
 #endif
 
 /** What the checker and its request job share. The job holds it by shared_ptr
@@ -166,8 +166,8 @@ void runRequest (const std::shared_ptr<UpdateChecker::Shared>& shared, const juc
 {
     juce::WebInputStream stream (url, false);
     stream.withExtraHeaders (productHeader)
-          .withConnectionTimeout (UpdateChecker::requestTimeoutMs)
-          .withNumRedirectsToFollow (0);
+        .withConnectionTimeout (UpdateChecker::requestTimeoutMs)
+        .withNumRedirectsToFollow (0);
 
     {
         const juce::ScopedLock sl (shared->lock);
@@ -188,8 +188,7 @@ void runRequest (const std::shared_ptr<UpdateChecker::Shared>& shared, const juc
         if (shared->alive && version.isNotEmpty())
         {
             shared->latestVersion = version;
-            juce::MessageManager::callAsync ([shared]
-            {
+            juce::MessageManager::callAsync ([shared] {
                 UpdateChecker* owner = nullptr;
                 {
                     const juce::ScopedLock inner (shared->lock);
@@ -242,8 +241,7 @@ void UpdateChecker::checkForUpdate()
     lastCheck = now;
 
     shared->busy = true;
-    RequestWorker::getInstance()->pool.addJob ([state = shared, url = juce::URL (serviceBase + latestPath)]
-    {
+    RequestWorker::getInstance()->pool.addJob ([state = shared, url = juce::URL (serviceBase + latestPath)] {
         runRequest (state, url);
     });
 }

@@ -1,6 +1,5 @@
 #include "plugin/Utf8Text.h"
 
-
 namespace
 {
 /** Bytes of the well-formed sequence at p (before end), or 0 when it is malformed or a zero byte. */

@@ -9,7 +9,6 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
-
 namespace
 {
 class StandaloneApp : public juce::JUCEApplication
@@ -36,7 +35,7 @@ public:
     {
         const auto background = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
         mainWindow = std::make_unique<juce::StandaloneFilterWindow> (getApplicationName(), background,
-                                                                    appProperties.getUserSettings(), false);
+                                                                     appProperties.getUserSettings(), false);
         mainWindow->setVisible (true);
     }
 
@@ -52,8 +51,7 @@ public:
             mainWindow->pluginHolder->savePluginState();
 
         if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
-            juce::Timer::callAfterDelay (100, []
-            {
+            juce::Timer::callAfterDelay (100, [] {
                 if (auto* app = juce::JUCEApplicationBase::getInstance())
                     app->systemRequestedQuit();
             });

@@ -30,7 +30,8 @@ void renderProcessor (benchmark::State& state, const char* quality, const char* 
     TeskReverbProcessor processor;
     if (defaultPreset)
         processor.presets.load (render::findPreset (processor.presets, "Default"));
-    render::setPlainValue (processor, tesk::Param::quality, quality[0] == 'E' ? 0 : quality[0] == 'S' ? 1 : 2);
+    render::setPlainValue (processor, tesk::Param::quality, quality[0] == 'E' ? 0 : quality[0] == 'S' ? 1
+                                                                                                      : 2);
     render::setPlainValue (processor, tesk::Param::precision, precision[0] == '6' ? 64 : 32);
     render::prepareForRender (processor, rate, 512, 2);
 
@@ -44,14 +45,12 @@ void renderProcessor (benchmark::State& state, const char* quality, const char* 
     {
         const auto result = render::renderThrough (
             processor, plan,
-            [&] (juce::AudioBuffer<float>& block, juce::int64 position, int n)
-            {
+            [&] (juce::AudioBuffer<float>& block, juce::int64 position, int n) {
                 for (int c = 0; c < 2; ++c)
                     block.copyFrom (c, 0, input, c, static_cast<int> (position), n);
                 return n;
             },
-            [&] (const juce::AudioBuffer<float>& block, int start, int n)
-            {
+            [&] (const juce::AudioBuffer<float>& block, int start, int n) {
                 sink += block.getSample (0, start + n - 1);
                 return true;
             });

@@ -45,8 +45,7 @@ struct EditSessionTest : ::testing::Test
         auto& view = editor.impulseView;
         const auto now = juce::Time::getCurrentTime();
         const juce::Point<float> start { 100, 60 };
-        const auto at = [&] (juce::Point<float> pos)
-        {
+        const auto at = [&] (juce::Point<float> pos) {
             return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), pos, {}, 0, 0, 0, 0, 0, &view,
                                      &view, now, start, now, 1, pos != start);
         };
@@ -141,7 +140,7 @@ TEST_F (EditSessionTest, DragPresetLoadAndSwitchUndoAndRedoInOrder)
     const auto ctrl = juce::ModifierKeys::commandModifier;
     EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('z', ctrl, 0)));
     EXPECT_EQ (values(), loaded); // the knob edit in B, then...
-    editor.undo();                // ... the switch
+    editor.undo(); // ... the switch
     EXPECT_EQ (session.activeSlot(), 0);
     EXPECT_EQ (values(), loaded);
     editor.undo();
@@ -172,8 +171,7 @@ TEST_F (EditSessionTest, AWholeKnobDragIsOneStep)
     const auto startValue = plain (Param::size);
     const auto now = juce::Time::getCurrentTime();
     const juce::Point<float> start { 50, 50 };
-    const auto at = [&] (juce::Point<float> pos)
-    {
+    const auto at = [&] (juce::Point<float> pos) {
         return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), pos, {}, 0, 0, 0, 0, 0, &slider,
                                  &slider, now, start, now, 1, pos != start);
     };
@@ -202,11 +200,10 @@ TEST_F (EditSessionTest, UndoTellsTheHostAndANewEditDropsTheRedoSteps)
 TEST_F (EditSessionTest, HistoryDoesNotGrowFromAnotherThreadOrFromAutomation)
 {
     const size_t before = session.historySize();
-    std::thread audio ([this]
-                       {
-                           for (int i = 0; i < 100; ++i)
-                               edit (Param::decay, 1.0f + (float) i * 0.1f);
-                       });
+    std::thread audio ([this] {
+        for (int i = 0; i < 100; ++i)
+            edit (Param::decay, 1.0f + (float) i * 0.1f);
+    });
     audio.join();
     param (Param::size).setValueNotifyingHost (0.3f); // host automation: no gesture
     EXPECT_EQ (session.historySize(), before);

@@ -20,7 +20,6 @@ std::unique_ptr<testing_support::LocalHttpServer> versionServer (const juce::Str
     return server;
 }
 
-
 /** Points the processor's update check at the server while the processor is built. */
 struct ServiceAddress
 {

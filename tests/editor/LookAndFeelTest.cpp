@@ -20,11 +20,11 @@ TEST (RotaryGeometry, TrackThicknessAndPointerRadiusHaveFloors)
         float thickness, pointerRadius;
     };
     const Case cases[] = {
-        { 20, 3.0f, 2.2f },                  // tiny knob: both floors hold
-        { 3.0f / 0.07f + 6, 3.0f, 2.2f },    // track floor ends here
-        { 62.0f, 0.07f * 56, 2.2f },         // above the track floor, still on the pointer floor
+        { 20, 3.0f, 2.2f }, // tiny knob: both floors hold
+        { 3.0f / 0.07f + 6, 3.0f, 2.2f }, // track floor ends here
+        { 62.0f, 0.07f * 56, 2.2f }, // above the track floor, still on the pointer floor
         { 2.2f / 0.035f + 6, 0.07f * 2.2f / 0.035f, 2.2f },
-        { 106, 7.0f, 3.5f },                 // a big knob scales both
+        { 106, 7.0f, 3.5f }, // a big knob scales both
     };
     for (const auto& c : cases)
     {
@@ -57,7 +57,7 @@ TEST (ButtonColours, HighlightBrightensThenPressDarkens)
     EXPECT_EQ (tesk::editor::textButtonFace (false, false, false), Colours::well);
     EXPECT_EQ (tesk::editor::textButtonFace (true, false, false), Colours::flare);
     EXPECT_EQ (tesk::editor::textButtonFace (false, true, false), juce::Colour (0xff1d1b18)); // 255 - (255 - c) / 1.06
-    EXPECT_EQ (tesk::editor::textButtonFace (false, true, true), juce::Colour (0xff191815));  // then c / 1.12
+    EXPECT_EQ (tesk::editor::textButtonFace (false, true, true), juce::Colour (0xff191815)); // then c / 1.12
     EXPECT_EQ (tesk::editor::textButtonFace (false, false, true), juce::Colour (0xff0e0c09));
     EXPECT_EQ (tesk::editor::textButtonFace (true, true, false), juce::Colour (0xffff682b));
 }

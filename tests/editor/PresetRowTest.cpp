@@ -99,25 +99,35 @@ TEST_F (PresetRowTest, MenuWithoutUserPresetsOffersNoneYet)
 TEST_F (PresetRowTest, MenuGroupsFactoryAndUserEntriesByCategoryWithIdsFromTheListIndex)
 {
     const auto entries = entriesOf ({ { "", "Default", true },
-                  { "Vocals", "Plate", true },
-                  { "Drums", "Room", true },
-                  { "Vocals", "Hall", true },
-                  { "drums", "lower case sorts after upper", true },
-                  { "", "Mine", false },
-                  { "Pads", "Wide", false },
-                  { "Keys", "Soft", false },
-                  { "", "Also Mine", false } });
+                                      { "Vocals", "Plate", true },
+                                      { "Drums", "Room", true },
+                                      { "Vocals", "Hall", true },
+                                      { "drums", "lower case sorts after upper", true },
+                                      { "", "Mine", false },
+                                      { "Pads", "Wide", false },
+                                      { "Keys", "Soft", false },
+                                      { "", "Also Mine", false } });
 
     const std::vector<std::string> expected {
         "1000 Default",
-        "[Drums]", "  1002 Room",
-        "[Vocals]", "  1001 Plate", "  1003 Hall",
-        "[drums]", "  1004 lower case sorts after upper",
+        "[Drums]",
+        "  1002 Room",
+        "[Vocals]",
+        "  1001 Plate",
+        "  1003 Hall",
+        "[drums]",
+        "  1004 lower case sorts after upper",
         "-",
-        "[User]", "  1005 Mine", "  1008 Also Mine",
-        "  [Keys]", "    1007 Soft *",
-        "  [Pads]", "    1006 Wide",
-        "-", "1 Load preset file...", "2 Show user preset folder",
+        "[User]",
+        "  1005 Mine",
+        "  1008 Also Mine",
+        "  [Keys]",
+        "    1007 Soft *",
+        "  [Pads]",
+        "    1006 Wide",
+        "-",
+        "1 Load preset file...",
+        "2 Show user preset folder",
     };
     EXPECT_EQ (describe (TeskReverbEditor::buildPresetMenu (entries, 7)), expected);
 }

@@ -23,8 +23,6 @@ using testing_support::pumpUntil;
 namespace
 {
 
-
-
 /** A mouse event on c at pos, for a press that started at downPos. */
 juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> pos, juce::Point<float> downPos)
 {
@@ -78,11 +76,19 @@ struct ViewsTest : ::testing::Test
 //==============================================================================
 TEST (ImpulseRules, RenderLengthAndGridFollowTheDecay)
 {
-    struct Case { double decay, predelay, length, step; };
+    struct Case
+    {
+        double decay, predelay, length, step;
+    };
     const Case cases[] = {
-        { 40, 0, 12, 2 },        { 0.2, 0, 0.5, 0.1 },   { 1, 0, 1.45, 0.1 },
-        { 2, 0, 2.7, 0.5 },      { 3, 500, 4.45, 1 },    { 6, 0, 7.7, 1 },
-        { 6.5, 0, 8.325, 2 },    { 0.1, 1000, 1.325, 0.1 },
+        { 40, 0, 12, 2 },
+        { 0.2, 0, 0.5, 0.1 },
+        { 1, 0, 1.45, 0.1 },
+        { 2, 0, 2.7, 0.5 },
+        { 3, 500, 4.45, 1 },
+        { 6, 0, 7.7, 1 },
+        { 6.5, 0, 8.325, 2 },
+        { 0.1, 1000, 1.325, 0.1 },
         { std::numeric_limits<double>::quiet_NaN(), 0, 0.5, 0.1 },
     };
     for (const auto& c : cases)
@@ -220,7 +226,13 @@ TEST_F (ViewsTest, ImpulseViewDestroyedDuringARenderPublishesNothing)
     // The destructor must end the render thread before the view's members go: a thread left
     // running would publish into a freed view (the ASan stage reports any such access), and a
     // repaint that a publication posted just before must find the view gone.
-    enum Moment { beforeTheFirstTick, whileSettling, whileRendering, withItsRepaintQueued };
+    enum Moment
+    {
+        beforeTheFirstTick,
+        whileSettling,
+        whileRendering,
+        withItsRepaintQueued
+    };
     for (const auto moment : { beforeTheFirstTick, whileSettling, whileRendering, withItsRepaintQueued })
     {
         SCOPED_TRACE (moment);
@@ -237,8 +249,7 @@ TEST_F (ViewsTest, ImpulseViewDestroyedDuringARenderPublishesNothing)
             juce::Thread::sleep (30);
         if (moment == whileRendering)
         {
-            ASSERT_TRUE (waitWithoutMessages ([&]
-            {
+            ASSERT_TRUE (waitWithoutMessages ([&] {
                 if (threadStates (thread) != "R")
                     return false;
                 juce::Thread::sleep (5); // busy in two looks 5 ms apart: rendering, not just waking
@@ -281,11 +292,20 @@ TEST (ToneRules, HitZonesFollowTheCrossovers)
 {
     tesk::editor::tone::Values v; // crossovers 800 Hz and 4 kHz
     const auto xLo = toneGeometry.xOf (800), xHi = toneGeometry.xOf (4000);
-    struct Case { float x; Param p; };
+    struct Case
+    {
+        float x;
+        Param p;
+    };
     const Case cases[] = {
-        { 15, Param::ratioLo },          { xLo - 7.5f, Param::ratioLo },  { xLo - 6, Param::xoverLo },
-        { xLo + 6, Param::xoverLo },     { (xLo + xHi) / 2, Param::ratioMid }, { xHi - 6, Param::xoverHi },
-        { xHi + 7.5f, Param::ratioHi },  { 409, Param::ratioHi },
+        { 15, Param::ratioLo },
+        { xLo - 7.5f, Param::ratioLo },
+        { xLo - 6, Param::xoverLo },
+        { xLo + 6, Param::xoverLo },
+        { (xLo + xHi) / 2, Param::ratioMid },
+        { xHi - 6, Param::xoverHi },
+        { xHi + 7.5f, Param::ratioHi },
+        { 409, Param::ratioHi },
     };
     for (const auto& c : cases)
         EXPECT_EQ (tesk::editor::tone::hit (toneGeometry, v, c.x), c.p) << c.x;
@@ -349,10 +369,15 @@ TEST (ToneRules, CutFiltersAtTheirRangeEndsDrawAFlatLine)
 TEST (ToneRules, FingerprintSeesEveryDrawnValue)
 {
     const tesk::editor::tone::Values base;
-    double tesk::editor::tone::Values::* fields[] = {
-        &tesk::editor::tone::Values::decay, &tesk::editor::tone::Values::ratioLo, &tesk::editor::tone::Values::ratioMid,
-        &tesk::editor::tone::Values::ratioHi, &tesk::editor::tone::Values::xoverLo, &tesk::editor::tone::Values::xoverHi,
-        &tesk::editor::tone::Values::loCut, &tesk::editor::tone::Values::hiCut,
+    double tesk::editor::tone::Values::*fields[] = {
+        &tesk::editor::tone::Values::decay,
+        &tesk::editor::tone::Values::ratioLo,
+        &tesk::editor::tone::Values::ratioMid,
+        &tesk::editor::tone::Values::ratioHi,
+        &tesk::editor::tone::Values::xoverLo,
+        &tesk::editor::tone::Values::xoverHi,
+        &tesk::editor::tone::Values::loCut,
+        &tesk::editor::tone::Values::hiCut,
     };
     for (auto field : fields)
     {
@@ -387,8 +412,7 @@ TEST_F (ViewsTest, ToneViewCrossoverDragStopsAtTheOtherCrossoverAndItsRange)
     setPlain (processor, Param::xoverLo, 800);
     setPlain (processor, Param::xoverHi, 4000);
 
-    const auto drag = [&] (float fromX, float toX)
-    {
+    const auto drag = [&] (float fromX, float toX) {
         const juce::Point<float> from (fromX, 100), to (toX, 100);
         view.mouseDown (mouseAt (view, from, from));
         view.mouseDrag (mouseAt (view, to, from));

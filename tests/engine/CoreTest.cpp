@@ -128,7 +128,11 @@ TYPED_TEST_SUITE (CoreTyped, Precisions);
 
 TEST (Core, LinesAreSizedByTheRuleAtEachInternalRate)
 {
-    struct Case { double rate; int predelay, stage, diffuser, mod, echo, tank, comb, out; };
+    struct Case
+    {
+        double rate;
+        int predelay, stage, diffuser, mod, echo, tank, comb, out;
+    };
     for (const Case c : { Case { 22050, 32768, 16384, 512, 1024, 32768, 32768, 8192, 2048 },
                           Case { 44100, 65536, 32768, 1024, 2048, 65536, 65536, 16384, 4096 },
                           Case { 96000, 131072, 65536, 2048, 4096, 131072, 262144, 32768, 8192 } })
@@ -260,7 +264,11 @@ TEST (Core, MonoTapReadsThePredelayedInputOfBothChannels)
 TEST (Core, CombSignsFollowTheCombIndexNotItsPlaceInTheActiveList)
 {
     // numCombsA 3 and numCombsB 6: active 0, 1, 2, 16..21 with signs + - + + - + - + -.
-    struct Case { int index; double sign; };
+    struct Case
+    {
+        int index;
+        double sign;
+    };
     for (const Case c : { Case { 0, 1 }, Case { 1, -1 }, Case { 2, 1 }, Case { 3, 0 }, Case { 15, 0 },
                           Case { 16, 1 }, Case { 17, -1 }, Case { 20, 1 }, Case { 21, -1 } })
     {

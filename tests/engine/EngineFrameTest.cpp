@@ -16,8 +16,18 @@ struct Stereo
 {
     explicit Stereo (int n) : left (static_cast<size_t> (n)), right (static_cast<size_t> (n)) {}
     std::vector<float> left, right;
-    const float* const* in() { ptrs[0] = left.data(); ptrs[1] = right.data(); return ptrs; }
-    float* const* out() { ptrs[0] = left.data(); ptrs[1] = right.data(); return ptrs; }
+    const float* const* in()
+    {
+        ptrs[0] = left.data();
+        ptrs[1] = right.data();
+        return ptrs;
+    }
+    float* const* out()
+    {
+        ptrs[0] = left.data();
+        ptrs[1] = right.data();
+        return ptrs;
+    }
     float* ptrs[2] {};
 };
 } // namespace
@@ -52,14 +62,23 @@ TEST (EngineFrame, PrepareReplacesBadRatesAndBlockSizes)
 
 TEST (EngineFrame, InternalRateFollowsQuality)
 {
-    struct Case { double quality; double rate; };
+    struct Case
+    {
+        double quality;
+        double rate;
+    };
     for (auto c : { Case { 0, 22050 }, Case { 0.9, 22050 }, Case { 1, 44100 }, Case { 1.9, 44100 }, Case { 2, 96000 }, Case { -3, 22050 } })
         EXPECT_EQ (tesk::Engine::internalRateFor (c.quality), c.rate) << c.quality;
 }
 
 TEST (EngineFrame, ResamplersPassThroughAtEqualRatesAndTickAtTheInternalRate)
 {
-    struct Case { double host; double quality; double ticksPerSample; };
+    struct Case
+    {
+        double host;
+        double quality;
+        double ticksPerSample;
+    };
     for (auto c : { Case { 44100, 1, 1.0 }, Case { 48000, 1, 44100.0 / 48000.0 }, Case { 48000, 2, 2.0 }, Case { 48000, 0, 22050.0 / 48000.0 } })
     {
         tesk::Engine engine;
@@ -95,8 +114,7 @@ TEST (EngineFrame, WetGainTargetFollowsTheMixParameters)
 // The owner mixes the dry signal: its level and switch never reach the engine's output.
 TEST (EngineFrame, OutputIsTheWetSignalWhateverTheDrySettings)
 {
-    const auto impulseResponse = [] (double dryDb, double dryOn)
-    {
+    const auto impulseResponse = [] (double dryDb, double dryOn) {
         tesk::Engine engine;
         engine.setParameter (Param::dryDb, dryDb);
         engine.setParameter (Param::dryOn, dryOn);
@@ -174,14 +192,12 @@ TEST (EngineFrame, NonFiniteInputDoesNotPoisonTheReverb)
 TEST (EngineFrame, HostBlockSizeDoesNotChangeTheOutputAcrossChangesAndResets)
 {
     constexpr int total = 12288, changeAt = 4096, resetAt = 8192;
-    const auto changeParams = [] (tesk::Engine& engine)
-    {
+    const auto changeParams = [] (tesk::Engine& engine) {
         engine.setParameter (Param::type, 3);
         engine.setParameter (Param::decay, 4);
         engine.setParameter (Param::size, 60);
     };
-    const auto render = [&] (int bits, int block, bool changedFromTheStart, bool endRunEveryBlock = false)
-    {
+    const auto render = [&] (int bits, int block, bool changedFromTheStart, bool endRunEveryBlock = false) {
         tesk::Engine engine;
         engine.setParameter (Param::precision, bits);
         if (changedFromTheStart)

@@ -87,9 +87,9 @@ void expectGolden (const tesk::Engine& engine, const Row (&rows)[N])
 } // namespace golden
 
 /** A golden row reading `expression` from a prepared engine named `engine`. */
-#define TESK_GOLDEN(expression, value, tolerance)                                                  \
-    golden::Row                                                                                    \
-    {                                                                                              \
-        #expression, value, tolerance, #tolerance,                                                 \
-            [] (const tesk::Engine& engine) -> double { return static_cast<double> (expression); } \
+#define TESK_GOLDEN(expression, value, tolerance)                                                 \
+    golden::Row                                                                                   \
+    {                                                                                             \
+#expression, value, tolerance, #tolerance,                                                \
+            [](const tesk::Engine& engine) -> double { return static_cast<double> (expression); } \
     }

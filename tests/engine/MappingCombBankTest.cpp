@@ -88,8 +88,7 @@ TEST (CombBank, GroupALengthsAreDistinctPerChannelInEveryRoomAndRate)
 
 TEST (CombBank, SpreadBelowTenPercentPullsTapsEarlierButNeverBelowZero)
 {
-    const auto mapped = [] (double spread, double size)
-    {
+    const auto mapped = [] (double spread, double size) {
         auto e = std::make_unique<tesk::Engine>();
         e->setParameter (tesk::Param::spread, spread);
         e->setParameter (tesk::Param::size, size);

@@ -97,8 +97,8 @@ TEST (MappingHelpers, LookupAndSizeCurveFollowTheirKnots)
 
     EXPECT_EQ (tesk::sizeCurve (30, 1, 2, 4), 2);
     EXPECT_EQ (tesk::sizeCurve (20, 1, 2, 4), 1.5);
-    EXPECT_EQ (tesk::sizeCurve (0, 1, 2, 4), 0.75);    // half the end slope below 10 m
-    EXPECT_EQ (tesk::sizeCurve (60, 1, 2, 4), 4.2);    // and beyond 55 m
+    EXPECT_EQ (tesk::sizeCurve (0, 1, 2, 4), 0.75); // half the end slope below 10 m
+    EXPECT_EQ (tesk::sizeCurve (60, 1, 2, 4), 4.2); // and beyond 55 m
 }
 
 TEST (MappingTilt, ShippedConstantsGiveTheReferenceCoefficients)

@@ -76,7 +76,10 @@ TEST (OutputFilters, MapInterpolatesInLogFrequencyBetweenKnots)
 
 TEST (OutputFilters, MapKeepsEndRatiosBeyondTheKnots)
 {
-    struct Case { double f, f1, f2, q; };
+    struct Case
+    {
+        double f, f1, f2, q;
+    };
     for (const Case c : { Case { 20, 2.715 * 20, 35.5, 1.065 }, Case { 12, 2.715 * 12, 35.5, 1.065 },
                           Case { 15000, 1.588 * 15000, 91, 0.8 } })
     {

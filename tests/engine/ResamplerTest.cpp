@@ -54,8 +54,7 @@ TEST (Resampler, FirstPopIsZeroAndEmptyPopLeavesArgumentsAlone)
 
 TEST (Resampler, ConstantInputKeepsItsLevel)
 {
-    for (auto [in, out] : { std::pair<long, long> { 48000, 44100 }, { 44100, 48000 }, { 48000, 22050 },
-                            { 22050, 48000 }, { 48000, 96000 }, { 96000, 48000 }, { 192000, 22050 } })
+    for (auto [in, out] : { std::pair<long, long> { 48000, 44100 }, { 44100, 48000 }, { 48000, 22050 }, { 22050, 48000 }, { 48000, 96000 }, { 96000, 48000 }, { 192000, 22050 } })
     {
         auto r = prepared (in, out);
         double l = 0, rr = 0;
@@ -98,8 +97,7 @@ TEST (Resampler, ImpulsePeaksHalfAWidthLater)
 
 TEST (Resampler, PhaseTablesGiveTheSameSumsAsTheDirectLookup)
 {
-    for (auto [in, out] : { std::pair<long, long> { 48000, 44100 }, { 44100, 48000 }, { 48000, 96000 },
-                            { 96000, 22050 }, { 176400, 44100 } })
+    for (auto [in, out] : { std::pair<long, long> { 48000, 44100 }, { 44100, 48000 }, { 48000, 96000 }, { 96000, 22050 }, { 176400, 44100 } })
     {
         auto r = prepared (in, out);
         std::vector<double> inputs;

@@ -224,11 +224,10 @@ TEST (SilenceGate, InputNearOrBelowTheFloorNeverFlaps)
             run (e, noise (4800, 0.5f));
             int changes = 0;
             bool was = e.gate.asleep;
-            run (e, noise (static_cast<int> (rate * 12), c.level, 8), [&] (int)
-                 {
-                     changes += e.gate.asleep != was;
-                     was = e.gate.asleep;
-                 });
+            run (e, noise (static_cast<int> (rate * 12), c.level, 8), [&] (int) {
+                changes += e.gate.asleep != was;
+                was = e.gate.asleep;
+            });
             EXPECT_EQ (e.gate.asleep, c.sleeps) << c.what << ", " << bits << "-bit";
             EXPECT_LE (changes, 1) << c.what << ", " << bits << "-bit";
         }

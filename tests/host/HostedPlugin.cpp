@@ -26,8 +26,7 @@ juce::File bundleToLoad (const char* variable, const char* built)
 /** The LV2 host finds bundles only in its fixed folders; the temporary home's ~/.lv2 is one. */
 void installLv2Bundle()
 {
-    [[maybe_unused]] static const bool installed = []
-    {
+    [[maybe_unused]] static const bool installed = [] {
         const auto bundle = bundleToLoad ("TESK_HOST_LV2", TESK_LV2_BUNDLE);
         const auto target = juce::File (testing_support::temporaryHome()).getChildFile (".lv2").getChildFile (bundle.getFileName());
         target.deleteRecursively();

@@ -56,8 +56,7 @@ using PresetDocument = std::map<std::string, std::map<std::string, std::string>>
 
 const PresetDocument& factoryDocument()
 {
-    static const PresetDocument document = []
-    {
+    static const PresetDocument document = [] {
         std::ifstream file (TESK_PRESETS_XML);
         std::stringstream text;
         text << file.rdbuf();
@@ -91,13 +90,12 @@ double tolerance (Param p) { return 1e-5 * (tesk::paramInfo (p).max - tesk::para
 
 TEST (Lv2Bundle, IsAHardRealTimeReverbThatRequiresNoHostFeature)
 {
-    const auto values = [] (const char* predicate)
-    {
+    const auto values = [] (const char* predicate) {
         std::set<std::string> found;
         auto* p = world().uri (predicate);
         auto* nodes = lilv_plugin_get_value (world().plugin(), p);
         LILV_FOREACH (nodes, i, nodes)
-            found.insert (lilv_node_as_string (lilv_nodes_get (nodes, i)));
+        found.insert (lilv_node_as_string (lilv_nodes_get (nodes, i)));
         lilv_nodes_free (nodes);
         lilv_node_free (p);
         return found;
@@ -124,9 +122,7 @@ TEST (Lv2Bundle, StereoAudioThenOneControlPortPerParameterThenLatency)
     EXPECT_EQ (lilv_plugin_get_num_ports_of_class (world().plugin(), world().uri (LV2_CORE__AudioPort), world().uri (LV2_CORE__OutputPort), nullptr), 2u);
     EXPECT_EQ (portValue (latencyPort, LV2_CORE__designation), LV2_CORE__latency);
 
-    const std::map<std::string, std::string> units { { "s", LV2_UNITS__s }, { "ms", LV2_UNITS__ms }, { "m", LV2_UNITS__m },
-                                                     { "Hz", LV2_UNITS__hz }, { "dB", LV2_UNITS__db }, { "%", LV2_UNITS__pc },
-                                                     { "deg", LV2_UNITS__degree } };
+    const std::map<std::string, std::string> units { { "s", LV2_UNITS__s }, { "ms", LV2_UNITS__ms }, { "m", LV2_UNITS__m }, { "Hz", LV2_UNITS__hz }, { "dB", LV2_UNITS__db }, { "%", LV2_UNITS__pc }, { "deg", LV2_UNITS__degree } };
     for (int i = 0; i < tesk::numParams; ++i)
     {
         const auto p = static_cast<Param> (i);
@@ -189,7 +185,8 @@ TEST (Lv2Bundle, PortDefaultsAreTheStartupPresetWithTheMixAtItsDefaults)
         const auto p = static_cast<Param> (i);
         SCOPED_TRACE (tesk::paramInfo (p).id);
         // Mix: the host defaults, unity dry (the one the other formats show) and unity wet, both on.
-        const double expected = p == Param::dryDb ? 0.0 : isMix (p) ? tesk::paramInfo (p).def : documentValue ("Kestrin Signature", p);
+        const double expected = p == Param::dryDb ? 0.0 : isMix (p) ? tesk::paramInfo (p).def
+                                                                    : documentValue ("Kestrin Signature", p);
         EXPECT_NEAR (fresh.controls[static_cast<size_t> (i)], expected, tolerance (p));
     }
 }
@@ -210,11 +207,12 @@ TEST (Lv2Presets, TheFactoryPresetsWithTheDocumentsValuesAndNoMixPort)
         ASSERT_NE (state, nullptr);
         EXPECT_EQ (lilv_state_get_num_properties (state), 1u); // the preset's name
         std::map<std::string, float> ports;
-        lilv_state_emit_port_values (state, [] (const char* symbol, void* found, const void* value, uint32_t size, uint32_t)
-                                     {
-                                         if (size == sizeof (float))
-                                             (*static_cast<std::map<std::string, float>*> (found))[symbol] = *static_cast<const float*> (value);
-                                     }, &ports);
+        lilv_state_emit_port_values (
+            state, [] (const char* symbol, void* found, const void* value, uint32_t size, uint32_t) {
+                if (size == sizeof (float))
+                    (*static_cast<std::map<std::string, float>*> (found))[symbol] = *static_cast<const float*> (value);
+            },
+            &ports);
         lilv_state_free (state);
         for (int i = 0; i < tesk::numParams; ++i)
         {
@@ -303,8 +301,7 @@ TEST (Lv2Presets, ApplyingOneSetsItsPortsAndTheSoundAndLeavesTheMixAlone)
 
 TEST (Lv2State, RoundTripIntoAFreshInstance)
 {
-    const std::map<std::string, float> changed { { "type", 3 }, { "decay", 7.5f }, { "size", 12 }, { "hicut", 5000 },
-                                                 { "quality", 2 }, { "precision", 64 }, { "dry_db", -6 }, { "wet_on", 0 } };
+    const std::map<std::string, float> changed { { "type", 3 }, { "decay", 7.5f }, { "size", 12 }, { "hicut", 5000 }, { "quality", 2 }, { "precision", 64 }, { "dry_db", -6 }, { "wet_on", 0 } };
     std::string turtle;
     {
         Instance source (world(), 48000.0, 512);
@@ -380,8 +377,7 @@ TEST_P (Lv2Processing, AnImpulseRingsAndDecaysWhilePortsChange)
     instance.set ("dry_on", 0.3f); // an LV2 toggle is on above zero: the dry impulse is there
     instance.set ("predelay", 0.0f);
 
-    const auto response = impulseResponse (instance, rate, block, 2.5, [&] (size_t, double t)
-    {
+    const auto response = impulseResponse (instance, rate, block, 2.5, [&] (size_t, double t) {
         // Automation on the ports while the tail rings (the decay itself stays).
         instance.set ("size", static_cast<float> (30.0 + 20.0 * std::sin (7.0 * t)));
         instance.set ("hicut", static_cast<float> (8000.0 + 3000.0 * std::sin (5.0 * t)));
@@ -399,8 +395,7 @@ TEST_P (Lv2Processing, AnImpulseRingsAndDecaysWhilePortsChange)
 
 INSTANTIATE_TEST_SUITE_P (RatesAndBlocks, Lv2Processing,
                           ::testing::Combine (::testing::Values (44100.0, 48000.0, 96000.0), ::testing::Values (1u, 7u, 512u, 4096u)),
-                          [] (const auto& test)
-                          {
+                          [] (const auto& test) {
                               return std::to_string (static_cast<int> (std::get<0> (test.param))) + "Hz_block"
                                      + std::to_string (std::get<1> (test.param));
                           });

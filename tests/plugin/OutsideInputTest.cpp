@@ -38,7 +38,11 @@ TEST (SmallFile, ReadsOnlySmallRegularFilesAndNeverWaits)
     ASSERT_EQ (::symlink ("missing", file ("dangling").getFullPathName().toRawUTF8()), 0);
     ASSERT_TRUE (file ("folder").createDirectory());
 
-    struct Case { juce::File file; const char* error; };
+    struct Case
+    {
+        juce::File file;
+        const char* error;
+    };
     const Case cases[] = {
         { file ("small"), "" },
         { file ("link"), "" },
@@ -77,7 +81,7 @@ TEST (StateRobustness, ASequenceDecodedAsZeroDoesNotLetTheRestReachTheParser)
 TEST (XmlReading, NeverReadsBeyondTheBytesGiven)
 {
     for (const std::string& text : { std::string ("<r a=\"1\"/>\xf0"), std::string ("<r a=\"\xe2\x82"),
-                                    std::string ("<r/>"), std::string ("<r>\xc3") })
+                                     std::string ("<r/>"), std::string ("<r>\xc3") })
     {
         const auto bytes = exactBytes (text);
         juce::String why;
@@ -93,10 +97,20 @@ TEST (XmlReading, NeverReadsBeyondTheBytesGiven)
 
 TEST (Utf8Text, MalformedSequencesEndTheWellFormedPart)
 {
-    struct Case { std::string bytes; size_t wellFormed; };
+    struct Case
+    {
+        std::string bytes;
+        size_t wellFormed;
+    };
     const Case cases[] = {
-        { "abc", 3 }, { "a\xc3\xa9z", 4 }, { "ab\xf0", 2 }, { "a\xc0\x80z", 1 }, { "a\xed\xa0\x80", 1 },
-        { "\xf4\x90\x80\x80", 0 }, { "\xe2\x82\xac", 3 }, { std::string ("a\0b", 3), 1 },
+        { "abc", 3 },
+        { "a\xc3\xa9z", 4 },
+        { "ab\xf0", 2 },
+        { "a\xc0\x80z", 1 },
+        { "a\xed\xa0\x80", 1 },
+        { "\xf4\x90\x80\x80", 0 },
+        { "\xe2\x82\xac", 3 },
+        { std::string ("a\0b", 3), 1 },
     };
     for (const auto& c : cases)
     {
@@ -112,7 +126,12 @@ TEST (SettingsFile, AHostileSettingsFileIsSetAsideAndAGoodOneKept)
     const auto deep = juce::String::repeatedString ("<a>", 1000) + juce::String::repeatedString ("</a>", 1000);
     const juce::String good = R"(<?xml version="1.0"?><PROPERTIES><VALUE name="audioSetup" val="&lt;DEVICESETUP/&gt;"/></PROPERTIES>)";
 
-    struct Case { const char* name; juce::String text; bool setAside; };
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        bool setAside;
+    };
     const Case cases[] = {
         { "good", good, false },
         { "nested", "<PROPERTIES>" + deep + "</PROPERTIES>", true },

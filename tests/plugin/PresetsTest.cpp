@@ -23,8 +23,7 @@ void setAwayFromDefaults (TeskReverbProcessor& proc)
     {
         const auto p = static_cast<Param> (i);
         const auto& range = proc.apvts.getParameter (tesk::paramInfo (p).id)->getNormalisableRange();
-        const float def = proc.apvts.getParameter (tesk::paramInfo (p).id)->convertFrom0to1 (
-            proc.apvts.getParameter (tesk::paramInfo (p).id)->getDefaultValue());
+        const float def = proc.apvts.getParameter (tesk::paramInfo (p).id)->convertFrom0to1 (proc.apvts.getParameter (tesk::paramInfo (p).id)->getDefaultValue());
         setPlain (proc, p, def == range.end ? range.start : range.end);
     }
 }
@@ -41,21 +40,40 @@ TEST (PresetLibrary, FactoryTableInOrder)
     const auto& presets = proc.presets;
     const char* expected[][2] = {
         { "", "Default" },
-        { "Vocals", "Silk Plate" }, { "Vocals", "Warm Vocal Hall" }, { "Vocals", "Pop Vocal Room" },
-        { "Vocals", "Ballad Cathedral" }, { "Vocals", "Airy Double" }, { "Vocals", "Rap Booth" },
+        { "Vocals", "Silk Plate" },
+        { "Vocals", "Warm Vocal Hall" },
+        { "Vocals", "Pop Vocal Room" },
+        { "Vocals", "Ballad Cathedral" },
+        { "Vocals", "Airy Double" },
+        { "Vocals", "Rap Booth" },
         { "Vocals", "Echo Hall Vocal" },
-        { "Drums", "Tight Snare Room" }, { "Drums", "Big Snare Hall" }, { "Drums", "Gated Punch" },
-        { "Drums", "Kick Space" }, { "Drums", "Overhead Ambience" }, { "Drums", "Slap Wall" },
+        { "Drums", "Tight Snare Room" },
+        { "Drums", "Big Snare Hall" },
+        { "Drums", "Gated Punch" },
+        { "Drums", "Kick Space" },
+        { "Drums", "Overhead Ambience" },
+        { "Drums", "Slap Wall" },
         { "Drums", "Percussion Garage" },
-        { "Instruments", "Piano Studio" }, { "Instruments", "Concert Grand Hall" },
-        { "Instruments", "Acoustic Guitar" }, { "Instruments", "Clean Guitar Spring" },
-        { "Instruments", "Strings Long Hall" }, { "Instruments", "Brass Stage" },
+        { "Instruments", "Piano Studio" },
+        { "Instruments", "Concert Grand Hall" },
+        { "Instruments", "Acoustic Guitar" },
+        { "Instruments", "Clean Guitar Spring" },
+        { "Instruments", "Strings Long Hall" },
+        { "Instruments", "Brass Stage" },
         { "Instruments", "Synth Pad Cloud" },
-        { "Spaces", "Small Living Room" }, { "Spaces", "Wooden Studio" }, { "Spaces", "Club Stage" },
-        { "Spaces", "Concert Hall" }, { "Spaces", "Stone Church" }, { "Spaces", "Parking Garage" },
+        { "Spaces", "Small Living Room" },
+        { "Spaces", "Wooden Studio" },
+        { "Spaces", "Club Stage" },
+        { "Spaces", "Concert Hall" },
+        { "Spaces", "Stone Church" },
+        { "Spaces", "Parking Garage" },
         { "Spaces", "Forest Clearing" },
-        { "Creative", "Endless Shimmer" }, { "Creative", "Reverse Swell" }, { "Creative", "Metal Resonator" },
-        { "Creative", "Lo-Fi Tape Room" }, { "Creative", "Arena Delay Wash" }, { "Creative", "Flutter Box" },
+        { "Creative", "Endless Shimmer" },
+        { "Creative", "Reverse Swell" },
+        { "Creative", "Metal Resonator" },
+        { "Creative", "Lo-Fi Tape Room" },
+        { "Creative", "Arena Delay Wash" },
+        { "Creative", "Flutter Box" },
         { "Creative", "Mono Spring" },
         { "Signature", "Kestrin Signature" },
     };
@@ -80,11 +98,22 @@ TEST (PresetLibrary, FactoryTableInOrder)
             EXPECT_FALSE (e.xml->hasAttribute (mix)) << i;
     }
 
-    struct Value { int index; const char* id; const char* text; };
+    struct Value
+    {
+        int index;
+        const char* id;
+        const char* text;
+    };
     const Value values[] = {
-        { 18, "decay", "2.0" },    { 29, "decay", "30.0" },     { 25, "ratio_hi", "0.65" },
-        { 36, "ratio_mid", "1.2" }, { 36, "ratio_hi", "0.1" },  { 35, "width", "0" },
-        { 10, "attack", "90" },    { 31, "hicut", "18000" },    { 1, "type", "11" },
+        { 18, "decay", "2.0" },
+        { 29, "decay", "30.0" },
+        { 25, "ratio_hi", "0.65" },
+        { 36, "ratio_mid", "1.2" },
+        { 36, "ratio_hi", "0.1" },
+        { 35, "width", "0" },
+        { 10, "attack", "90" },
+        { 31, "hicut", "18000" },
+        { 1, "type", "11" },
     };
     for (const auto& v : values)
         EXPECT_EQ (presets.entries()[(size_t) v.index]->xml->getStringAttribute (v.id), v.text) << v.index << v.id;
@@ -114,12 +143,27 @@ TEST (PresetLibrary, StartsWithKestrinSignature)
     EXPECT_EQ (proc.presets.currentName(), "Kestrin Signature");
     EXPECT_EQ (proc.presets.currentIndex(), 36);
 
-    struct Value { Param p; float v; };
+    struct Value
+    {
+        Param p;
+        float v;
+    };
     const Value values[] = {
-        { Param::type, 6 },      { Param::decay, 5.0f },  { Param::size, 55 },       { Param::attack, 100 },
-        { Param::ratioMid, 1.2f }, { Param::ratioHi, 0.1f }, { Param::echoInt, 100 }, { Param::echoSize, 420 },
-        { Param::width, 180 },   { Param::precision, 0 }, { Param::quality, 1 },
-        { Param::dryDb, 0 },     { Param::wetDb, 0 },     { Param::dryOn, 1 },       { Param::wetOn, 1 },
+        { Param::type, 6 },
+        { Param::decay, 5.0f },
+        { Param::size, 55 },
+        { Param::attack, 100 },
+        { Param::ratioMid, 1.2f },
+        { Param::ratioHi, 0.1f },
+        { Param::echoInt, 100 },
+        { Param::echoSize, 420 },
+        { Param::width, 180 },
+        { Param::precision, 0 },
+        { Param::quality, 1 },
+        { Param::dryDb, 0 },
+        { Param::wetDb, 0 },
+        { Param::dryOn, 1 },
+        { Param::wetOn, 1 },
     };
     for (const auto& v : values)
         EXPECT_NEAR (plain (proc, v.p), v.v, 1e-4f) << tesk::paramInfo (v.p).id;
@@ -179,7 +223,9 @@ TEST (PresetLibrary, LoadOutsideTheListFails)
     EXPECT_EQ (proc.presets.currentName(), "Kestrin Signature");
 }
 
-class UserPresets : public UserFolderTest {};
+class UserPresets : public UserFolderTest
+{
+};
 
 TEST_F (UserPresets, FolderIsUnderTheTemporaryHome)
 {

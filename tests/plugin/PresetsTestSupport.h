@@ -49,8 +49,12 @@ inline void damage (std::string& bytes, std::mt19937& rng)
     switch (pick (5))
     {
         case 0: bytes.resize (pick (bytes.size() + 1)); break;
-        case 1: if (! bytes.empty()) bytes[pick (bytes.size())] ^= static_cast<char> (1 << pick (8)); break;
-        case 2: if (! bytes.empty()) bytes[pick (bytes.size())] = static_cast<char> (pick (256)); break;
+        case 1:
+            if (! bytes.empty()) bytes[pick (bytes.size())] ^= static_cast<char> (1 << pick (8));
+            break;
+        case 2:
+            if (! bytes.empty()) bytes[pick (bytes.size())] = static_cast<char> (pick (256));
+            break;
         case 3: bytes.insert (pick (bytes.size() + 1), 1, marks[pick (sizeof (marks) - 1)]); break;
         default:
         {

@@ -43,12 +43,27 @@ TEST (XmlReading, DocumentTypeIsRefused)
 TEST (XmlReading, NumbersAsTheFrameworkReadsThem)
 {
     const double inf = std::numeric_limits<double>::infinity();
-    struct Case { const char* text; double value; };
+    struct Case
+    {
+        const char* text;
+        double value;
+    };
     const Case cases[] = {
-        { "2.5", 2.5 },          { "  -3e2x", -300 },      { "abc", 0 },          { "", 0 },
-        { "+.5", 0.5 },          { "7.", 7 },              { "e99999999999", 0 }, { "1e0000000000005", 1e5 },
-        { "-inf", -inf },        { "INF", inf },           { "1e400", inf },      { "1e-400", 0 },
-        { "1e99999999999", inf }, { "-1.5E+99999999999", -inf }, { "1e-99999999999", 0 },
+        { "2.5", 2.5 },
+        { "  -3e2x", -300 },
+        { "abc", 0 },
+        { "", 0 },
+        { "+.5", 0.5 },
+        { "7.", 7 },
+        { "e99999999999", 0 },
+        { "1e0000000000005", 1e5 },
+        { "-inf", -inf },
+        { "INF", inf },
+        { "1e400", inf },
+        { "1e-400", 0 },
+        { "1e99999999999", inf },
+        { "-1.5E+99999999999", -inf },
+        { "1e-99999999999", 0 },
         { "\t64", 64 },
     };
     for (const auto& c : cases)

@@ -56,13 +56,28 @@ TEST (ProcessorParameters, HostSeesTheTableInOrder)
 TEST (ProcessorParameters, DefaultsAndTextsAreTheHostOnes)
 {
     TeskReverbProcessor p;
-    struct Case { Param id; float plainDefault; const char* text; };
+    struct Case
+    {
+        Param id;
+        float plainDefault;
+        const char* text;
+    };
     const Case cases[] = {
-        { Param::type, 0, "Velvet" },       { Param::decay, 1.8f, "1.80 s" },   { Param::size, 40, "40.0 m" },
-        { Param::predelay, 0, "0 ms" },     { Param::ratioMid, 1, "1.00x" },    { Param::xoverHi, 4000, "4.00 kHz" },
-        { Param::width, 160, "160\xc2\xb0" }, { Param::loCut, 20, "Off" },      { Param::hiCut, 12000, "12.00 kHz" },
-        { Param::quality, 1, "Studio 44k" }, { Param::precision, 0, "Off" },    { Param::dryDb, 0, "0.0 dB" },
-        { Param::wetDb, 0, "0.0 dB" },      { Param::dryOn, 1, "On" },          { Param::wetOn, 1, "On" },
+        { Param::type, 0, "Velvet" },
+        { Param::decay, 1.8f, "1.80 s" },
+        { Param::size, 40, "40.0 m" },
+        { Param::predelay, 0, "0 ms" },
+        { Param::ratioMid, 1, "1.00x" },
+        { Param::xoverHi, 4000, "4.00 kHz" },
+        { Param::width, 160, "160\xc2\xb0" },
+        { Param::loCut, 20, "Off" },
+        { Param::hiCut, 12000, "12.00 kHz" },
+        { Param::quality, 1, "Studio 44k" },
+        { Param::precision, 0, "Off" },
+        { Param::dryDb, 0, "0.0 dB" },
+        { Param::wetDb, 0, "0.0 dB" },
+        { Param::dryOn, 1, "On" },
+        { Param::wetOn, 1, "On" },
         { Param::diffusion, 70, "70 %" },
     };
     for (const auto& c : cases)
@@ -96,7 +111,12 @@ TEST (ProcessorParameters, EngineNeverSeesTheDryLevelAndGetsBitDepths)
 // The host's switch and the plain bit depth, both ways; every other value passes unchanged.
 TEST (ProcessorParameters, HostAndPlainValuesDifferOnlyForPrecision)
 {
-    struct Case { Param p; double host; double plain; };
+    struct Case
+    {
+        Param p;
+        double host;
+        double plain;
+    };
     for (const auto& c : { Case { Param::precision, 1, 64 }, Case { Param::precision, 0, 32 },
                            Case { Param::type, 2, 2 }, Case { Param::decay, 7.5, 7.5 }, Case { Param::dryOn, 1, 1 } })
     {
@@ -256,8 +276,7 @@ TEST (ProcessorBlocks, MonoInputIsProcessedAsTwoEqualChannels)
 TEST (ProcessorBlocks, LayoutsNeedStereoOutAndStereoOrMonoIn)
 {
     TeskReverbProcessor p;
-    const auto supported = [&p] (juce::AudioChannelSet in, juce::AudioChannelSet out)
-    {
+    const auto supported = [&p] (juce::AudioChannelSet in, juce::AudioChannelSet out) {
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (in);
         layout.outputBuses.add (out);

@@ -63,7 +63,9 @@ TEST (StateRobustness, DamagedBlobsNeverBreakTheProcessor)
     EXPECT_GT (restoredNames, 0);
 }
 
-class PresetRobustness : public UserFolderTest {};
+class PresetRobustness : public UserFolderTest
+{
+};
 
 // Damaged copies of a real saved preset file: loading never crashes, never
 // leaves a parameter out of range, and a failed load changes nothing.

@@ -169,8 +169,7 @@ TEST (PluginState, LengthBeyondTheDataIsCutToIt)
 TEST (PluginState, TextThatIsNotUtf8)
 {
     // Exactly the bytes given: magic, length, text; nothing after them.
-    auto rawBlob = [] (const std::string& text, juce::uint32 length)
-    {
+    auto rawBlob = [] (const std::string& text, juce::uint32 length) {
         std::vector<char> blob { 'V', 'C', '2', '!' };
         for (int i = 0; i < 4; ++i)
             blob.push_back (static_cast<char> ((length >> (8 * i)) & 0xff));
@@ -202,7 +201,11 @@ TEST (PluginState, BadBlobsChangeNothing)
     auto eightBytes = blobOf (good);
     eightBytes.setSize (8);
 
-    struct Case { const char* what; juce::MemoryBlock blob; };
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock blob;
+    };
     const Case cases[] = {
         { "empty", {} },
         { "eight bytes", eightBytes },

@@ -29,11 +29,23 @@ constexpr const char* latestPath = "/api/reverb/latest";
 
 TEST (UpdateChecker, ComparesVersionsPartByPart)
 {
-    struct Case { const char* latest; bool newer; };
+    struct Case
+    {
+        const char* latest;
+        bool newer;
+    };
     const Case cases[] = {
-        { "1.0.3", false }, { "1.0.3.0", false }, { "1.0.10", true }, { "1.1", true },
-        { "0.9.9", false }, { "1.0.4", true },    { " 1.0.4 ", true }, { "", false },
-        { "2", true },      { "1.0", false },     { "1.0.3.1", true },
+        { "1.0.3", false },
+        { "1.0.3.0", false },
+        { "1.0.10", true },
+        { "1.1", true },
+        { "0.9.9", false },
+        { "1.0.4", true },
+        { " 1.0.4 ", true },
+        { "", false },
+        { "2", true },
+        { "1.0", false },
+        { "1.0.3.1", true },
     };
     for (const auto& c : cases)
         EXPECT_EQ (UpdateChecker::isNewer (c.latest, "1.0.3"), c.newer) << c.latest;
@@ -41,19 +53,35 @@ TEST (UpdateChecker, ComparesVersionsPartByPart)
 
 TEST (UpdateChecker, UsesOnlySecureOrLocalAddresses)
 {
-    struct Case { const char* base; bool usable; };
+    struct Case
+    {
+        const char* base;
+        bool usable;
+    };
     const Case cases[] = {
-        { "https://updates.tesk.audio", true }, { "http://127.0.0.1:8080", true },
-        { "http://localhost:9", true },         { "http://localhost", true },
-        { "http://tesk.audio", false },         { "http://localhost.evil.example", false },
-        { "http://127.0.0.1.evil.example", false }, { "", false }, { "https://", false },
-        { "ftp://tesk.audio", false },          { "https://tesk.audio/a b", false },
-        { "HTTP://LOCALHOST:8080", true },      { "https://tesk.audio:443/api", true },
-        { "http://127.0.0.1:1@otherhost:8080", false }, { "http://localhost@otherhost", false },
-        { "https://user:pass@tesk.audio", false },      { "http://127.0.0.1:99999", false },
-        { "http://127.0.0.1:", false },         { "http://127.0.0.1:80x", false },
-        { "http://127.0.0.1?.evil.example", false },    { "http://127.0.0.1#@evil.example", false },
-        { "http://127.0.0.1\\@evil.example", false },  { "http://127.0.0.1%2f@evil.example", false },
+        { "https://updates.tesk.audio", true },
+        { "http://127.0.0.1:8080", true },
+        { "http://localhost:9", true },
+        { "http://localhost", true },
+        { "http://tesk.audio", false },
+        { "http://localhost.evil.example", false },
+        { "http://127.0.0.1.evil.example", false },
+        { "", false },
+        { "https://", false },
+        { "ftp://tesk.audio", false },
+        { "https://tesk.audio/a b", false },
+        { "HTTP://LOCALHOST:8080", true },
+        { "https://tesk.audio:443/api", true },
+        { "http://127.0.0.1:1@otherhost:8080", false },
+        { "http://localhost@otherhost", false },
+        { "https://user:pass@tesk.audio", false },
+        { "http://127.0.0.1:99999", false },
+        { "http://127.0.0.1:", false },
+        { "http://127.0.0.1:80x", false },
+        { "http://127.0.0.1?.evil.example", false },
+        { "http://127.0.0.1#@evil.example", false },
+        { "http://127.0.0.1\\@evil.example", false },
+        { "http://127.0.0.1%2f@evil.example", false },
     };
     for (const auto& c : cases)
         EXPECT_EQ (UpdateChecker::isUsableAddress (c.base), c.usable) << c.base;
@@ -87,22 +115,28 @@ TEST (UpdateChecker, WithoutAnAddressMakesNoRequest)
 TEST (UpdateChecker, AcceptsOnlyAGoodReply)
 {
     const juce::String padding (juce::String::repeatedString ("x", UpdateChecker::maxReplyBytes));
-    struct Case { const char* name; TestServer::Reply reply; const char* latest; const char* notice; };
+    struct Case
+    {
+        const char* name;
+        TestServer::Reply reply;
+        const char* latest;
+        const char* notice;
+    };
     const Case cases[] = {
-        { "newer",            { 200, R"({"version":"1.0.4","url":"https://elsewhere.example"})" }, "1.0.4", "1.0.4" },
-        { "equal",            { 200, R"({"version":"1.0.3"})" },       "1.0.3", "" },
-        { "older",            { 200, R"({"version":"0.9.9"})" },       "0.9.9", "" },
-        { "created status",   { 201, R"({"version":"1.2"})" },         "1.2",   "1.2" },
-        { "pre-release",      { 200, R"({"version":"1.0.4-beta"})" },  "",      "" },
-        { "no version",       { 200, R"({"name":"TeskReverb"})" },     "",      "" },
-        { "not found",        { 404, R"({"version":"1.0.4"})" },       "",      "" },
-        { "server error",     { 503, R"({"version":"1.0.4"})" },       "",      "" },
-        { "not json",         { 200, "<html>1.0.4</html>" },           "",      "" },
-        { "cut short",        { 200, R"({"version":"1.0.4"})", 400 },  "",      "" },
-        { "over 64 KiB",      { 200, R"({"version":"1.0.4","pad":")" + padding + "\"}" }, "", "" },
+        { "newer", { 200, R"({"version":"1.0.4","url":"https://elsewhere.example"})" }, "1.0.4", "1.0.4" },
+        { "equal", { 200, R"({"version":"1.0.3"})" }, "1.0.3", "" },
+        { "older", { 200, R"({"version":"0.9.9"})" }, "0.9.9", "" },
+        { "created status", { 201, R"({"version":"1.2"})" }, "1.2", "1.2" },
+        { "pre-release", { 200, R"({"version":"1.0.4-beta"})" }, "", "" },
+        { "no version", { 200, R"({"name":"TeskReverb"})" }, "", "" },
+        { "not found", { 404, R"({"version":"1.0.4"})" }, "", "" },
+        { "server error", { 503, R"({"version":"1.0.4"})" }, "", "" },
+        { "not json", { 200, "<html>1.0.4</html>" }, "", "" },
+        { "cut short", { 200, R"({"version":"1.0.4"})", 400 }, "", "" },
+        { "over 64 KiB", { 200, R"({"version":"1.0.4","pad":")" + padding + "\"}" }, "", "" },
         { "version too long", { 200, R"({"version":"1.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0"})" }, "", "" },
-        { "part too long",    { 200, R"({"version":"1.0.1234567890"})" }, "", "" },
-        { "nested in an array", { 200, R"([{"version":"1.0.4"}])" },  "",      "" },
+        { "part too long", { 200, R"({"version":"1.0.1234567890"})" }, "", "" },
+        { "nested in an array", { 200, R"([{"version":"1.0.4"}])" }, "", "" },
         { "brackets in a string", { 200, R"({"note":"[[[[[[[[[[[[[[[[[[[[[[","version":"1.0.4"})" }, "1.0.4", "1.0.4" },
     };
 
@@ -218,8 +252,7 @@ TEST (UpdateChecker, DeeplyNestedReplyDoesNotOverflowTheStack)
     ASSERT_TRUE (pumpUntil ([&] { return ! checker.isChecking(); }));
     EXPECT_EQ (checker.latestVersion(), "");
 
-    const auto nestedTo = [] (int depth)
-    {
+    const auto nestedTo = [] (int depth) {
         return R"({"version":"9.9","x":)" + juce::String::repeatedString ("[", depth - 1)
                + juce::String::repeatedString ("]", depth - 1) + "}";
     };
@@ -248,7 +281,11 @@ TEST (UpdateChecker, UserInfoBeforeAnotherHostMakesNoRequest)
 TEST (UpdateChecker, ReplyIsReadAsStrictJsonWithoutConvertingNumbers)
 {
     const juce::String longExponent = "1e" + juce::String::repeatedString ("9", 40);
-    struct Case { juce::String body; const char* version; };
+    struct Case
+    {
+        juce::String body;
+        const char* version;
+    };
     const Case cases[] = {
         { R"({"version":"1.0.4","n":[)" + longExponent + ",-0.5E+3,0,true,false,null]}", "1.0.4" },
         { R"({"n":[99.992e39,)" + longExponent, "" },

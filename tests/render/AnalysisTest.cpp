@@ -134,7 +134,8 @@ TEST (Analyze, PrintsAReadableTableOfEveryBand)
     const juce::String out (run.out);
     EXPECT_TRUE (out.contains ("EDT") && out.contains ("T30") && out.contains ("set")) << out;
     for (const auto* band : { "125 Hz", "250 Hz", "500 Hz", "1 kHz", "2 kHz", "4 kHz", "8 kHz" })
-        EXPECT_TRUE (out.contains (juce::String ("\n") + band)) << band << "\n" << out;
+        EXPECT_TRUE (out.contains (juce::String ("\n") + band)) << band << "\n"
+                                                                << out;
 }
 
 TEST (Analyze, JsonT30FollowsTheSetDecayAndTheSetColumnFollowsTheBandRatios)

@@ -127,11 +127,15 @@ TEST (HostileInput, NamedInputsThatCannotBeUsedAreOneLineErrors)
     {
         const auto run = runTool (f.dir, c.args);
         EXPECT_EQ (run.exitCode, 1) << c.fault;
-        ASSERT_EQ (run.errLines().size(), 1) << c.fault << "\n" << run.err;
-        EXPECT_TRUE (run.errLines()[0].contains (c.expected)) << c.fault << "\n" << run.err;
+        ASSERT_EQ (run.errLines().size(), 1) << c.fault << "\n"
+                                             << run.err;
+        EXPECT_TRUE (run.errLines()[0].contains (c.expected)) << c.fault << "\n"
+                                                              << run.err;
         EXPECT_EQ (f.fileNames(), before) << c.fault << ": no output and no temporary file";
     }
-    struct stat info {};
+    struct stat info
+    {
+    };
     ASSERT_EQ (::stat (f.dir.getChildFile ("pipe-out.wav").getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_TRUE (S_ISFIFO (info.st_mode)) << "the pipe OUT is left as it was";
 }
@@ -160,8 +164,10 @@ TEST (HostileInput, AudioThatEndsBeforeItsHeaderSaysRendersWhatIsThereWithAWarni
     {
         writeBytes (s.dir.getChildFile ("short.wav"), c.bytes);
         const auto run = runTool (s.dir, { "short.wav", "out.wav", "--tail", "0.1", "--quiet" });
-        EXPECT_EQ (run.exitCode, 0) << c.fault << "\n" << run.err;
-        ASSERT_EQ (run.errLines().size(), 1) << c.fault << "\n" << run.err;
+        EXPECT_EQ (run.exitCode, 0) << c.fault << "\n"
+                                    << run.err;
+        ASSERT_EQ (run.errLines().size(), 1) << c.fault << "\n"
+                                             << run.err;
         EXPECT_TRUE (run.errLines()[0].contains ("ends before its header says")) << run.err;
         EXPECT_LE (framesOf (s.dir.getChildFile ("out.wav")), c.framesThere + 4800) << c.fault;
     }
@@ -202,7 +208,9 @@ TEST (HostileOutput, ALinkedOutIsWrittenThroughAndAReplacedOutKeepsItsMode)
 
     const auto run = runTool (f.dir, { "in.wav", "link.wav", "--quiet" });
     ASSERT_EQ (run.exitCode, 0) << run.err;
-    struct stat info {};
+    struct stat info
+    {
+    };
     ASSERT_EQ (::lstat (f.dir.getChildFile ("link.wav").getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_TRUE (S_ISLNK (info.st_mode)) << "the link stays a link";
     ASSERT_EQ (::stat (target.getFullPathName().toRawUTF8(), &info), 0);
@@ -237,8 +245,10 @@ TEST (HostileInput, AUserPresetThatCannotBeLoadedIsAnErrorNotTheStartUpPreset)
     for (const auto* name : { "Too Deep", "Too Large", "Dangling" })
     {
         const auto run = runTool (s.dir, { "in.wav", "out.wav", "--preset", name });
-        EXPECT_EQ (run.exitCode, 1) << name << "\n" << run.err;
-        ASSERT_EQ (run.errLines().size(), 1) << name << "\n" << run.err;
+        EXPECT_EQ (run.exitCode, 1) << name << "\n"
+                                    << run.err;
+        ASSERT_EQ (run.errLines().size(), 1) << name << "\n"
+                                             << run.err;
         EXPECT_TRUE (run.errLines()[0].contains ("cannot load preset \"" + juce::String (name) + "\"")) << run.err;
         EXPECT_FALSE (s.dir.getChildFile ("out.wav").exists()) << name;
     }
@@ -271,10 +281,12 @@ TEST (HostileInput, PresetFileNamesWithNewlinesOrBadUtf8KeepTheListOneLinePerPre
     {
         const auto entry = lines[i].trimStart();
         EXPECT_TRUE (entry.initialSectionContainingOnly ("0123456789").isNotEmpty()
-                     && (entry.contains ("  factory ") || entry.contains ("  user "))) << lines[i];
+                     && (entry.contains ("  factory ") || entry.contains ("  user ")))
+            << lines[i];
         userLines += entry.contains ("  user ") ? 1 : 0;
     }
-    EXPECT_EQ (userLines, 1) << "names that are not UTF-8 are left out, the one with a newline kept\n" << run.out;
+    EXPECT_EQ (userLines, 1) << "names that are not UTF-8 are left out, the one with a newline kept\n"
+                             << run.out;
 }
 
 TEST (HostileInput, AnAnalysisLongerThanItsCapSaysWhatItMeasured)

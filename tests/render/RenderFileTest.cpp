@@ -136,7 +136,9 @@ TEST (RenderFile, BitsOptionAndOutputExtensionChooseTheOutput)
         bool isFloat;
     };
     const Case cases[] = {
-        { "o16.wav", "16", 16, false }, { "o24.aif", "24", 24, false }, { "o32.wav", "32f", 32, true },
+        { "o16.wav", "16", 16, false },
+        { "o24.aif", "24", 24, false },
+        { "o32.wav", "32f", 32, true },
         { "o.flac", "16", 16, false },
     };
     for (const auto& c : cases)
@@ -300,15 +302,13 @@ juce::AudioBuffer<float> renderBurst (bool trimTail)
     juce::Random random (9);
     render::renderThrough (
         processor, plan,
-        [&] (juce::AudioBuffer<float>& block, juce::int64, int n)
-        {
+        [&] (juce::AudioBuffer<float>& block, juce::int64, int n) {
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < n; ++i)
                     block.setSample (c, i, 0.1f * (random.nextFloat() * 2 - 1));
             return n;
         },
-        [&] (const juce::AudioBuffer<float>& block, int start, int n)
-        {
+        [&] (const juce::AudioBuffer<float>& block, int start, int n) {
             const int at = out.getNumSamples();
             out.setSize (2, at + n, true);
             for (int c = 0; c < 2; ++c)

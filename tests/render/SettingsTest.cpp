@@ -51,16 +51,26 @@ TEST (SetOption, ReadsNumbersUnitsAndNames)
         double expected;
     };
     const Case cases[] = {
-        { "decay=3.5", "decay", 3.5 },          { "size=20m", "size", 20 },
-        { "predelay=20 ms", "predelay", 20 },   { "hicut=8kHz", "hicut", 8000 },
-        { "xover_lo=350Hz", "xover_lo", 350 },  { "type=Hall", "type", 2 },
-        { "type=thick", "type", 9 },            { "type=2", "type", 2 },
-        { "quality=Ultra 96k", "quality", 2 },  { "quality=eco", "quality", 0 },
-        { "quality=1", "quality", 1 },          { "precision=64", "precision", 64 },
-        { "precision=32-bit", "precision", 32 }, { "dry_on=off", "dry_on", 0 },
-        { "wet_on=0", "wet_on", 0 },            { "wet_db=-6 dB", "wet_db", -6 },
-        { "dry_db=-inf", "dry_db", -100 },      { "ratio_lo=2.5x", "ratio_lo", 2.5 },
-        { "width=90", "width", 90 },            { "spread=35%", "spread", 35 },
+        { "decay=3.5", "decay", 3.5 },
+        { "size=20m", "size", 20 },
+        { "predelay=20 ms", "predelay", 20 },
+        { "hicut=8kHz", "hicut", 8000 },
+        { "xover_lo=350Hz", "xover_lo", 350 },
+        { "type=Hall", "type", 2 },
+        { "type=thick", "type", 9 },
+        { "type=2", "type", 2 },
+        { "quality=Ultra 96k", "quality", 2 },
+        { "quality=eco", "quality", 0 },
+        { "quality=1", "quality", 1 },
+        { "precision=64", "precision", 64 },
+        { "precision=32-bit", "precision", 32 },
+        { "dry_on=off", "dry_on", 0 },
+        { "wet_on=0", "wet_on", 0 },
+        { "wet_db=-6 dB", "wet_db", -6 },
+        { "dry_db=-inf", "dry_db", -100 },
+        { "ratio_lo=2.5x", "ratio_lo", 2.5 },
+        { "width=90", "width", 90 },
+        { "spread=35%", "spread", 35 },
     };
 
     Scratch s;

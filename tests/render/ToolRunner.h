@@ -45,7 +45,7 @@ struct TestSignal
 {
     double rate = 48000;
     int channels = 2;
-    int bits = 24;          ///< 32 means float (WAV only)
+    int bits = 24; ///< 32 means float (WAV only)
     int frames = 24000;
     int burstFrames = 2400;
 };

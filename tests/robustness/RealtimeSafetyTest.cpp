@@ -64,13 +64,12 @@ TEST (AudioPathGuardSelfCheck, SeesAllocationsFreesAndLocksOfTheArmedThreadOnly)
 {
     std::mutex m;
     std::atomic<bool> go { false }, done { false };
-    std::thread other ([&]
-                       {
-                           while (! go.load())
-                               std::this_thread::yield();
-                           ::operator delete (::operator new (16));
-                           done = true;
-                       });
+    std::thread other ([&] {
+        while (! go.load())
+            std::this_thread::yield();
+        ::operator delete (::operator new (16));
+        done = true;
+    });
 
     AudioPathCounts counts;
     {

@@ -148,7 +148,7 @@ TEST (ThreadSafety, MessageThreadWorkWhileTheAudioThreadProcesses)
 
         EXPECT_FALSE (audio.nonFinite.load());
         EXPECT_GE (processed(), 200) << "the audio thread hardly ever processed: " << audio.blocks << " blocks, "
-                                      << audio.silentBlocks << " silent";
+                                     << audio.silentBlocks << " silent";
         RecordProperty ("blocks", static_cast<int> (audio.blocks.load()));
     }
     RecordProperty ("actions", static_cast<int> (actions));
@@ -170,15 +170,14 @@ TEST (ThreadSafety, StateRestoredOnAHostThreadWhileTheEditorReadsThePresetName)
     const auto known = [&names] (const juce::String& name) { return name == names[0] || name == names[1]; };
 
     std::atomic<bool> restoring { true };
-    std::thread host ([&]
-                      {
-                          for (int i = 0; i < 400; ++i)
-                          {
-                              const auto& blob = blobs[i % 2];
-                              processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
-                          }
-                          restoring = false;
-                      });
+    std::thread host ([&] {
+        for (int i = 0; i < 400; ++i)
+        {
+            const auto& blob = blobs[i % 2];
+            processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+        }
+        restoring = false;
+    });
 
     long reads = 0, unknown = 0;
     do

@@ -88,8 +88,8 @@ private:
         const auto body = r.body.toStdString();
         const auto length = r.declaredLength >= 0 ? r.declaredLength : (int) body.size();
         const auto head = "HTTP/1.1 " + std::to_string (r.status) + " Canned\r\n"
-                        + "Content-Type: application/json\r\nContent-Length: " + std::to_string (length)
-                        + "\r\nConnection: close\r\n\r\n";
+                          + "Content-Type: application/json\r\nContent-Length: " + std::to_string (length)
+                          + "\r\nConnection: close\r\n\r\n";
         const auto whole = head + body;
         connection.write (whole.data(), (int) whole.size());
     }

@@ -71,7 +71,9 @@ juce::String canonicalPath (const juce::File& f)
 
 bool sameInode (const juce::File& a, const juce::File& b)
 {
-    struct stat sa {}, sb {};
+    struct stat sa
+    {
+    }, sb {};
     return ::stat (a.getFullPathName().toRawUTF8(), &sa) == 0 && ::stat (b.getFullPathName().toRawUTF8(), &sb) == 0
            && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
@@ -88,14 +90,18 @@ juce::AudioFormat* formatNamed (const juce::String& name)
 /** True when path names something that exists but is no regular file, links followed. */
 bool isSpecialFile (const juce::File& f)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::stat (f.getFullPathName().toRawUTF8(), &info) == 0 && ! S_ISREG (info.st_mode) && ! S_ISDIR (info.st_mode);
 }
 
 /** True when path is a link whose target does not exist. */
 bool isDanglingLink (const juce::File& f)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::lstat (f.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode)
            && ::stat (f.getFullPathName().toRawUTF8(), &info) != 0;
 }
@@ -124,7 +130,9 @@ juce::File createTemporaryIn (const juce::File& folder)
 /** Gives the file at path the mode (and, where allowed, the owner) of the file original. */
 void copyModeAndOwner (const juce::File& original, const juce::File& path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat (original.getFullPathName().toRawUTF8(), &info) != 0)
         return;
     const auto* raw = path.getFullPathName().toRawUTF8();
@@ -159,8 +167,8 @@ int bitsOf (SampleFormat f)
 {
     switch (f)
     {
-        case SampleFormat::int16:   return 16;
-        case SampleFormat::int24:   return 24;
+        case SampleFormat::int16: return 16;
+        case SampleFormat::int24: return 24;
         case SampleFormat::float32: return 32;
     }
     return 24;
@@ -302,7 +310,9 @@ juce::Result SafeOutputFile::commit (juce::int64 expectedFrames, int expectedCha
 
 void installInterruptCleanup()
 {
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = removePendingAndDie;
     sigemptyset (&action.sa_mask);
     ::sigaction (SIGINT, &action, nullptr);

@@ -64,7 +64,7 @@ public:
     const juce::File& target() const { return targetFile; }
 
 private:
-    juce::File targetFile;   ///< as named
+    juce::File targetFile; ///< as named
     juce::File resolvedFile; ///< what is replaced: the target with links followed
     juce::File temporary;
     bool committed = false;

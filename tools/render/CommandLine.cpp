@@ -35,8 +35,7 @@ std::optional<double> nonNegativeSeconds (const juce::String& text)
 /** Stores the value of one value option; returns an error line or empty. */
 juce::String takeValue (Options& o, const juce::String& option, const juce::String& value)
 {
-    const auto bad = [&] (const juce::String& expected)
-    { return option + " expects " + expected + ", got " + quoted (value); };
+    const auto bad = [&] (const juce::String& expected) { return option + " expects " + expected + ", got " + quoted (value); };
 
     if (option == "--preset")
         o.presetName = value;
@@ -90,13 +89,20 @@ juce::String takeValue (Options& o, const juce::String& option, const juce::Stri
 
 void takeFlag (Options& o, const juce::String& option)
 {
-    if (option == "--analyze") o.analyze = true;
-    else if (option == "--json") o.json = true;
-    else if (option == "--list-presets") o.listPresets = true;
-    else if (option == "--list-params") o.listParams = true;
-    else if (option == "--quiet") o.quiet = true;
-    else if (option == "--help") o.help = true;
-    else if (option == "--version") o.version = true;
+    if (option == "--analyze")
+        o.analyze = true;
+    else if (option == "--json")
+        o.json = true;
+    else if (option == "--list-presets")
+        o.listPresets = true;
+    else if (option == "--list-params")
+        o.listParams = true;
+    else if (option == "--quiet")
+        o.quiet = true;
+    else if (option == "--help")
+        o.help = true;
+    else if (option == "--version")
+        o.version = true;
 }
 
 juce::String checkCombination (const Options& o, int positionals)
@@ -191,8 +197,8 @@ juce::String sampleFormatName (SampleFormat f)
 {
     switch (f)
     {
-        case SampleFormat::int16:   return "16";
-        case SampleFormat::int24:   return "24";
+        case SampleFormat::int16: return "16";
+        case SampleFormat::int24: return "24";
         case SampleFormat::float32: return "32f";
     }
     return {};

@@ -13,8 +13,8 @@ const std::vector<double>& octaveBandCentres();
 struct BandDecay
 {
     double centreHz = 0;
-    std::optional<double> edt;  ///< early decay time: 0 to -10 dB of the decay curve, times 6
-    std::optional<double> t30;  ///< -5 to -35 dB of the decay curve, times 2
+    std::optional<double> edt; ///< early decay time: 0 to -10 dB of the decay curve, times 6
+    std::optional<double> t30; ///< -5 to -35 dB of the decay curve, times 2
 };
 
 /** Energy of a stereo impulse response per sample, (l^2 + r^2), band-filtered

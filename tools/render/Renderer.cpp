@@ -146,8 +146,7 @@ RenderResult renderThrough (TeskReverbProcessor& processor, const RenderPlan& pl
 
     juce::int64 inputFrames = plan.inputFrames;
     juce::int64 total = inputFrames + plan.tailFrames;
-    const auto emitFrom = [&] (const juce::AudioBuffer<float>& buffer, int start, int n)
-    {
+    const auto emitFrom = [&] (const juce::AudioBuffer<float>& buffer, int start, int n) {
         if (n <= 0)
             return true;
         result.peak = std::max ({ result.peak, buffer.getMagnitude (0, start, n), buffer.getMagnitude (1, start, n) });
@@ -211,8 +210,7 @@ RenderResult renderImpulse (TeskReverbProcessor& processor, juce::int64 numFrame
 
     return renderThrough (
         processor, plan,
-        [] (juce::AudioBuffer<float>& block, juce::int64 position, int n)
-        {
+        [] (juce::AudioBuffer<float>& block, juce::int64 position, int n) {
             if (position == 0)
             {
                 block.setSample (0, 0, 1.0f);

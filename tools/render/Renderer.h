@@ -35,10 +35,10 @@ using RenderProgress = std::function<void (double fraction)>;
 
 struct RenderResult
 {
-    bool ok = true;              ///< false when the sink refused a block
-    juce::int64 frames = 0;      ///< frames handed to the sink
+    bool ok = true; ///< false when the sink refused a block
+    juce::int64 frames = 0; ///< frames handed to the sink
     juce::int64 inputFrames = 0; ///< input frames the source delivered
-    float peak = 0;              ///< largest absolute output sample
+    float peak = 0; ///< largest absolute output sample
 };
 
 /** Level below which the end of a tail counts as silence: -90 dBFS. */

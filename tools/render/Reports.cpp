@@ -150,8 +150,7 @@ juce::String parameterList (const TeskReverbProcessor& processor)
              << column (plainText (plainValue (processor, p)), 14) << info.unit << "\n";
     }
 
-    const auto choices = [] (Param p)
-    {
+    const auto choices = [] (Param p) {
         juce::StringArray names;
         for (int k = 0; k <= static_cast<int> (tesk::paramInfo (p).max); ++k)
             names.add (juce::String (k) + " " + tesk::parameterText (p, k));

@@ -24,7 +24,7 @@ juce::String containerOf (int format)
         case SF_FORMAT_RF64: return "WAV file";
         case SF_FORMAT_AIFF: return "AIFF file";
         case SF_FORMAT_FLAC: return "FLAC file";
-        default:             return {};
+        default: return {};
     }
 }
 
@@ -38,9 +38,9 @@ unsigned int bitsOf (int format)
         case SF_FORMAT_PCM_16: return 16;
         case SF_FORMAT_PCM_24: return 24;
         case SF_FORMAT_PCM_32:
-        case SF_FORMAT_FLOAT:  return 32;
+        case SF_FORMAT_FLOAT: return 32;
         case SF_FORMAT_DOUBLE: return 64;
-        default:               return 0;
+        default: return 0;
     }
 }
 

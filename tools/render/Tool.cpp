@@ -156,16 +156,14 @@ juce::Result renderFile (const Options& options, const ResolvedSettings& setting
     ProgressBar progress (ProgressBar::stderrIsTerminal() && ! options.quiet, "rendering");
     const auto result = renderThrough (
         configured.processor, plan,
-        [&] (juce::AudioBuffer<float>& block, juce::int64 position, int n)
-        {
+        [&] (juce::AudioBuffer<float>& block, juce::int64 position, int n) {
             readFailed = ! reader.read (&block, 0, n, position, true, true) || readFailed;
             if (channels == 1)
                 block.clear (1, 0, n); // a mono bus carries one channel; the processor spreads it
             nonFinite += silenceNonFinite (block, n);
             return static_cast<int> (juce::jlimit<juce::int64> (0, n, reader.framesPresent() - position));
         },
-        [&] (const juce::AudioBuffer<float>& block, int start, int n)
-        { return writer->writeFromAudioSampleBuffer (block, start, n); },
+        [&] (const juce::AudioBuffer<float>& block, int start, int n) { return writer->writeFromAudioSampleBuffer (block, start, n); },
         [&] (double fraction) { progress.update (fraction); });
     progress.finish();
     writer.reset();
@@ -214,8 +212,7 @@ juce::Result writeImpulseResponse (const Options& options, const ResolvedSetting
         return juce::Result::fail ("--ir " + options.irOutput + " is the same file as OUT");
 
     OutputChoice output;
-    const auto floatIfWav = [] (juce::AudioFormat& f)
-    { return dynamic_cast<juce::WavAudioFormat*> (&f) != nullptr ? SampleFormat::float32 : SampleFormat::int24; };
+    const auto floatIfWav = [] (juce::AudioFormat& f) { return dynamic_cast<juce::WavAudioFormat*> (&f) != nullptr ? SampleFormat::float32 : SampleFormat::int24; };
     if (auto r = chooseOutput (target, nullptr, options.bits, floatIfWav, output); r.failed())
         return r;
     auto& format = *output.format;
@@ -228,8 +225,7 @@ juce::Result writeImpulseResponse (const Options& options, const ResolvedSetting
     if (writer == nullptr)
         return juce::Result::fail (error);
     const auto ir = renderImpulse (configured.processor, responseFrames (options, configured.processor, rate),
-                                   options.blockSize, [&] (const juce::AudioBuffer<float>& block, int start, int n)
-                                   { return writer->writeFromAudioSampleBuffer (block, start, n); });
+                                   options.blockSize, [&] (const juce::AudioBuffer<float>& block, int start, int n) { return writer->writeFromAudioSampleBuffer (block, start, n); });
     writer.reset();
     if (! ir.ok)
         return juce::Result::fail ("cannot write " + options.irOutput + ": write failed (disk full?)");
@@ -259,8 +255,7 @@ void printAnalysis (const Options& options, const ResolvedSettings& settings, do
     std::vector<float> left, right;
     left.reserve (static_cast<size_t> (frames));
     right.reserve (static_cast<size_t> (frames));
-    renderImpulse (processor, frames, options.blockSize, [&] (const juce::AudioBuffer<float>& block, int start, int count)
-    {
+    renderImpulse (processor, frames, options.blockSize, [&] (const juce::AudioBuffer<float>& block, int start, int count) {
         left.insert (left.end(), block.getReadPointer (0, start), block.getReadPointer (0, start) + count);
         right.insert (right.end(), block.getReadPointer (1, start), block.getReadPointer (1, start) + count);
         return true;
