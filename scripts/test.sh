@@ -13,8 +13,8 @@ ctest --preset release
 # (engine, plug-in, editor, LV2 wrapper, tools, standalone), with the main
 # build's compile database, one file per core at a time.
 ./scripts/run-clang-tidy.sh build-test
-# The code style of .clang-format; on once the code has been formatted with it:
-# ./scripts/check-format.sh
+# The code style of .clang-format.
+./scripts/check-format.sh
 
 # Thread safety: the audio thread against the message thread, under
 # ThreadSanitizer. Its own build folder (build-tsan); only that test and what it links.
