@@ -181,10 +181,7 @@ private:
     void group (int first, const DelayLine<T>& tank, int tankPos, const T (&xover)[2], T* sum, int m)
     {
         typedef Lanes<T, W> V;
-        const auto load = [first] (V& v, const T* values) {
-            for (int l = 0; l < W; ++l)
-                v[l] = values[first + l];
-        };
+        const auto load = [first] (V& v, const T* values) { __builtin_memcpy (&v, values + first, sizeof (V)); };
         const T* tankBuf = tank.buf.data();
         const V x0 = V {} + xover[0], x1 = V {} + xover[1];
         V gi, g0, g1, g2, sg, lo, mi;
@@ -249,12 +246,9 @@ private:
             t += run;
         }
         for (int l = 0; l < W; ++l)
-        {
-            const int n = first + l;
-            pos[n] = (pos[n] + m) & mask[n];
-            low[n] = lo[l];
-            mid[n] = mi[l];
-        }
+            pos[first + l] = (pos[first + l] + m) & mask[first + l];
+        __builtin_memcpy (low + first, &lo, sizeof (V));
+        __builtin_memcpy (mid + first, &mi, sizeof (V));
     }
 };
 
