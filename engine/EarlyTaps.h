@@ -141,6 +141,19 @@ private:
         return true;
     }
 
+    /** n frames of four taps' sources s0 to s3 into the early sums, in tap order. Kept out of line:
+        inlined, the set-up of its vectorised form would run on every call, most of which never
+        reach it in 32-bit. */
+    __attribute__ ((noinline)) static void addFrames (const T* s0, const T* s1, const T* s2, const T* s3,
+                                                      const T (&g0)[4], const T (&g1)[4], T* outL, T* outR, int n)
+    {
+        for (int u = 0; u < n; ++u)
+        {
+            outL[u] = (((outL[u] + s0[u] * g0[0]) + s1[u] * g0[1]) + s2[u] * g0[2]) + s3[u] * g0[3];
+            outR[u] = (((outR[u] + s0[u] * g1[0]) + s1[u] * g1[1]) + s2[u] * g1[2]) + s3[u] * g1[3];
+        }
+    }
+
     /** Four plain taps into the early sums in one pass: each frame's sums take the four in index
         order, as four passes would, but are loaded and stored once, four frames at a time. */
     static void sumFour (const FourTaps& group, const HistoryLines& lines, const LinePositions& stagePos, T* erL,
@@ -188,11 +201,8 @@ private:
                 __builtin_memcpy (outL + u, &l, sizeof (Q));
                 __builtin_memcpy (outR + u, &r, sizeof (Q));
             }
-            for (; u < span; ++u)
-            {
-                outL[u] = (((outL[u] + s0[u] * g0[0]) + s1[u] * g0[1]) + s2[u] * g0[2]) + s3[u] * g0[3];
-                outR[u] = (((outR[u] + s0[u] * g1[0]) + s1[u] * g1[1]) + s2[u] * g1[2]) + s3[u] * g1[3];
-            }
+            if (u < span)
+                addFrames (s0 + u, s1 + u, s2 + u, s3 + u, g0, g1, outL + u, outR + u, span - u);
             for (int g = 0; g < 4; ++g)
                 at[g] = (at[g] + run) & mask;
             t += run;
