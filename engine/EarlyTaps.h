@@ -141,11 +141,19 @@ private:
         return true;
     }
 
-    /** n frames of four taps' sources s0 to s3 into the early sums, in tap order. Kept out of line:
-        inlined, the set-up of its vectorised form would run on every call, most of which never
-        reach it in 32-bit. */
-    __attribute__ ((noinline)) static void addFrames (const T* s0, const T* s1, const T* s2, const T* s3,
-                                                      const T (&g0)[4], const T (&g1)[4], T* outL, T* outR, int n)
+    /** addFrames() kept out of line for 32-bit, where most calls end in whole fours: inlined, the
+        set-up of its vectorised form would run on every call. (In 64-bit it stays inline, so that
+        it is compiled for the engine's wide path too.) */
+    __attribute__ ((noinline)) static void addFramesOutOfLine (const T* s0, const T* s1, const T* s2, const T* s3,
+                                                               const T (&g0)[4], const T (&g1)[4], T* outL, T* outR,
+                                                               int n)
+    {
+        addFrames (s0, s1, s2, s3, g0, g1, outL, outR, n);
+    }
+
+    /** n frames of four taps' sources s0 to s3 into the early sums, in tap order. */
+    static void addFrames (const T* s0, const T* s1, const T* s2, const T* s3, const T (&g0)[4], const T (&g1)[4],
+                           T* outL, T* outR, int n)
     {
         for (int u = 0; u < n; ++u)
         {
@@ -201,7 +209,12 @@ private:
                 __builtin_memcpy (outL + u, &l, sizeof (Q));
                 __builtin_memcpy (outR + u, &r, sizeof (Q));
             }
-            if (u < span)
+            if constexpr (sizeof (T) == 4)
+            {
+                if (u < span)
+                    addFramesOutOfLine (s0 + u, s1 + u, s2 + u, s3 + u, g0, g1, outL + u, outR + u, span - u);
+            }
+            else
                 addFrames (s0 + u, s1 + u, s2 + u, s3 + u, g0, g1, outL + u, outR + u, span - u);
             for (int g = 0; g < 4; ++g)
                 at[g] = (at[g] + run) & mask;
