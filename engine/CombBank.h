@@ -237,13 +237,15 @@ private:
                 }
                 sum[t + u] = s;
             }
+            t += run;
+            if (t == m) // most calls end here, with no position wrapped: nothing to advance
+                break;
             for (int l = 0; l < W; ++l)
             {
                 rd[l] = (rd[l] + run) & (size[l] - 1);
                 wr[l] = (wr[l] + run) & (size[l] - 1);
                 fd[l] = (fd[l] + run) & tank.mask;
             }
-            t += run;
         }
         for (int l = 0; l < W; ++l)
             pos[first + l] = (pos[first + l] + m) & mask[first + l];
