@@ -216,9 +216,11 @@ private:
             }
             else
                 addFrames (s0 + u, s1 + u, s2 + u, s3 + u, g0, g1, outL + u, outR + u, span - u);
+            t += run;
+            if (t == m) // most calls end here, with no line wrapped: nothing to advance
+                break;
             for (int g = 0; g < 4; ++g)
                 at[g] = (at[g] + run) & mask;
-            t += run;
         }
     }
 };
