@@ -53,6 +53,7 @@ struct CombLanes
     T low[capacity] = {};
     T mid[capacity] = {};
     T sign[capacity] = {};
+    bool longLoops[capacity / 4] = {}; // per whole group of four: no loop shorter than four samples
 
     /** Takes over the first numA combs of group A (records 0 to groupB - 1) and the first numB of
         group B (records from groupB on); the sign of each sum alternates with the record index. */
@@ -63,6 +64,8 @@ struct CombLanes
             take (combs, j);
         for (int j = groupB; j < std::min (groupB + numB, capacity); ++j)
             take (combs, j);
+        for (int n = 0; n + 4 <= count; n += 4)
+            longLoops[n / 4] = *std::min_element (delay + n, delay + n + 4) >= 4;
     }
 
     /** Hands the write positions and band states back to the records. */
@@ -204,9 +207,7 @@ private:
             wr[l] = (pos[n] + 1) & mask[n];
             fd[l] = (tankPos + 1 - tap[n]) & tank.mask;
         }
-        bool fourAtOnce = true; // four frames per step when no loop is shorter than that
-        for (int l = 0; l < W; ++l)
-            fourAtOnce = fourAtOnce && delay[first + l] >= 4;
+        const bool fourAtOnce = W == 4 && longLoops[first / 4]; // four frames per step
         for (int t = 0; t < m;)
         {
             int run = m - t; // frames until some position wraps
