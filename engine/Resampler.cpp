@@ -95,9 +95,9 @@ void Resampler::prepare (long in, long out, double halfWidthPeriods, double cuto
         pairStride = 2 * paddedStride;
         pairTaps.assign (static_cast<std::size_t> (phases * pairStride), 0.0);
         phaseSpan.assign (static_cast<std::size_t> (phases), 0);
-        for (int64_t ph = 0; ph < phases; ++ph)
+        for (int64_t ph = 0; ph < phases; ++ph) // row ph: the phase output frame ph has
         {
-            const int64_t r = ph * phaseStep;
+            const int64_t r = (ph * phaseAdvance) % phaseCount * phaseStep;
             int count = 0;
             while (count < tapStride
                    && static_cast<double> (r + count * outRate) * reciprocal < 2.0 * halfWidth)
@@ -128,6 +128,7 @@ void Resampler::clear()
     produced = 0;
     lastFrame = 0;
     phase = 0;
+    row = 0;
     heldL = heldR = 0;
     held = false;
 }

@@ -31,8 +31,10 @@ struct Resampler
     // The kernel positions of output frame P depend only on (P * inRate) mod outRate,
     // so the weights of every phase are looked up once, here, each written twice (once
     // per channel) in the order the sum uses them and padded at the oldest end with zero
-    // weights to a whole number of sum steps: pairTaps[phase * pairStride + 2 * n + c]
-    // weighs channel c of input frame last - phaseSpan[phase] + 1 + n.
+    // weights to a whole number of sum steps. The rows go in the order the output frames
+    // visit the phases, so that successive frames read successive rows (which the cache
+    // fetches ahead): pairTaps[row * pairStride + 2 * n + c], row = P mod phaseCount, weighs
+    // channel c of input frame last - phaseSpan[row] + 1 + n.
     std::vector<double> pairTaps;
     // The history once more, left and right interleaved and written twice (at slot and at
     // slot + ringSize), so that every window is one contiguous run of frame pairs.
@@ -48,6 +50,7 @@ struct Resampler
     int64_t phase = 0;
     int64_t phaseAdvance = 0; // inRate / phaseStep
     int64_t phaseCount = 1; // outRate / phaseStep
+    int64_t row = 0; // produced mod phaseCount: the next output frame's row of the tables
 
     /** Designs the filter for a rate pair (half width in periods of the lower rate,
         cutoff as a fraction of the lower rate, Kaiser beta) and clears the state. Allocates. */
@@ -104,6 +107,8 @@ struct Resampler
             return false;
         popWindow (lastFrame, left, right);
         ++produced;
+        if (++row == phaseCount)
+            row = 0;
         phase += phaseAdvance;
         while (phase >= phaseCount)
         {
@@ -130,7 +135,7 @@ private:
         from a single running sum only in rounding. */
     void popWindow (int64_t last, double& left, double& right)
     {
-        const auto index = static_cast<std::size_t> (phase);
+        const auto index = static_cast<std::size_t> (row);
         const int span = phaseSpan[index];
         const int64_t first = last - span + 1;
 
