@@ -38,6 +38,7 @@ template <typename T>
 struct CombLanes
 {
     static constexpr int capacity = maxCombsPerChannel;
+    static constexpr int sumSlack = 3; // frames past the last one that process() may write sums of
 
     int count = 0; // active combs
     int index[capacity] = {};
@@ -80,12 +81,13 @@ struct CombLanes
         }
     }
 
-    /** The bank over m frames into sum (overwritten), the tank line already written for all of them
-        (tankPos: its write position before them); xover holds the two band-split coefficients.
-        Combs run in groups of four side by side; every frame's sum takes the combs in index order. */
+    /** The bank over m frames into sum (overwritten; it holds m + sumSlack frames, those past m
+        scratch), the tank line already written for all of them (tankPos: its write
+        position before them); xover holds the two band-split coefficients. Combs run in groups of
+        four side by side; every frame's sum takes the combs in index order. */
     void process (const DelayLine<T>& tank, int tankPos, const T (&xover)[2], T* sum, int m)
     {
-        std::fill (sum, sum + m, T (0));
+        std::fill (sum, sum + m + sumSlack, T (0));
         int n = 0;
         for (; n + 4 <= count; n += 4)
             group<4> (n, tank, tankPos, xover, sum, m);
@@ -146,12 +148,14 @@ private:
 
     /** Four frames of a group of four combs whose loops are all at least four samples long: the
         loop and tank samples are read four frames per lane and transposed, so that each frame is
-        computed exactly as one step of the frame-by-frame loop. */
+        computed exactly as one step of the frame-by-frame loop. The band states left in low and mid
+        are those after the first `kept` frames (1 to 4). */
     static void fourFrames (T* const (&line)[4], const int (&rd)[4], const int (&wr)[4], const int (&fd)[4],
                             const T* tankBuf, int u, T* sum, const Quad<T>& x0, const Quad<T>& x1, const Quad<T>& gi,
                             const Quad<T>& g0, const Quad<T>& g1, const Quad<T>& g2, const Quad<T>& sg, Quad<T>& low,
-                            Quad<T>& mid)
+                            Quad<T>& mid, int kept = 4)
     {
+        Quad<T> keptLow = low, keptMid = mid;
         Quad<T> d[4], f[4], w[4];
         for (int l = 0; l < 4; ++l)
         {
@@ -165,7 +169,14 @@ private:
             low += x0 * (d[k] - low);
             mid += x1 * (d[k] - mid);
             w[k] = gi * f[k] + g0 * low + g1 * (mid - low) + g2 * (d[k] - mid);
+            if (k < kept)
+            {
+                keptLow = low;
+                keptMid = mid;
+            }
         }
+        low = keptLow;
+        mid = keptMid;
         transpose (w[0], w[1], w[2], w[3]);
         Quad<T> s;
         __builtin_memcpy (&s, sum + u, sizeof (Quad<T>));
@@ -210,14 +221,27 @@ private:
         const bool fourAtOnce = W == 4 && longLoops[first / 4]; // four frames per step
         for (int t = 0; t < m;)
         {
-            int run = m - t; // frames until some position wraps
+            int room = m + sumSlack - t; // frames until some position wraps, or the sums' end
             for (int l = 0; l < W; ++l)
-                run = std::min (run, std::min (size[l] - std::max (rd[l], wr[l]), tank.mask + 1 - fd[l]));
+                room = std::min (room, std::min (size[l] - std::max (rd[l], wr[l]), tank.mask + 1 - fd[l]));
+            const int run = std::min (room, m - t);
             int u = 0;
             if constexpr (W == 4 && sizeof (T) == 4) // in double the transposes cost more than they save
                 if (fourAtOnce)
+                {
                     for (; u + 4 <= run; u += 4)
                         fourFrames (line, rd, wr, fd, tankBuf, u, sum + t, x0, x1, gi, g0, g1, g2, sg, lo, mi);
+                    // The call's last frames as one more step of four where no position wraps within it.
+                    // What it computes past frame m is dropped: those sums are scratch, the band states
+                    // kept are those after frame m - 1, and the loop samples it writes past m are
+                    // written again, by the next call, before anything reads them (every loop is at
+                    // least four samples long).
+                    if (u < run && t + run == m && u + 4 <= room)
+                    {
+                        fourFrames (line, rd, wr, fd, tankBuf, u, sum + t, x0, x1, gi, g0, g1, g2, sg, lo, mi, run - u);
+                        u = run;
+                    }
+                }
             for (; u < run; ++u)
             {
                 V d = {}, f = {}; // every lane is set just below

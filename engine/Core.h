@@ -112,7 +112,7 @@ struct Core
     std::vector<T> blockIn[2]; // input frames of processBlock(), sized by allocate()
     std::vector<T> blockOut[2]; // output frames of processBlock()
     std::vector<T> blockEarly[2]; // early sums of a sub-block
-    std::vector<T> blockCombs[2]; // comb bank sums of a sub-block
+    std::vector<T> blockCombs[2]; // comb bank sums of a sub-block (and the bank's scratch past it)
     std::vector<T> blockWork[4]; // scratch of the stages of a sub-block
     std::vector<Pair<T>> blockPairs; // the comb sums of a sub-block, left and right side by side
     std::vector<double> blockPhases; // LFO phases of a sub-block
@@ -130,7 +130,7 @@ struct Core
             blockIn[ch].assign (blockCapacity, T (0));
             blockOut[ch].assign (blockCapacity, T (0));
             blockEarly[ch].assign (blockCapacity, T (0));
-            blockCombs[ch].assign (blockCapacity, T (0));
+            blockCombs[ch].assign (blockCapacity + CombLanes<T>::sumSlack, T (0));
             blockWork[ch].assign (blockCapacity, T (0));
             blockWork[ch + 2].assign (blockCapacity, T (0));
             predelayLine[ch].allocate (rate, LineSeconds::predelay);
