@@ -55,6 +55,8 @@ struct CombLanes
     T mid[capacity] = {};
     T sign[capacity] = {};
     bool longLoops[capacity / 4] = {}; // per whole group of four: no loop shorter than four samples
+    bool allLongLoops = false; // the same of every whole group of four
+    static constexpr int shortCall = 24; // calls of fewer frames take the groups of four in turn
 
     /** Takes over the first numA combs of group A (records 0 to groupB - 1) and the first numB of
         group B (records from groupB on); the sign of each sum alternates with the record index. */
@@ -65,8 +67,12 @@ struct CombLanes
             take (combs, j);
         for (int j = groupB; j < std::min (groupB + numB, capacity); ++j)
             take (combs, j);
+        allLongLoops = true;
         for (int n = 0; n + 4 <= count; n += 4)
+        {
             longLoops[n / 4] = *std::min_element (delay + n, delay + n + 4) >= 4;
+            allLongLoops = allLongLoops && longLoops[n / 4];
+        }
     }
 
     /** Hands the write positions and band states back to the records. */
@@ -89,6 +95,11 @@ struct CombLanes
     {
         std::fill (sum, sum + m + sumSlack, T (0));
         int n = 0;
+        if (m < shortCall)
+        {
+            n = count & ~3;
+            groupsInTurn (n / 4, tank, tankPos, xover, sum, m);
+        }
         for (; n + 4 <= count; n += 4)
             group<4> (n, tank, tankPos, xover, sum, m);
         if (n + 2 <= count)
@@ -146,91 +157,154 @@ private:
 #endif
     }
 
-    /** Four frames of a group of four combs whose loops are all at least four samples long: the
-        loop and tank samples are read four frames per lane and transposed, so that each frame is
-        computed exactly as one step of the frame-by-frame loop. The band states left in low and mid
-        are those after the first `kept` frames (1 to 4). */
-    static void fourFrames (T* const (&line)[4], const int (&rd)[4], const int (&wr)[4], const int (&fd)[4],
-                            const T* tankBuf, int u, T* sum, const Quad<T>& x0, const Quad<T>& x1, const Quad<T>& gi,
-                            const Quad<T>& g0, const Quad<T>& g1, const Quad<T>& g2, const Quad<T>& sg, Quad<T>& low,
-                            Quad<T>& mid, int kept = 4)
-    {
-        Quad<T> keptLow = low, keptMid = mid;
-        Quad<T> d[4], f[4], w[4];
-        for (int l = 0; l < 4; ++l)
-        {
-            __builtin_memcpy (&d[l], line[l] + rd[l] + u, sizeof (Quad<T>));
-            __builtin_memcpy (&f[l], tankBuf + fd[l] + u, sizeof (Quad<T>));
-        }
-        transpose (d[0], d[1], d[2], d[3]);
-        transpose (f[0], f[1], f[2], f[3]);
-        for (int k = 0; k < 4; ++k)
-        {
-            low += x0 * (d[k] - low);
-            mid += x1 * (d[k] - mid);
-            w[k] = gi * f[k] + g0 * low + g1 * (mid - low) + g2 * (d[k] - mid);
-            if (k < kept)
-            {
-                keptLow = low;
-                keptMid = mid;
-            }
-        }
-        low = keptLow;
-        mid = keptMid;
-        transpose (w[0], w[1], w[2], w[3]);
-        Quad<T> s;
-        __builtin_memcpy (&s, sum + u, sizeof (Quad<T>));
-        for (int l = 0; l < 4; ++l)
-        {
-            __builtin_memcpy (line[l] + wr[l] + u, &w[l], sizeof (Quad<T>));
-            s += sg[l] * w[l];
-        }
-        __builtin_memcpy (sum + u, &s, sizeof (Quad<T>));
-    }
-
-    /** W (1, 2 or 4) combs from `first` on over m frames: read the loop, band-split, add the tank
-        tap, write back; the written values go into the sums with signs by comb index parity. Four
-        combs share vector registers lane by lane (element-wise arithmetic, the same rounding). */
+    /** W (1, 2 or 4) combs side by side during one call: their lines, read and write positions,
+        tank positions, gains and band states, lane by lane. */
     template <int W>
-    void group (int first, const DelayLine<T>& tank, int tankPos, const T (&xover)[2], T* sum, int m)
+    struct Group
     {
         typedef Lanes<T, W> V;
-        const auto load = [first] (V& v, const T* values) { __builtin_memcpy (&v, values + first, sizeof (V)); };
-        const T* tankBuf = tank.buf.data();
-        const V x0 = V {} + xover[0], x1 = V {} + xover[1];
-        V gi, g0, g1, g2, sg, lo, mi;
-        load (gi, inGain);
-        load (g0, gainLow);
-        load (g1, gainMid);
-        load (g2, gainHigh);
-        load (sg, sign);
-        load (lo, low);
-        load (mi, mid);
-        constexpr auto lanes = static_cast<std::size_t> (W);
+        static constexpr auto lanes = static_cast<std::size_t> (W);
+
         T* line[lanes];
         int size[lanes], rd[lanes], wr[lanes], fd[lanes];
-        for (int l = 0; l < W; ++l)
+        V gi, g0, g1, g2, sg, lo, mi;
+
+        /** Takes over the combs from `first` on; tankPos is the tank's write position before the call. */
+        void load (const CombLanes& bank, int first, const DelayLine<T>& tank, int tankPos)
         {
-            const int n = first + l;
-            line[l] = buf[n];
-            size[l] = mask[n] + 1;
-            rd[l] = (pos[n] - delay[n] + 1) & mask[n];
-            wr[l] = (pos[n] + 1) & mask[n];
-            fd[l] = (tankPos + 1 - tap[n]) & tank.mask;
+            const auto take = [first] (V& v, const T* values) { __builtin_memcpy (&v, values + first, sizeof (V)); };
+            take (gi, bank.inGain);
+            take (g0, bank.gainLow);
+            take (g1, bank.gainMid);
+            take (g2, bank.gainHigh);
+            take (sg, bank.sign);
+            take (lo, bank.low);
+            take (mi, bank.mid);
+            for (int l = 0; l < W; ++l)
+            {
+                const int n = first + l;
+                line[l] = bank.buf[n];
+                size[l] = bank.mask[n] + 1;
+                rd[l] = (bank.pos[n] - bank.delay[n] + 1) & bank.mask[n];
+                wr[l] = (bank.pos[n] + 1) & bank.mask[n];
+                fd[l] = (tankPos + 1 - bank.tap[n]) & tank.mask;
+            }
         }
-        const bool fourAtOnce = W == 4 && longLoops[first / 4]; // four frames per step
+
+        /** Hands the band states back and moves the write positions on by the call's m frames. */
+        void store (CombLanes& bank, int first, int m) const
+        {
+            for (int l = 0; l < W; ++l)
+                bank.pos[first + l] = (bank.pos[first + l] + m) & bank.mask[first + l];
+            __builtin_memcpy (bank.low + first, &lo, sizeof (V));
+            __builtin_memcpy (bank.mid + first, &mi, sizeof (V));
+        }
+
+        /** Frames from here until some position wraps, at most `limit`. */
+        int room (int limit, int tankSize) const
+        {
+            for (int l = 0; l < W; ++l)
+                limit = std::min (limit, std::min (size[l] - std::max (rd[l], wr[l]), tankSize - fd[l]));
+            return limit;
+        }
+
+        /** Moves every position on by `run` frames. */
+        void advance (int run, int tankMask)
+        {
+            for (int l = 0; l < W; ++l)
+            {
+                rd[l] = (rd[l] + run) & (size[l] - 1);
+                wr[l] = (wr[l] + run) & (size[l] - 1);
+                fd[l] = (fd[l] + run) & tankMask;
+            }
+        }
+
+        /** Frame u from here: read the loop, band-split, add the tank tap, write back, add to the sum. */
+        void frame (const T* tankBuf, int u, T* sum, const V& x0, const V& x1)
+        {
+            V d = {}, f = {}; // every lane is set just below
+            for (int l = 0; l < W; ++l)
+            {
+                d[l] = line[l][rd[l] + u];
+                f[l] = tankBuf[fd[l] + u];
+            }
+            lo += x0 * (d - lo);
+            mi += x1 * (d - mi);
+            const V w = gi * f + g0 * lo + g1 * (mi - lo) + g2 * (d - mi);
+            const V signedW = sg * w;
+            T s = sum[u];
+            for (int l = 0; l < W; ++l)
+            {
+                line[l][wr[l] + u] = w[l];
+                s += signedW[l];
+            }
+            sum[u] = s;
+        }
+
+        /** Frames u to u + 3 from here, of four combs whose loops are all at least four samples long:
+            the loop and tank samples are read four frames per lane and transposed, so that each
+            frame is computed exactly as frame() does. The band states left are those after the first
+            `kept` frames (1 to 4). */
+        void fourFrames (const T* tankBuf, int u, T* sum, const V& x0, const V& x1, int kept = 4)
+        {
+            static_assert (W == 4);
+            V keptLow = lo, keptMid = mi;
+            V d[4], f[4], w[4];
+            for (int l = 0; l < 4; ++l)
+            {
+                __builtin_memcpy (&d[l], line[l] + rd[l] + u, sizeof (V));
+                __builtin_memcpy (&f[l], tankBuf + fd[l] + u, sizeof (V));
+            }
+            transpose (d[0], d[1], d[2], d[3]);
+            transpose (f[0], f[1], f[2], f[3]);
+            for (int k = 0; k < 4; ++k)
+            {
+                lo += x0 * (d[k] - lo);
+                mi += x1 * (d[k] - mi);
+                w[k] = gi * f[k] + g0 * lo + g1 * (mi - lo) + g2 * (d[k] - mi);
+                if (k < kept)
+                {
+                    keptLow = lo;
+                    keptMid = mi;
+                }
+            }
+            lo = keptLow;
+            mi = keptMid;
+            transpose (w[0], w[1], w[2], w[3]);
+            V s;
+            __builtin_memcpy (&s, sum + u, sizeof (V));
+            for (int l = 0; l < 4; ++l)
+            {
+                __builtin_memcpy (line[l] + wr[l] + u, &w[l], sizeof (V));
+                s += sg[l] * w[l];
+            }
+            __builtin_memcpy (sum + u, &s, sizeof (V));
+        }
+    };
+
+    /** `groupCount` groups of W combs (W = 4 when more than one) in turn over m frames from sum on: every
+        frame's sum takes them in index order; four frames per step where `fourAtOnce`. */
+    template <int W>
+    static void run (Group<W>* groups, int groupCount, const DelayLine<T>& tank, const T (&xover)[2], T* sum, int m,
+                     bool fourAtOnce)
+    {
+        typedef Lanes<T, W> V;
+        const T* tankBuf = tank.buf.data();
+        const int tankSize = tank.mask + 1;
+        const V x0 = V {} + xover[0], x1 = V {} + xover[1];
         for (int t = 0; t < m;)
         {
             int room = m + sumSlack - t; // frames until some position wraps, or the sums' end
-            for (int l = 0; l < W; ++l)
-                room = std::min (room, std::min (size[l] - std::max (rd[l], wr[l]), tank.mask + 1 - fd[l]));
+            for (int k = 0; k < groupCount; ++k)
+                room = groups[k].room (room, tankSize);
             const int run = std::min (room, m - t);
             int u = 0;
             if constexpr (W == 4 && sizeof (T) == 4) // in double the transposes cost more than they save
                 if (fourAtOnce)
                 {
                     for (; u + 4 <= run; u += 4)
-                        fourFrames (line, rd, wr, fd, tankBuf, u, sum + t, x0, x1, gi, g0, g1, g2, sg, lo, mi);
+                        for (int k = 0; k < groupCount; ++k)
+                            groups[k].fourFrames (tankBuf, u, sum + t, x0, x1);
                     // The call's last frames as one more step of four where no position wraps within it.
                     // What it computes past frame m is dropped: those sums are scratch, the band states
                     // kept are those after frame m - 1, and the loop samples it writes past m are
@@ -238,44 +312,46 @@ private:
                     // least four samples long).
                     if (u < run && t + run == m && u + 4 <= room)
                     {
-                        fourFrames (line, rd, wr, fd, tankBuf, u, sum + t, x0, x1, gi, g0, g1, g2, sg, lo, mi, run - u);
+                        for (int k = 0; k < groupCount; ++k)
+                            groups[k].fourFrames (tankBuf, u, sum + t, x0, x1, run - u);
                         u = run;
                     }
                 }
             for (; u < run; ++u)
-            {
-                V d = {}, f = {}; // every lane is set just below
-                for (int l = 0; l < W; ++l)
-                {
-                    d[l] = line[l][rd[l] + u];
-                    f[l] = tankBuf[fd[l] + u];
-                }
-                lo += x0 * (d - lo);
-                mi += x1 * (d - mi);
-                const V w = gi * f + g0 * lo + g1 * (mi - lo) + g2 * (d - mi);
-                const V signedW = sg * w;
-                T s = sum[t + u];
-                for (int l = 0; l < W; ++l)
-                {
-                    line[l][wr[l] + u] = w[l];
-                    s += signedW[l];
-                }
-                sum[t + u] = s;
-            }
+                for (int k = 0; k < groupCount; ++k)
+                    groups[k].frame (tankBuf, u, sum + t, x0, x1);
             t += run;
             if (t == m) // most calls end here, with no position wrapped: nothing to advance
                 break;
-            for (int l = 0; l < W; ++l)
-            {
-                rd[l] = (rd[l] + run) & (size[l] - 1);
-                wr[l] = (wr[l] + run) & (size[l] - 1);
-                fd[l] = (fd[l] + run) & tank.mask;
-            }
+            for (int k = 0; k < groupCount; ++k)
+                groups[k].advance (run, tank.mask);
         }
-        for (int l = 0; l < W; ++l)
-            pos[first + l] = (pos[first + l] + m) & mask[first + l];
-        __builtin_memcpy (low + first, &lo, sizeof (V));
-        __builtin_memcpy (mid + first, &mi, sizeof (V));
+    }
+
+    /** W (1, 2 or 4) combs from `first` on over m frames; the written values go into the sums with
+        signs by comb index parity. Four combs share vector registers lane by lane (element-wise
+        arithmetic, the same rounding). */
+    template <int W>
+    void group (int first, const DelayLine<T>& tank, int tankPos, const T (&xover)[2], T* sum, int m)
+    {
+        Group<W> g;
+        g.load (*this, first, tank, tankPos);
+        run (&g, 1, tank, xover, sum, m, W == 4 && longLoops[first / 4]);
+        g.store (*this, first, m);
+    }
+
+    /** The first `groupCount` groups of four over m frames, frame steps outermost: each step takes every
+        group in turn, so that the groups' band-state recursions overlap. Over a few frames that
+        beats one group after the other, whose recursions, each only a few frames long, would
+        run one at a time. */
+    void groupsInTurn (int groupCount, const DelayLine<T>& tank, int tankPos, const T (&xover)[2], T* sum, int m)
+    {
+        Group<4> groups[capacity / 4];
+        for (int k = 0; k < groupCount; ++k)
+            groups[k].load (*this, 4 * k, tank, tankPos);
+        run (groups, groupCount, tank, xover, sum, m, allLongLoops);
+        for (int k = 0; k < groupCount; ++k)
+            groups[k].store (*this, 4 * k, m);
     }
 };
 
