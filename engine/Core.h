@@ -115,7 +115,6 @@ struct Core
     std::vector<T> blockCombs[2]; // comb bank sums of a sub-block (and the bank's scratch past it)
     std::vector<T> blockWork[4]; // scratch of the stages of a sub-block
     std::vector<Pair<T>> blockPairs; // the comb sums of a sub-block, left and right side by side
-    std::vector<double> blockPhases; // LFO phases of a sub-block
     int subBlock = 1; // frames the head may run ahead, set by beginRun()
 
     /** Sizes every delay line of both channels for `internalRate`, zero-filled. Allocates. */
@@ -124,7 +123,6 @@ struct Core
         endRun();
         rate = internalRate;
         blockPairs.assign (blockCapacity, Pair<T> {});
-        blockPhases.assign (blockCapacity, 0.0);
         for (int ch = 0; ch < 2; ++ch)
         {
             blockIn[ch].assign (blockCapacity, T (0));
@@ -293,7 +291,8 @@ struct Core
                 stageLine[k + 1][ch].pushBlock (diffused, m);
             }
         }
-        lfoBlock (modPhase, modRate, sine, blockPhases.data(), m);
+        for (int t = 0; t < m; ++t)
+            sine[t] = advanceLfo<T> (modPhase, modRate);
         for (int t = 0; t < m; ++t)
             sig[0][t] = modLine[0].modulatedAllpass (sig[0][t], std::max (modCentre + modDepth * sine[t] - T (1), T (1)), modCoef);
         for (int t = 0; t < m; ++t)

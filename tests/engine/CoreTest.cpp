@@ -431,26 +431,6 @@ TEST (Core, LfoSineMatchesTheLibrarySine)
     EXPECT_NEAR (tesk::detail::sineOfCycles (0.25), 1.0, 1e-16);
 }
 
-TEST (Core, LfoBlocksGiveExactlyTheFrameByFrameSines)
-{
-    // Rates that wrap often and seldom, blocks of odd and even lengths, phases on every fold.
-    for (const double rate : { 0.0, 1e-5, 0.013, 0.1234567, 0.37 })
-        for (const int m : { 1, 2, 7, 64 })
-        {
-            double framePhase = 0.2, blockPhase = 0.2;
-            std::vector<double> blockSines (64);
-            std::vector<double> phases (64);
-            for (int block = 0; block < 20; ++block)
-            {
-                tesk::detail::lfoBlock (blockPhase, rate, blockSines.data(), phases.data(), m);
-                for (int t = 0; t < m; ++t)
-                    ASSERT_EQ (blockSines[static_cast<size_t> (t)], tesk::detail::advanceLfo<double> (framePhase, rate))
-                        << "rate " << rate << " block " << m;
-                ASSERT_EQ (blockPhase, framePhase);
-            }
-        }
-}
-
 namespace
 {
 /** Runs the same input through one core frame by frame and through another in blocks. */
