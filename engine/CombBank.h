@@ -56,7 +56,7 @@ struct CombLanes
     T sign[capacity] = {};
     bool longLoops[capacity / 4] = {}; // per whole group of four: no loop shorter than four samples
     bool allLongLoops = false; // the same of every whole group of four
-    static constexpr int shortCall = 24; // calls of fewer frames take the groups of four in turn
+    static constexpr int shortCall = 24; // in 32-bit, calls of fewer frames take the groups of four in turn
 
     /** Takes over the first numA combs of group A (records 0 to groupB - 1) and the first numB of
         group B (records from groupB on); the sign of each sum alternates with the record index. */
@@ -95,7 +95,7 @@ struct CombLanes
     {
         std::fill (sum, sum + m + sumSlack, T (0));
         int n = 0;
-        if (m < shortCall)
+        if (sizeof (T) == 4 && m < shortCall) // in double, with no steps of four frames, it is slower
         {
             n = count & ~3;
             groupsInTurn (n / 4, tank, tankPos, xover, sum, m);
