@@ -94,11 +94,22 @@ struct EarlyTapPlan
             {
                 const auto& a = lines[0][0];
                 const auto& b = lines[0][1];
-                for (int t = 0; t < m; ++t)
+                for (int t = 0; t < m;) // in stretches where neither line wraps
                 {
-                    const T v = T (0.5) * (a.buf[static_cast<std::size_t> ((stagePos[0][0] + 1 + t - tp.delay) & a.mask)] + b.buf[static_cast<std::size_t> ((stagePos[0][1] + 1 + t - tp.delay) & b.mask)]);
-                    erL[t] += v * g0;
-                    erR[t] += v * g1;
+                    const int firstA = (stagePos[0][0] + 1 + t - tp.delay) & a.mask;
+                    const int firstB = (stagePos[0][1] + 1 + t - tp.delay) & b.mask;
+                    const int run = std::min ({ m - t, a.mask + 1 - firstA, b.mask + 1 - firstB });
+                    const T* srcA = a.buf.data() + firstA;
+                    const T* srcB = b.buf.data() + firstB;
+                    T* outL = erL + t;
+                    T* outR = erR + t;
+                    for (int u = 0; u < run; ++u)
+                    {
+                        const T v = T (0.5) * (srcA[u] + srcB[u]);
+                        outL[u] += v * g0;
+                        outR[u] += v * g1;
+                    }
+                    t += run;
                 }
                 continue;
             }
