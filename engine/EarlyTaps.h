@@ -92,25 +92,9 @@ struct EarlyTapPlan
             }
             if (tp.mono)
             {
-                const auto& a = lines[0][0];
-                const auto& b = lines[0][1];
-                for (int t = 0; t < m;) // in stretches where neither line wraps
-                {
-                    const int firstA = (stagePos[0][0] + 1 + t - tp.delay) & a.mask;
-                    const int firstB = (stagePos[0][1] + 1 + t - tp.delay) & b.mask;
-                    const int run = std::min ({ m - t, a.mask + 1 - firstA, b.mask + 1 - firstB });
-                    const T* srcA = a.buf.data() + firstA;
-                    const T* srcB = b.buf.data() + firstB;
-                    T* outL = erL + t;
-                    T* outR = erR + t;
-                    for (int u = 0; u < run; ++u)
-                    {
-                        const T v = T (0.5) * (srcA[u] + srcB[u]);
-                        outL[u] += v * g0;
-                        outR[u] += v * g1;
-                    }
-                    t += run;
-                }
+                const DelayLine<T>* both[2] = { &lines[0][0], &lines[0][1] };
+                const int from[2] = { stagePos[0][0] + 1 - tp.delay, stagePos[0][1] + 1 - tp.delay };
+                addTap (both, from, g0, g1, erL, erR, m);
                 continue;
             }
             const auto& line = lines[tp.stage][tp.channel];
@@ -125,24 +109,41 @@ struct EarlyTapPlan
                 }
                 continue;
             }
-            for (int t = 0; t < m;)
-            {
-                const int first = (p0 + 1 + t - tp.delay) & line.mask;
-                const int run = std::min (m - t, line.mask + 1 - first);
-                const T* src = line.buf.data() + first;
-                T* outL = erL + t;
-                T* outR = erR + t;
-                for (int u = 0; u < run; ++u)
-                {
-                    outL[u] += src[u] * g0;
-                    outR[u] += src[u] * g1;
-                }
-                t += run;
-            }
+            const DelayLine<T>* one[1] = { &line };
+            const int from[1] = { p0 + 1 - tp.delay };
+            addTap (one, from, g0, g1, erL, erR, m);
         }
     }
 
 private:
+    /** m frames of one tap into the early sums, with gains g0 and g1: a plain tap reads one line, a
+        mono tap the average of two, each from its position `from` on (unmasked), in stretches
+        where none of them wraps. */
+    template <std::size_t N>
+    static void addTap (const DelayLine<T>* const (&read)[N], const int (&from)[N], T g0, T g1, T* erL, T* erR, int m)
+    {
+        for (int t = 0; t < m;)
+        {
+            const T* src[N];
+            int run = m - t;
+            for (std::size_t i = 0; i < N; ++i)
+            {
+                const int first = (from[i] + t) & read[i]->mask;
+                run = std::min (run, read[i]->mask + 1 - first);
+                src[i] = read[i]->buf.data() + first;
+            }
+            T* outL = erL + t;
+            T* outR = erR + t;
+            for (int u = 0; u < run; ++u)
+            {
+                const T v = N == 1 ? src[0][u] : T (0.5) * (src[0][u] + src[N - 1][u]);
+                outL[u] += v * g0;
+                outR[u] += v * g1;
+            }
+            t += run;
+        }
+    }
+
     /** True when taps first to first + n - 1 each read a line being written, of one channel. */
     static bool plainTaps (const EarlyTap<T>* taps, int numDiffusers, int first, int n)
     {
