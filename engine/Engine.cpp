@@ -268,10 +268,10 @@ __attribute__ ((target ("avx2,fma"), flatten))
 #endif
 void Engine::runWide (detail::Core<double>& core, const float* const* in, float* const* out, int numSamples)
 {
-    run (core, in, out, numSamples);
+    run<double, Resampler::TwoPairs> (core, in, out, numSamples);
 }
 
-template <typename Sample>
+template <typename Sample, typename SumVector>
 void Engine::run (detail::Core<Sample>& core, const float* const* in, float* const* out, int numSamples)
 {
     const double a = gainGlide;
@@ -313,7 +313,7 @@ void Engine::run (detail::Core<Sample>& core, const float* const* in, float* con
             inResampler.push (finiteOrSilence (in[0][i]), finiteOrSilence (in[1][i]));
             int count = 0;
             double yL = 0, yR = 0;
-            while (inResampler.pop (yL, yR))
+            while (inResampler.template pop<SumVector> (yL, yR))
             {
                 if (frames == capacity) // only this host sample is pending: hand its frames on early
                 {
@@ -338,7 +338,7 @@ void Engine::run (detail::Core<Sample>& core, const float* const* in, float* con
             f += framesOf[k];
 
             double wL = 0, wR = 0;
-            outResampler.pop (wL, wR);
+            outResampler.template pop<SumVector> (wL, wR);
             wetPeak = std::max ({ wetPeak, std::abs (wL), std::abs (wR) });
 
             moveToward (wetGain, wetGoal);

@@ -115,7 +115,8 @@ private:
 
     void runWide (detail::Core<double>& core, const float* const* in, float* const* out, int numSamples);
 
-    template <typename Sample>
+    /** The converters sum through SumVector (see Resampler::pop). */
+    template <typename Sample, typename SumVector = Resampler::Pair>
     void run (detail::Core<Sample>& core, const float* const* in, float* const* out, int numSamples);
 };
 

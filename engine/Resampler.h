@@ -13,6 +13,7 @@ namespace tesk
 struct Resampler
 {
     typedef double Pair __attribute__ ((vector_size (16))); // one frame, left and right
+    typedef double TwoPairs __attribute__ ((vector_size (32))); // two successive frames
 
     int64_t inRate = 48000;
     int64_t outRate = 48000;
@@ -41,7 +42,7 @@ struct Resampler
     std::vector<double> pairs;
     std::vector<int> phaseSpan;
     int pairStride = 0;
-    static constexpr int framesPerStep = 8; // frames each step of the sum takes, in four accumulators
+    static constexpr int framesPerStep = 8; // frames each step of the sum takes, one running sum each
     int tapStride = 0; // the most input frames any output frame weighs
     int64_t phaseStep = 1;
     // (produced * inRate) / outRate, and ((produced * inRate) % outRate) / phaseStep, the phase
@@ -91,7 +92,9 @@ struct Resampler
     }
 
     /** Writes the next output frame and returns true, or leaves both arguments alone
-        and returns false when none is ready. */
+        and returns false when none is ready. The sum goes through SumVector: Pair in
+        128-bit registers, TwoPairs where the code is built for 256-bit ones (the same result). */
+    template <typename SumVector = Pair>
     bool pop (double& left, double& right)
     {
         if (passThrough)
@@ -105,7 +108,7 @@ struct Resampler
         }
         if (lastFrame >= written)
             return false;
-        popWindow (lastFrame, left, right);
+        popWindow<SumVector> (lastFrame, left, right);
         ++produced;
         if (++row == phaseCount)
             row = 0;
@@ -133,6 +136,7 @@ private:
     /** Output frame `produced`, whose window ends at input frame last. Eight independent sums,
         each over every eighth frame, so that the vector units are kept busy; the order differs
         from a single running sum only in rounding. */
+    template <typename SumVector>
     void popWindow (int64_t last, double& left, double& right)
     {
         const auto index = static_cast<std::size_t> (row);
@@ -149,18 +153,30 @@ private:
 
         const double* taps = pairTaps.data() + index * static_cast<std::size_t> (pairStride);
         const double* frames = pairs.data() + 2 * static_cast<std::size_t> (first & (ringSize - 1));
-        Pair acc[framesPerStep] = {};
+        constexpr int pairsPerVector = sizeof (SumVector) / sizeof (Pair);
+        constexpr int vectors = framesPerStep / pairsPerVector;
+        SumVector acc[vectors] = {};
         for (int n = 0; n < 2 * span; n += 2 * framesPerStep)
-            for (int k = 0; k < framesPerStep; ++k)
+            for (int k = 0; k < vectors; ++k)
             {
-                Pair x, w;
-                __builtin_memcpy (&x, frames + n + 2 * k, sizeof (x));
-                __builtin_memcpy (&w, taps + n + 2 * k, sizeof (w));
+                SumVector x, w;
+                __builtin_memcpy (&x, frames + n + 2 * pairsPerVector * k, sizeof (x));
+                __builtin_memcpy (&w, taps + n + 2 * pairsPerVector * k, sizeof (w));
                 acc[k] += x * w;
             }
-        const Pair sum = ((acc[0] + acc[1]) + (acc[2] + acc[3])) + ((acc[4] + acc[5]) + (acc[6] + acc[7]));
-        left = sum[0] * gain;
-        right = sum[1] * gain;
+        // The eight sums added pairwise, neighbours first, whatever the vector held.
+        Pair sums[framesPerStep];
+        int count = vectors;
+        for (int k = 0; k < vectors; ++k)
+            if constexpr (pairsPerVector == 1)
+                sums[k] = acc[k];
+            else
+                sums[k] = __builtin_shufflevector (acc[k], acc[k], 0, 1) + __builtin_shufflevector (acc[k], acc[k], 2, 3);
+        for (; count > 1; count /= 2)
+            for (int k = 0; k < count / 2; ++k)
+                sums[k] = sums[2 * k] + sums[2 * k + 1];
+        left = sums[0][0] * gain;
+        right = sums[0][1] * gain;
     }
 
     void popWindowDirect (int64_t first, int64_t last, double& left, double& right) const;
