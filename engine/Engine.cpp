@@ -125,7 +125,10 @@ void Engine::reallocate()
     useDouble = meansSixtyFourBit (params[Param::precision]);
 
     inResampler.prepare (roundRate (sampleRate), roundRate (internalRate));
-    outResampler.prepare (roundRate (internalRate), roundRate (sampleRate));
+    if (useDouble)
+        outResampler.prepare (roundRate (internalRate), roundRate (sampleRate));
+    else
+        outResamplerSingle.prepare (roundRate (internalRate), roundRate (sampleRate));
 
     const auto prepareCore = [this] (auto& core) {
         core.rate = internalRate;
@@ -160,6 +163,7 @@ void Engine::reset()
         return;
     inResampler.clear();
     outResampler.clear();
+    outResamplerSingle.clear();
     if (useDouble && coreD != nullptr)
         coreD->reset();
     else if (! useDouble && coreF != nullptr)
@@ -268,10 +272,10 @@ __attribute__ ((target ("avx2,fma"), flatten))
 #endif
 void Engine::runWide (detail::Core<double>& core, const float* const* in, float* const* out, int numSamples)
 {
-    run<double, Resampler::TwoPairs> (core, in, out, numSamples);
+    run<double, 32> (core, in, out, numSamples);
 }
 
-template <typename Sample, typename SumVector>
+template <typename Sample, int registerBytes>
 void Engine::run (detail::Core<Sample>& core, const float* const* in, float* const* out, int numSamples)
 {
     const double a = gainGlide;
@@ -297,9 +301,10 @@ void Engine::run (detail::Core<Sample>& core, const float* const* in, float* con
     const auto* wetL = core.blockOut[0].data();
     const auto* wetR = core.blockOut[1].data();
 
+    auto& back = outResamplerFor<Sample>();
     const auto pushWet = [&] (int first, int count) {
         for (int f = first; f < first + count; ++f)
-            outResampler.push (static_cast<double> (wetL[f]), static_cast<double> (wetR[f]));
+            back.push (wetL[f], wetR[f]);
     };
 
     if (! core.runOpen) // kept open across blocks until the mapping or a reset ends it
@@ -313,7 +318,7 @@ void Engine::run (detail::Core<Sample>& core, const float* const* in, float* con
             inResampler.push (finiteOrSilence (in[0][i]), finiteOrSilence (in[1][i]));
             int count = 0;
             double yL = 0, yR = 0;
-            while (inResampler.template pop<SumVector> (yL, yR))
+            while (inResampler.template pop<registerBytes> (yL, yR))
             {
                 if (frames == capacity) // only this host sample is pending: hand its frames on early
                 {
@@ -337,8 +342,9 @@ void Engine::run (detail::Core<Sample>& core, const float* const* in, float* con
             pushWet (f, framesOf[k]);
             f += framesOf[k];
 
-            double wL = 0, wR = 0;
-            outResampler.template pop<SumVector> (wL, wR);
+            Sample yL = 0, yR = 0;
+            back.template pop<registerBytes> (yL, yR);
+            const double wL = yL, wR = yR;
             wetPeak = std::max ({ wetPeak, std::abs (wL), std::abs (wR) });
 
             moveToward (wetGain, wetGoal);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <type_traits>
 
 namespace tesk
 {
@@ -27,8 +28,11 @@ struct Engine
     // Runs the 64-bit network in code built for AVX2 and FMA; set at construction where the
     // processor has them, and only ever cleared by whoever wants the portable path on such a one.
     bool wideVectors = cpuHasWideVectors();
-    Resampler inResampler;
-    Resampler outResampler;
+    Resampler<double> inResampler;
+    // Back to the host rate in the network's precision (only the one in use is prepared): after the
+    // network's last loop, a 32-bit sum changes the output by rounding only.
+    Resampler<double> outResampler;
+    Resampler<float> outResamplerSingle;
     std::unique_ptr<detail::Core<float>> coreF;
     std::unique_ptr<detail::Core<double>> coreD;
 
@@ -95,6 +99,16 @@ struct Engine
     /** The longest of the three band decay times of the last mapping, seconds. */
     double longestBandDecay() const;
 
+    /** The output converter of the network in Sample precision. */
+    template <typename Sample>
+    Resampler<Sample>& outResamplerFor()
+    {
+        if constexpr (std::is_same_v<Sample, float>)
+            return outResamplerSingle;
+        else
+            return outResampler;
+    }
+
 private:
     friend struct EngineInternals; // the engine's own tests reach values no owner can set
 
@@ -115,8 +129,8 @@ private:
 
     void runWide (detail::Core<double>& core, const float* const* in, float* const* out, int numSamples);
 
-    /** The converters sum through SumVector (see Resampler::pop). */
-    template <typename Sample, typename SumVector = Resampler::Pair>
+    /** The converters sum through vectors of registerBytes (see Resampler::pop). */
+    template <typename Sample, int registerBytes = 16>
     void run (detail::Core<Sample>& core, const float* const* in, float* const* out, int numSamples);
 };
 

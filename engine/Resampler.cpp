@@ -35,7 +35,8 @@ int64_t nextPowerOfTwo (int64_t n)
 }
 } // namespace
 
-void Resampler::prepare (long in, long out, double halfWidthPeriods, double cutoff, double kaiserBeta)
+template <typename Value>
+void Resampler<Value>::prepare (long in, long out, double halfWidthPeriods, double cutoff, double kaiserBeta)
 {
     inRate = in;
     outRate = out;
@@ -60,9 +61,9 @@ void Resampler::prepare (long in, long out, double halfWidthPeriods, double cuto
     }
 
     ringSize = static_cast<int> (nextPowerOfTwo (static_cast<int64_t> (2.0 * halfWidth * static_cast<double> (inRate)) + 8));
-    ringL.assign (static_cast<std::size_t> (ringSize), 0.0);
-    ringR.assign (static_cast<std::size_t> (ringSize), 0.0);
-    pairs.assign (static_cast<std::size_t> (4 * ringSize), 0.0);
+    ringL.assign (static_cast<std::size_t> (ringSize), Value (0));
+    ringR.assign (static_cast<std::size_t> (ringSize), Value (0));
+    pairs.assign (static_cast<std::size_t> (4 * ringSize), Value (0));
 
     const auto h = static_cast<int64_t> (halfWidth * static_cast<double> (inRate));
     double sum = 0;
@@ -93,7 +94,7 @@ void Resampler::prepare (long in, long out, double halfWidthPeriods, double cuto
         tapStride = static_cast<int> (2.0 * halfWidth * static_cast<double> (inRate)) + 3;
         const int paddedStride = (tapStride + framesPerStep - 1) / framesPerStep * framesPerStep;
         pairStride = 2 * paddedStride;
-        pairTaps.assign (static_cast<std::size_t> (phases * pairStride), 0.0);
+        pairTaps.assign (static_cast<std::size_t> (phases * pairStride), Value (0));
         phaseSpan.assign (static_cast<std::size_t> (phases), 0);
         for (int64_t ph = 0; ph < phases; ++ph) // row ph: the phase output frame ph has
         {
@@ -104,14 +105,14 @@ void Resampler::prepare (long in, long out, double halfWidthPeriods, double cuto
                 ++count;
             const int span = (count + framesPerStep - 1) / framesPerStep * framesPerStep;
             phaseSpan[static_cast<std::size_t> (ph)] = span;
-            double* taps = pairTaps.data() + ph * pairStride;
+            Value* taps = pairTaps.data() + ph * pairStride;
             for (int k = 0; k < count; ++k)
             {
                 const double d = static_cast<double> (r + k * outRate) * reciprocal;
                 const double u = (d - halfWidth) / halfWidth;
                 const double w = std::abs (u) >= 1.0 ? 0.0 : kernelAt (u);
                 const int n = span - 1 - k; // oldest first
-                taps[2 * n] = taps[2 * n + 1] = w;
+                taps[2 * n] = taps[2 * n + 1] = static_cast<Value> (w);
             }
         }
     }
@@ -119,11 +120,12 @@ void Resampler::prepare (long in, long out, double halfWidthPeriods, double cuto
     clear();
 }
 
-void Resampler::clear()
+template <typename Value>
+void Resampler<Value>::clear()
 {
-    std::fill (ringL.begin(), ringL.end(), 0.0);
-    std::fill (ringR.begin(), ringR.end(), 0.0);
-    std::fill (pairs.begin(), pairs.end(), 0.0);
+    std::fill (ringL.begin(), ringL.end(), Value (0));
+    std::fill (ringR.begin(), ringR.end(), Value (0));
+    std::fill (pairs.begin(), pairs.end(), Value (0));
     written = 0;
     produced = 0;
     lastFrame = 0;
@@ -133,7 +135,8 @@ void Resampler::clear()
     held = false;
 }
 
-int64_t Resampler::firstFrame (int64_t p) const
+template <typename Value>
+int64_t Resampler<Value>::firstFrame (int64_t p) const
 {
     auto first = static_cast<int64_t> (std::ceil ((static_cast<double> (p) / static_cast<double> (outRate) - 2.0 * halfWidth)
                                                   * static_cast<double> (inRate)));
@@ -141,14 +144,16 @@ int64_t Resampler::firstFrame (int64_t p) const
     return std::max<int64_t> (first, 0);
 }
 
-double Resampler::weight (int64_t p, int64_t i) const
+template <typename Value>
+double Resampler<Value>::weight (int64_t p, int64_t i) const
 {
     const double d = static_cast<double> (p * inRate - i * outRate) * (1.0 / static_cast<double> (inRate * outRate));
     const double u = (d - halfWidth) / halfWidth;
     return std::abs (u) >= 1.0 ? 0.0 : kernelAt (u);
 }
 
-void Resampler::popWindowDirect (int64_t first, int64_t last, double& left, double& right) const
+template <typename Value>
+void Resampler<Value>::popWindowDirect (int64_t first, int64_t last, Value& left, Value& right) const
 {
     double accL = 0, accR = 0;
     for (int64_t i = first; i <= last; ++i)
@@ -158,8 +163,11 @@ void Resampler::popWindowDirect (int64_t first, int64_t last, double& left, doub
         accL += ringL[slot] * k;
         accR += ringR[slot] * k;
     }
-    left = accL * gain;
-    right = accR * gain;
+    left = static_cast<Value> (accL * gain);
+    right = static_cast<Value> (accR * gain);
 }
+
+template struct Resampler<float>;
+template struct Resampler<double>;
 
 } // namespace tesk

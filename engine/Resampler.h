@@ -9,11 +9,12 @@ namespace tesk
 
 /** Streaming stereo sample-rate converter between two fixed integer rates:
     a causal windowed-sinc (Kaiser) filter read from a finely sampled table.
-    Equal rates make it a one-frame pass-through. */
+    Equal rates make it a one-frame pass-through. The filter is designed in double
+    precision; the history is kept and each window summed in Value. */
+template <typename Value>
 struct Resampler
 {
-    typedef double Pair __attribute__ ((vector_size (16))); // one frame, left and right
-    typedef double TwoPairs __attribute__ ((vector_size (32))); // two successive frames
+    typedef Value Pair __attribute__ ((vector_size (2 * sizeof (Value)))); // one frame, left and right
 
     int64_t inRate = 48000;
     int64_t outRate = 48000;
@@ -23,10 +24,10 @@ struct Resampler
     int tableHalf = 0;
     int ringSize = 1;
     std::vector<double> kernel;
-    std::vector<double> ringL, ringR;
+    std::vector<Value> ringL, ringR;
     int64_t written = 0;
     int64_t produced = 0;
-    double heldL = 0, heldR = 0;
+    Value heldL = 0, heldR = 0;
     bool held = false;
 
     // The kernel positions of output frame P depend only on (P * inRate) mod outRate,
@@ -36,10 +37,10 @@ struct Resampler
     // visit the phases, so that successive frames read successive rows (which the cache
     // fetches ahead): pairTaps[row * pairStride + 2 * n + c], row = P mod phaseCount, weighs
     // channel c of input frame last - phaseSpan[row] + 1 + n.
-    std::vector<double> pairTaps;
+    std::vector<Value> pairTaps;
     // The history once more, left and right interleaved and written twice (at slot and at
     // slot + ringSize), so that every window is one contiguous run of frame pairs.
-    std::vector<double> pairs;
+    std::vector<Value> pairs;
     std::vector<int> phaseSpan;
     int pairStride = 0;
     static constexpr int framesPerStep = 8; // frames each step of the sum takes, one running sum each
@@ -62,7 +63,7 @@ struct Resampler
     void clear();
 
     /** Appends one input frame. */
-    void push (double left, double right)
+    void push (Value left, Value right)
     {
         if (passThrough)
         {
@@ -77,7 +78,7 @@ struct Resampler
         // One store per copy of the pair, so that the sum's loads of it, right after, can be
         // forwarded from the store instead of waiting for it to reach the cache.
         const Pair frame = { left, right };
-        double* pair = pairs.data() + 2 * slot;
+        Value* pair = pairs.data() + 2 * slot;
         __builtin_memcpy (pair, &frame, sizeof (frame));
         __builtin_memcpy (pair + 2 * ringSize, &frame, sizeof (frame));
         ++written;
@@ -92,10 +93,10 @@ struct Resampler
     }
 
     /** Writes the next output frame and returns true, or leaves both arguments alone
-        and returns false when none is ready. The sum goes through SumVector: Pair in
-        128-bit registers, TwoPairs where the code is built for 256-bit ones (the same result). */
-    template <typename SumVector = Pair>
-    bool pop (double& left, double& right)
+        and returns false when none is ready. The sum goes through vectors of registerBytes:
+        16 for the baseline's registers, 32 where the code is built for AVX2 (the same result). */
+    template <int registerBytes = 16>
+    bool pop (Value& left, Value& right)
     {
         if (passThrough)
         {
@@ -108,7 +109,7 @@ struct Resampler
         }
         if (lastFrame >= written)
             return false;
-        popWindow<SumVector> (lastFrame, left, right);
+        popWindow<registerBytes> (lastFrame, left, right);
         ++produced;
         if (++row == phaseCount)
             row = 0;
@@ -136,8 +137,8 @@ private:
     /** Output frame `produced`, whose window ends at input frame last. Eight independent sums,
         each over every eighth frame, so that the vector units are kept busy; the order differs
         from a single running sum only in rounding. */
-    template <typename SumVector>
-    void popWindow (int64_t last, double& left, double& right)
+    template <int registerBytes>
+    void popWindow (int64_t last, Value& left, Value& right)
     {
         const auto index = static_cast<std::size_t> (row);
         const int span = phaseSpan[index];
@@ -151,11 +152,13 @@ private:
             return;
         }
 
-        const double* taps = pairTaps.data() + index * static_cast<std::size_t> (pairStride);
-        const double* frames = pairs.data() + 2 * static_cast<std::size_t> (first & (ringSize - 1));
+        const Value* taps = pairTaps.data() + index * static_cast<std::size_t> (pairStride);
+        const Value* frames = pairs.data() + 2 * static_cast<std::size_t> (first & (ringSize - 1));
+        typedef Value SumVector __attribute__ ((vector_size (registerBytes)));
         constexpr int pairsPerVector = sizeof (SumVector) / sizeof (Pair);
+        static_assert (pairsPerVector == 1 || pairsPerVector == 2);
         constexpr int vectors = framesPerStep / pairsPerVector;
-        SumVector acc[vectors] = {};
+        SumVector acc[static_cast<std::size_t> (vectors)] = {};
         for (int n = 0; n < 2 * span; n += 2 * framesPerStep)
             for (int k = 0; k < vectors; ++k)
             {
@@ -175,11 +178,11 @@ private:
         for (; count > 1; count /= 2)
             for (int k = 0; k < count / 2; ++k)
                 sums[k] = sums[2 * k] + sums[2 * k + 1];
-        left = sums[0][0] * gain;
-        right = sums[0][1] * gain;
+        left = static_cast<Value> (sums[0][0] * gain);
+        right = static_cast<Value> (sums[0][1] * gain);
     }
 
-    void popWindowDirect (int64_t first, int64_t last, double& left, double& right) const;
+    void popWindowDirect (int64_t first, int64_t last, Value& left, Value& right) const;
     int64_t firstFrame (int64_t p) const;
 };
 

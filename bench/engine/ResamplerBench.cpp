@@ -16,7 +16,7 @@ void resamplerRoundTrip (benchmark::State& state)
 {
     const auto host = static_cast<long> (state.range (0));
     const auto internal = static_cast<long> (state.range (1));
-    tesk::Resampler in, out;
+    tesk::Resampler<double> in, out;
     in.prepare (host, internal);
     out.prepare (internal, host);
     std::vector<double> noise (static_cast<size_t> (host));

@@ -18,10 +18,11 @@ using tesk::Param;
 constexpr double hostRate = 48000;
 constexpr int irLength = 36000; // 0.75 s
 
-/** A converter that keeps its whole input and sums each window in input order. */
+/** A converter that keeps its whole input and sums each window in input order, in double precision. */
+template <typename Design>
 struct DirectConverter
 {
-    const tesk::Resampler& design;
+    const Design& design;
     std::vector<double> left, right;
     int64_t produced = 0;
 
@@ -94,7 +95,8 @@ template <typename T>
 void referenceResponse (tesk::Engine& e, tesk::detail::Core<T>& core, std::vector<float>& l, std::vector<float>& r)
 {
     impulseInput (l, r);
-    DirectConverter in { e.inResampler, {}, {} }, out { e.outResampler, {}, {} };
+    DirectConverter<tesk::Resampler<double>> in { e.inResampler, {}, {} };
+    DirectConverter<tesk::Resampler<T>> out { e.template outResamplerFor<T>(), {}, {} };
     for (int i = 0; i < irLength; ++i)
     {
         in.push (l[static_cast<size_t> (i)], r[static_cast<size_t> (i)]);

@@ -7,9 +7,9 @@
 
 namespace
 {
-tesk::Resampler prepared (long in, long out)
+tesk::Resampler<double> prepared (long in, long out)
 {
-    tesk::Resampler r;
+    tesk::Resampler<double> r;
     r.prepare (in, out);
     return r;
 }
@@ -95,18 +95,21 @@ TEST (Resampler, ImpulsePeaksHalfAWidthLater)
     EXPECT_LE (std::abs (static_cast<double> (best) - expected), 0.5);
 }
 
-TEST (Resampler, PhaseTablesGiveTheSameSumsAsTheDirectLookup)
+/** Checks every popped frame of a Value converter against the direct lookup summed in double. */
+template <typename Value>
+void expectTableSumsMatchTheDirectLookup (double tolerance)
 {
     for (auto [in, out] : { std::pair<long, long> { 48000, 44100 }, { 44100, 48000 }, { 48000, 96000 }, { 96000, 22050 }, { 176400, 44100 } })
     {
-        auto r = prepared (in, out);
+        tesk::Resampler<Value> r;
+        r.prepare (in, out);
         std::vector<double> inputs;
-        double l = 0, rr = 0;
+        Value l = 0, rr = 0;
         for (int i = 0; i < 3000; ++i)
         {
             const double x = std::sin (i * 0.0123) + 0.3 * std::cos (i * 1.7);
-            inputs.push_back (x);
-            r.push (x, 0.0);
+            inputs.push_back (static_cast<double> (static_cast<Value> (x)));
+            r.push (static_cast<Value> (x), Value (0));
             while (true)
             {
                 const auto p = r.produced;
@@ -116,7 +119,34 @@ TEST (Resampler, PhaseTablesGiveTheSameSumsAsTheDirectLookup)
                 double acc = 0;
                 for (int64_t k = std::max<int64_t> (0, last - 400); k <= last; ++k)
                     acc += inputs[static_cast<size_t> (k)] * r.weight (p, k);
-                ASSERT_NEAR (l, acc * r.gain, 1e-12) << in << " -> " << out << " frame " << p;
+                ASSERT_NEAR (l, acc * r.gain, tolerance) << in << " -> " << out << " frame " << p;
+            }
+        }
+    }
+}
+
+TEST (Resampler, PhaseTablesGiveTheSameSumsAsTheDirectLookup)
+{
+    expectTableSumsMatchTheDirectLookup<double> (1e-12);
+    expectTableSumsMatchTheDirectLookup<float> (1e-5);
+}
+
+TEST (Resampler, SumsInWideRegistersEqualTheBaselineSumsBitForBit)
+{
+    for (auto [in, out] : { std::pair<long, long> { 48000, 44100 }, { 44100, 48000 }, { 48000, 96000 }, { 96000, 48000 } })
+    {
+        auto baseline = prepared (in, out), wide = prepared (in, out);
+        for (int i = 0; i < 2000; ++i)
+        {
+            const double x = std::sin (i * 0.0123) + 0.3 * std::cos (i * 1.7), y = std::cos (i * 0.031);
+            baseline.push (x, y);
+            wide.push (x, y);
+            double bl = 0, br = 0, wl = 0, wr = 0;
+            while (baseline.pop (bl, br))
+            {
+                ASSERT_TRUE (wide.pop<32> (wl, wr));
+                ASSERT_EQ (bl, wl) << in << " -> " << out << " frame " << i;
+                ASSERT_EQ (br, wr) << in << " -> " << out << " frame " << i;
             }
         }
     }
