@@ -29,8 +29,10 @@ std::unique_ptr<TeskReverbProcessor> startupProcessor (int blockSize, int qualit
     return processor;
 }
 
-/** One pass over the signal in host blocks; returns the longest block's wall time in seconds. */
-double processAll (TeskReverbProcessor& processor, const juce::AudioBuffer<float>& signal, juce::AudioBuffer<float>& block)
+/** One pass over the signal in host blocks; with timed, returns the longest block's wall time in
+    seconds (the clock read around every block is left out of the throughput cases). */
+double processAll (TeskReverbProcessor& processor, const juce::AudioBuffer<float>& signal, juce::AudioBuffer<float>& block,
+                   bool timed = false)
 {
     juce::MidiBuffer midi;
     double worst = 0;
@@ -39,6 +41,11 @@ double processAll (TeskReverbProcessor& processor, const juce::AudioBuffer<float
     {
         for (int c = 0; c < 2; ++c)
             block.copyFrom (c, 0, signal, c, start, size);
+        if (! timed)
+        {
+            processor.processBlock (block, midi);
+            continue;
+        }
         const auto begin = std::chrono::steady_clock::now();
         processor.processBlock (block, midi);
         worst = std::max (worst, std::chrono::duration<double> (std::chrono::steady_clock::now() - begin).count());
@@ -53,8 +60,20 @@ void reportRealtime (benchmark::State& state, int blockSize)
     state.counters["realtime"] = benchmark::Counter (seconds * static_cast<double> (state.iterations()), benchmark::Counter::kIsRate);
 }
 
-/** Arg: host block size. Steady noise; "worstBlock" is the longest block as a share of its time budget. */
+/** Arg: host block size. Steady noise. */
 void processorBlocks (benchmark::State& state)
+{
+    const auto blockSize = static_cast<int> (state.range (0));
+    auto processor = startupProcessor (blockSize);
+    const auto signal = noise (0.1f);
+    juce::AudioBuffer<float> block (2, blockSize);
+    for (auto _ : state)
+        processAll (*processor, signal, block);
+    reportRealtime (state, blockSize);
+}
+
+/** Arg: host block size. Steady noise; "worstBlock" is the longest block as a share of its time budget. */
+void processorWorstBlock (benchmark::State& state)
 {
     const auto blockSize = static_cast<int> (state.range (0));
     auto processor = startupProcessor (blockSize);
@@ -62,8 +81,7 @@ void processorBlocks (benchmark::State& state)
     juce::AudioBuffer<float> block (2, blockSize);
     double worst = 0;
     for (auto _ : state)
-        worst = std::max (worst, processAll (*processor, signal, block));
-    reportRealtime (state, blockSize);
+        worst = std::max (worst, processAll (*processor, signal, block, true));
     state.counters["worstBlock"] = worst / (blockSize / rate);
 }
 
@@ -92,6 +110,7 @@ BENCHMARK (processorBlocks)
     ->ArgsProduct ({ { 16, 32, 64, 128, 512 } })
     ->ArgNames ({ "block" })
     ->Unit (benchmark::kMillisecond);
+BENCHMARK (processorWorstBlock)->Arg (512)->ArgNames ({ "block" })->Unit (benchmark::kMillisecond);
 BENCHMARK (processorNoiseOrSilence)
     ->ArgsProduct ({ { 0, 1, 2 }, { 32, 64 }, { 0, 1 } })
     ->ArgNames ({ "quality", "bits", "silent" })
