@@ -159,14 +159,37 @@ private:
         static_assert (pairsPerVector == 1 || pairsPerVector == 2);
         constexpr int vectors = framesPerStep / pairsPerVector;
         SumVector acc[static_cast<std::size_t> (vectors)] = {};
-        for (int n = 0; n < 2 * span; n += 2 * framesPerStep)
+        const auto add = [&] (int at, int k, const SumVector& x) {
+            SumVector w;
+            __builtin_memcpy (&w, taps + at, sizeof (w));
+            acc[k] += x * w;
+        };
+        const int lastStep = 2 * span - 2 * framesPerStep;
+        for (int n = 0; n < lastStep; n += 2 * framesPerStep)
             for (int k = 0; k < vectors; ++k)
             {
-                SumVector x, w;
+                SumVector x;
                 __builtin_memcpy (&x, frames + n + 2 * pairsPerVector * k, sizeof (x));
-                __builtin_memcpy (&w, taps + n + 2 * pairsPerVector * k, sizeof (w));
-                acc[k] += x * w;
+                add (n + 2 * pairsPerVector * k, k, x);
             }
+        for (int k = 0; k + 1 < vectors; ++k)
+        {
+            SumVector x;
+            __builtin_memcpy (&x, frames + lastStep + 2 * pairsPerVector * k, sizeof (x));
+            add (lastStep + 2 * pairsPerVector * k, k, x);
+        }
+        const int newest = 2 * span - 2 * pairsPerVector; // where the vector holding frame last starts
+        // The newest frames were each stored on their own just before: read one frame at a time, so
+        // that each read is served straight from its store instead of waiting for both to reach the cache.
+        Pair older, newer;
+        __builtin_memcpy (&older, frames + newest, sizeof (Pair));
+        if constexpr (pairsPerVector == 1)
+            add (newest, vectors - 1, older);
+        else
+        {
+            __builtin_memcpy (&newer, frames + newest + 2, sizeof (Pair));
+            add (newest, vectors - 1, __builtin_shufflevector (older, newer, 0, 1, 2, 3));
+        }
         // The eight sums added pairwise, neighbours first, whatever the vector held.
         Pair sums[framesPerStep];
         int count = vectors;
