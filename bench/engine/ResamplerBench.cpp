@@ -1,6 +1,7 @@
 // The two converters of the engine alone, one second of stereo noise at the
 // host rate there and back, as the engine drives them: push a host frame, pop
-// what is ready. "realtime" is seconds of audio per CPU second.
+// what is ready. The way back sums in Out: double as for the 64-bit network,
+// float as for the 32-bit one. "realtime" is seconds of audio per CPU second.
 
 #include "engine/Resampler.h"
 
@@ -12,11 +13,13 @@
 namespace
 {
 /** Args: host rate, internal rate. */
+template <typename Out>
 void resamplerRoundTrip (benchmark::State& state)
 {
     const auto host = static_cast<long> (state.range (0));
     const auto internal = static_cast<long> (state.range (1));
-    tesk::Resampler<double> in, out;
+    tesk::Resampler<double> in;
+    tesk::Resampler<Out> out;
     in.prepare (host, internal);
     out.prepare (internal, host);
     std::vector<double> noise (static_cast<size_t> (host));
@@ -32,9 +35,10 @@ void resamplerRoundTrip (benchmark::State& state)
             in.push (noise[static_cast<size_t> (i)], -noise[static_cast<size_t> (i)]);
             double l = 0, r = 0;
             while (in.pop (l, r))
-                out.push (l, r);
-            if (out.pop (l, r))
-                sink += l + r;
+                out.push (static_cast<Out> (l), static_cast<Out> (r));
+            Out backL = 0, backR = 0;
+            if (out.pop (backL, backR))
+                sink += static_cast<double> (backL + backR);
         }
         benchmark::DoNotOptimize (sink);
     }
@@ -42,7 +46,13 @@ void resamplerRoundTrip (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (resamplerRoundTrip)
+BENCHMARK_TEMPLATE (resamplerRoundTrip, double)
+    ->Args ({ 48000, 44100 })
+    ->Args ({ 48000, 96000 })
+    ->Args ({ 48000, 22050 })
+    ->ArgNames ({ "host", "internal" })
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK_TEMPLATE (resamplerRoundTrip, float)
     ->Args ({ 48000, 44100 })
     ->Args ({ 48000, 96000 })
     ->Args ({ 48000, 22050 })
