@@ -44,17 +44,13 @@ void resamplerRoundTrip (benchmark::State& state)
     }
     state.counters["realtime"] = benchmark::Counter (static_cast<double> (state.iterations()), benchmark::Counter::kIsRate);
 }
+
+/** The host rate and each internal one. */
+void qualityRates (benchmark::internal::Benchmark* b)
+{
+    b->Args ({ 48000, 44100 })->Args ({ 48000, 96000 })->Args ({ 48000, 22050 })->ArgNames ({ "host", "internal" });
+}
 } // namespace
 
-BENCHMARK_TEMPLATE (resamplerRoundTrip, double)
-    ->Args ({ 48000, 44100 })
-    ->Args ({ 48000, 96000 })
-    ->Args ({ 48000, 22050 })
-    ->ArgNames ({ "host", "internal" })
-    ->Unit (benchmark::kMillisecond);
-BENCHMARK_TEMPLATE (resamplerRoundTrip, float)
-    ->Args ({ 48000, 44100 })
-    ->Args ({ 48000, 96000 })
-    ->Args ({ 48000, 22050 })
-    ->ArgNames ({ "host", "internal" })
-    ->Unit (benchmark::kMillisecond);
+BENCHMARK_TEMPLATE (resamplerRoundTrip, double)->Apply (qualityRates)->Unit (benchmark::kMillisecond);
+BENCHMARK_TEMPLATE (resamplerRoundTrip, float)->Apply (qualityRates)->Unit (benchmark::kMillisecond);
