@@ -155,7 +155,7 @@ private:
         const Value* taps = pairTaps.data() + index * static_cast<std::size_t> (pairStride);
         const Value* frames = pairs.data() + 2 * static_cast<std::size_t> (first & (ringSize - 1));
         typedef Value SumVector __attribute__ ((vector_size (registerBytes)));
-        constexpr int pairsPerVector = sizeof (SumVector) / sizeof (Pair);
+        constexpr int pairsPerVector = registerBytes / static_cast<int> (2 * sizeof (Value)); // frames per vector
         static_assert (pairsPerVector == 1 || pairsPerVector == 2);
         constexpr int vectors = framesPerStep / pairsPerVector;
         SumVector acc[static_cast<std::size_t> (vectors)] = {};
