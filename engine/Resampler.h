@@ -164,29 +164,26 @@ private:
             __builtin_memcpy (&w, taps + at, sizeof (w));
             acc[k] += x * w;
         };
+        const auto addStored = [&] (int at, int k) {
+            SumVector x;
+            __builtin_memcpy (&x, frames + at, sizeof (x));
+            add (at, k, x);
+        };
         const int lastStep = 2 * span - 2 * framesPerStep;
         for (int n = 0; n < lastStep; n += 2 * framesPerStep)
             for (int k = 0; k < vectors; ++k)
-            {
-                SumVector x;
-                __builtin_memcpy (&x, frames + n + 2 * pairsPerVector * k, sizeof (x));
-                add (n + 2 * pairsPerVector * k, k, x);
-            }
+                addStored (n + 2 * pairsPerVector * k, k);
         for (int k = 0; k + 1 < vectors; ++k)
-        {
-            SumVector x;
-            __builtin_memcpy (&x, frames + lastStep + 2 * pairsPerVector * k, sizeof (x));
-            add (lastStep + 2 * pairsPerVector * k, k, x);
-        }
+            addStored (lastStep + 2 * pairsPerVector * k, k);
         const int newest = 2 * span - 2 * pairsPerVector; // where the vector holding frame last starts
         // The newest frames were each stored on their own just before: read one frame at a time, so
         // that each read is served straight from its store instead of waiting for both to reach the cache.
-        Pair older, newer;
-        __builtin_memcpy (&older, frames + newest, sizeof (Pair));
         if constexpr (pairsPerVector == 1)
-            add (newest, vectors - 1, older);
+            addStored (newest, vectors - 1);
         else
         {
+            Pair older, newer;
+            __builtin_memcpy (&older, frames + newest, sizeof (Pair));
             __builtin_memcpy (&newer, frames + newest + 2, sizeof (Pair));
             add (newest, vectors - 1, __builtin_shufflevector (older, newer, 0, 1, 2, 3));
         }

@@ -41,14 +41,10 @@ double processAll (TeskReverbProcessor& processor, const juce::AudioBuffer<float
     {
         for (int c = 0; c < 2; ++c)
             block.copyFrom (c, 0, signal, c, start, size);
-        if (! timed)
-        {
-            processor.processBlock (block, midi);
-            continue;
-        }
-        const auto begin = std::chrono::steady_clock::now();
+        const auto begin = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point {};
         processor.processBlock (block, midi);
-        worst = std::max (worst, std::chrono::duration<double> (std::chrono::steady_clock::now() - begin).count());
+        if (timed)
+            worst = std::max (worst, std::chrono::duration<double> (std::chrono::steady_clock::now() - begin).count());
     }
     benchmark::DoNotOptimize (block.getReadPointer (0));
     return worst;
