@@ -242,7 +242,9 @@ struct Core
         Each sub-block runs the head of the network (everything up to the tank line), the early
         taps, the comb bank and the output diffusers over all its frames, one element after the
         other, then the rest frame by frame: every element sees the same values in the same order
-        as in frame-by-frame ticks, because each touches only its own lines and states. */
+        as in frame-by-frame ticks, because each touches only its own lines and states. The code
+        is built for vector registers of registerBytes (16, or 32 in the engine's wide path). */
+    template <int registerBytes = 16>
     void processBlock (int n)
     {
         for (int start = 0; start < n; start += subBlock)
@@ -260,7 +262,7 @@ struct Core
             combLanes[0].process (tankLine[0], tankPos[0], xoverCoef, blockCombs[0].data(), m);
             combLanes[1].process (tankLine[1], tankPos[1], xoverCoef, blockCombs[1].data(), m);
             outputDiffuserBlock (m);
-            tailBlock (start, m);
+            tailBlock<registerBytes> (start, m);
         }
     }
 
@@ -333,6 +335,7 @@ struct Core
     /** The tail of the network over a sub-block of m frames into blockOut from `start` on: tilt,
         room equaliser, width, early mix, cut filters with their glide and cross-fade. Each
         element runs over all frames before the next (each touches only its own state). */
+    template <int registerBytes>
     void tailBlock (int start, int m)
     {
         T* zL = blockCombs[0].data();
@@ -345,7 +348,12 @@ struct Core
             if (tiltOn)
                 tiltBlock (z, m);
             if (roomEqOn)
-                cascadeBlock<T> (eqPairs, z, m);
+            {
+                if constexpr (sizeof (Quad<T>) <= registerBytes)
+                    cascadeInQuads<T> (eqPairs, z, m);
+                else // four doubles in two registers: the extra moves cost more than the pairing saves
+                    cascadeBlock<T> (eqPairs, z, m);
+            }
             for (int t = 0; t < m; ++t)
             {
                 zL[t] = z[t][0];

@@ -322,7 +322,7 @@ void Engine::run (detail::Core<Sample>& core, const float* const* in, float* con
             {
                 if (frames == capacity) // only this host sample is pending: hand its frames on early
                 {
-                    core.processBlock (frames);
+                    core.template processBlock<registerBytes> (frames);
                     pushWet (0, frames);
                     frames = count = 0;
                 }
@@ -334,7 +334,7 @@ void Engine::run (detail::Core<Sample>& core, const float* const* in, float* con
             framesOf[n++] = count;
         }
 
-        core.processBlock (frames);
+        core.template processBlock<registerBytes> (frames);
 
         for (int k = 0, f = 0; k < n; ++k)
         {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 namespace tesk::detail
 {
@@ -149,6 +150,103 @@ void cascadeBlock (PairSection<T> (&sections)[N], Pair<T>* z, int m)
         someSections (i);
     for (int k = 0; k < n; ++k)
         sections[k] = s[k];
+}
+
+/** f (std::integral_constant<int, k>) for each k of the sequence, in order. */
+template <typename F, int... k>
+void inOrder (F& f, std::integer_sequence<int, k...>)
+{
+    (f (std::integral_constant<int, k> {}), ...);
+}
+
+/** f (std::integral_constant<int, k>) for k = 0 to count - 1, in order. */
+template <int count, typename F>
+void everyStep (F f)
+{
+    inOrder (f, std::make_integer_sequence<int, count> {});
+}
+
+/** N pair sections in series over m frames in place, two sections per vector of four: the same
+    wavefront as cascadeBlock, with vector q holding section 2q + 1 (lanes 0 and 1; past the last
+    section, zero coefficients) and section 2q (lanes 2 and 3). Each step passes the outputs of
+    the step before one section on inside the registers. While frames enter or leave, the vectors
+    with no section that has a frame are left out, and the section of a vector that has none
+    keeps its memories. */
+template <typename T, std::size_t N>
+void cascadeInQuads (PairSection<T> (&sections)[N], Pair<T>* z, int m)
+{
+    typedef Quad<T> Q;
+    constexpr int n = static_cast<int> (N);
+    constexpr int groups = (n + 1) / 2;
+    const auto join = [] (Q& to, const Pair<T>& lo, const Pair<T>& hi) { to = __builtin_shufflevector (lo, hi, 0, 1, 2, 3); };
+    Q b0[groups], b1[groups], b2[groups], a1[groups], a2[groups], s1[groups], s2[groups], y[groups];
+    const PairSection<T> none {};
+    for (int q = 0; q < groups; ++q)
+    {
+        const PairSection<T>& odd = 2 * q + 1 < n ? sections[2 * q + 1] : none;
+        const PairSection<T>& even = sections[2 * q];
+        join (b0[q], odd.b0, even.b0);
+        join (b1[q], odd.b1, even.b1);
+        join (b2[q], odd.b2, even.b2);
+        join (a1[q], odd.a1, even.a1);
+        join (a2[q], odd.a2, even.a2);
+        join (s1[q], odd.s1, even.s1);
+        join (s2[q], odd.s2, even.s2);
+        y[q] = Q {};
+    }
+    // Step i takes sections first to last (each over frame i - k).
+    const auto step = [&] (int i, int first, int last) {
+        const Pair<T> in = i < m ? z[i] : Pair<T> {};
+        Q x[groups];
+        Q entering;
+        join (entering, in, in);
+        x[0] = __builtin_shufflevector (y[0], entering, 2, 3, 4, 5);
+        for (int q = 1; q < groups; ++q)
+            x[q] = __builtin_shufflevector (y[q], y[q - 1], 2, 3, 4, 5);
+        for (int q = first / 2; q <= last / 2; ++q)
+        {
+            y[q] = b0[q] * x[q] + s1[q];
+            Q n1 = b1[q] * x[q] - a1[q] * y[q] + s2[q];
+            Q n2 = b2[q] * x[q] - a2[q] * y[q];
+            if (q == first / 2 && first % 2 == 1) // its even section has no frame
+            {
+                n1 = __builtin_shufflevector (n1, s1[q], 0, 1, 6, 7);
+                n2 = __builtin_shufflevector (n2, s2[q], 0, 1, 6, 7);
+            }
+            if (q == last / 2 && last % 2 == 0 && last + 1 < n) // its odd section has none
+            {
+                n1 = __builtin_shufflevector (n1, s1[q], 4, 5, 2, 3);
+                n2 = __builtin_shufflevector (n2, s2[q], 4, 5, 2, 3);
+            }
+            s1[q] = n1;
+            s2[q] = n2;
+        }
+        if (i >= n - 1)
+        {
+            constexpr int q = (n - 1) / 2;
+            z[i - n + 1] = (n % 2 == 1) ? __builtin_shufflevector (y[q], y[q], 2, 3) : __builtin_shufflevector (y[q], y[q], 0, 1);
+        }
+    };
+    if (m >= n - 1) // the usual case: every step's sections known as the code is compiled
+    {
+        everyStep<n - 1> ([&] (auto k) { step (k(), 0, k()); });
+        for (int i = n - 1; i < m; ++i)
+            step (i, 0, n - 1);
+        everyStep<n - 1> ([&] (auto k) { step (m + k(), k() + 1, n - 1); });
+    }
+    else
+        for (int i = 0; i < m + n - 1; ++i)
+            step (i, std::max (0, i - m + 1), std::min (n - 1, i));
+    for (int q = 0; q < groups; ++q)
+    {
+        sections[2 * q].s1 = __builtin_shufflevector (s1[q], s1[q], 2, 3);
+        sections[2 * q].s2 = __builtin_shufflevector (s2[q], s2[q], 2, 3);
+        if (2 * q + 1 < n)
+        {
+            sections[2 * q + 1].s1 = __builtin_shufflevector (s1[q], s1[q], 0, 1);
+            sections[2 * q + 1].s2 = __builtin_shufflevector (s2[q], s2[q], 0, 1);
+        }
+    }
 }
 
 } // namespace tesk::detail
