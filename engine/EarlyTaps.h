@@ -36,7 +36,9 @@ struct EarlyTapPlan
     struct FourTaps
     {
         const T* buf[4];
-        int stage[4], channel[4], delay[4];
+        int stage[4], channel[4];
+        int ahead[4]; // 1 - delay: where the first frame reads, from the line's write position before it
+        T gain0[4], gain1[4];
         Quad<T> gainL[4], gainR[4]; // each tap's gains in every lane
     };
     FourTaps groups[maxTaps / 4]; // in tap order
@@ -62,7 +64,9 @@ struct EarlyTapPlan
                 group.buf[g] = lines[tp.stage][tp.channel].buf.data();
                 group.stage[g] = tp.stage;
                 group.channel[g] = tp.channel;
-                group.delay[g] = tp.delay;
+                group.ahead[g] = 1 - tp.delay;
+                group.gain0[g] = tp.gain[0];
+                group.gain1[g] = tp.gain[1];
                 group.gainL[g] = Quad<T> {} + tp.gain[0];
                 group.gainR[g] = Quad<T> {} + tp.gain[1];
             }
@@ -86,7 +90,14 @@ struct EarlyTapPlan
             const T g0 = tp.gain[0], g1 = tp.gain[1];
             if (k == groupFirst[group])
             {
-                sumFour (groups[group++], lines, stagePos, erL, erR, m);
+                if (groupFirst[group + 1] == k + 4 && group + 1 < numGroups) // two runs of four back to back
+                {
+                    sumGroups<2> (groups + group, lines, stagePos, erL, erR, m);
+                    group += 2;
+                    k += 7;
+                    continue;
+                }
+                sumGroups<1> (groups + group++, lines, stagePos, erL, erR, m);
                 k += 3;
                 continue;
             }
@@ -167,31 +178,34 @@ private:
     static void addFrames (const T* s0, const T* s1, const T* s2, const T* s3, const T (&g0)[4], const T (&g1)[4],
                            T* outL, T* outR, int n)
     {
+        // Copied first: the sums written below might otherwise be the gains, to be read again each frame.
+        const T l0 = g0[0], l1 = g0[1], l2 = g0[2], l3 = g0[3];
+        const T r0 = g1[0], r1 = g1[1], r2 = g1[2], r3 = g1[3];
         for (int u = 0; u < n; ++u)
         {
-            outL[u] = (((outL[u] + s0[u] * g0[0]) + s1[u] * g0[1]) + s2[u] * g0[2]) + s3[u] * g0[3];
-            outR[u] = (((outR[u] + s0[u] * g1[0]) + s1[u] * g1[1]) + s2[u] * g1[2]) + s3[u] * g1[3];
+            outL[u] = (((outL[u] + s0[u] * l0) + s1[u] * l1) + s2[u] * l2) + s3[u] * l3;
+            outR[u] = (((outR[u] + s0[u] * r0) + s1[u] * r1) + s2[u] * r2) + s3[u] * r3;
         }
     }
 
-    /** Four plain taps into the early sums in one pass: each frame's sums take the four in index
-        order, as four passes would, but are loaded and stored once, four frames at a time. */
-    static void sumFour (const FourTaps& group, const HistoryLines& lines, const LinePositions& stagePos, T* erL,
-                         T* erR, int m)
+    /** G runs of four plain taps that follow each other (G = 1 or 2) into the early sums in one pass:
+        each frame's sums take the taps in index order, as one pass per tap would, but are loaded and
+        stored once, four frames at a time. */
+    template <int G>
+    static void sumGroups (const FourTaps* group, const HistoryLines& lines, const LinePositions& stagePos, T* erL,
+                           T* erR, int m)
     {
         typedef Quad<T> Q;
+        constexpr int count = 4 * G;
         const int mask = lines[0][0].mask; // every history line has the same size
-        int at[4];
-        for (int g = 0; g < 4; ++g)
-            at[g] = (stagePos[group.stage[g]][group.channel[g]] + 1 - group.delay[g]) & mask;
-        const Q* gL = group.gainL;
-        const Q* gR = group.gainR;
-        const T g0[4] = { gL[0][0], gL[1][0], gL[2][0], gL[3][0] };
-        const T g1[4] = { gR[0][0], gR[1][0], gR[2][0], gR[3][0] };
+        int at[count];
+        for (int j = 0; j < G; ++j)
+            for (int g = 0; g < 4; ++g)
+                at[4 * j + g] = (stagePos[group[j].stage[g]][group[j].channel[g]] + group[j].ahead[g]) & mask;
         for (int t = 0; t < m;)
         {
             int beforeWrap = mask + 1;
-            for (int g = 0; g < 4; ++g)
+            for (int g = 0; g < count; ++g)
                 beforeWrap = std::min (beforeWrap, mask + 1 - at[g]);
             const int run = std::min (m - t, beforeWrap);
             // In 32-bit the last stretch goes in whole fours where no line wraps within them: the sums
@@ -200,38 +214,41 @@ private:
             const int roundedUp = ((m + 3) & ~3) - t;
             const bool inFours = sizeof (T) == 4 && t + run == m && roundedUp <= beforeWrap;
             const int span = inFours ? roundedUp : run;
-            const T* s0 = group.buf[0] + at[0];
-            const T* s1 = group.buf[1] + at[1];
-            const T* s2 = group.buf[2] + at[2];
-            const T* s3 = group.buf[3] + at[3];
+            const T* src[count];
+            for (int g = 0; g < count; ++g)
+                src[g] = group[g / 4].buf[g % 4] + at[g];
             T* outL = erL + t;
             T* outR = erR + t;
             int u = 0;
             for (; sizeof (T) == 4 && u + 4 <= span; u += 4)
             {
-                Q x0, x1, x2, x3, l, r;
-                __builtin_memcpy (&x0, s0 + u, sizeof (Q));
-                __builtin_memcpy (&x1, s1 + u, sizeof (Q));
-                __builtin_memcpy (&x2, s2 + u, sizeof (Q));
-                __builtin_memcpy (&x3, s3 + u, sizeof (Q));
+                Q l, r;
                 __builtin_memcpy (&l, outL + u, sizeof (Q));
                 __builtin_memcpy (&r, outR + u, sizeof (Q));
-                l = (((l + x0 * gL[0]) + x1 * gL[1]) + x2 * gL[2]) + x3 * gL[3];
-                r = (((r + x0 * gR[0]) + x1 * gR[1]) + x2 * gR[2]) + x3 * gR[3];
+                for (int g = 0; g < count; ++g)
+                {
+                    Q x;
+                    __builtin_memcpy (&x, src[g] + u, sizeof (Q));
+                    l = l + x * group[g / 4].gainL[g % 4];
+                    r = r + x * group[g / 4].gainR[g % 4];
+                }
                 __builtin_memcpy (outL + u, &l, sizeof (Q));
                 __builtin_memcpy (outR + u, &r, sizeof (Q));
             }
-            if constexpr (sizeof (T) == 4)
+            for (int j = 0; j < G && u < span; ++j)
             {
-                if (u < span)
-                    addFramesOutOfLine (s0 + u, s1 + u, s2 + u, s3 + u, g0, g1, outL + u, outR + u, span - u);
+                const T* const* s = src + 4 * j;
+                if constexpr (sizeof (T) == 4)
+                    addFramesOutOfLine (s[0] + u, s[1] + u, s[2] + u, s[3] + u, group[j].gain0, group[j].gain1,
+                                        outL + u, outR + u, span - u);
+                else
+                    addFrames (s[0] + u, s[1] + u, s[2] + u, s[3] + u, group[j].gain0, group[j].gain1, outL + u,
+                               outR + u, span - u);
             }
-            else
-                addFrames (s0 + u, s1 + u, s2 + u, s3 + u, g0, g1, outL + u, outR + u, span - u);
             t += run;
             if (t == m) // most calls end here, with no line wrapped: nothing to advance
                 break;
-            for (int g = 0; g < 4; ++g)
+            for (int g = 0; g < count; ++g)
                 at[g] = (at[g] + run) & mask;
         }
     }
