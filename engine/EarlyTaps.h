@@ -198,7 +198,7 @@ private:
         typedef Quad<T> Q;
         constexpr int count = 4 * G;
         const int mask = lines[0][0].mask; // every history line has the same size
-        int at[count];
+        int at[static_cast<std::size_t> (count)];
         for (int j = 0; j < G; ++j)
             for (int g = 0; g < 4; ++g)
                 at[4 * j + g] = (stagePos[group[j].stage[g]][group[j].channel[g]] + group[j].ahead[g]) & mask;
@@ -214,7 +214,7 @@ private:
             const int roundedUp = ((m + 3) & ~3) - t;
             const bool inFours = sizeof (T) == 4 && t + run == m && roundedUp <= beforeWrap;
             const int span = inFours ? roundedUp : run;
-            const T* src[count];
+            const T* src[static_cast<std::size_t> (count)];
             for (int g = 0; g < count; ++g)
                 src[g] = group[g / 4].buf[g % 4] + at[g];
             T* outL = erL + t;

@@ -179,7 +179,8 @@ void cascadeInQuads (PairSection<T> (&sections)[N], Pair<T>* z, int m)
     constexpr int n = static_cast<int> (N);
     constexpr int groups = (n + 1) / 2;
     const auto join = [] (Q& to, const Pair<T>& lo, const Pair<T>& hi) { to = __builtin_shufflevector (lo, hi, 0, 1, 2, 3); };
-    Q b0[groups], b1[groups], b2[groups], a1[groups], a2[groups], s1[groups], s2[groups], y[groups];
+    constexpr auto vectors = static_cast<std::size_t> (groups);
+    Q b0[vectors], b1[vectors], b2[vectors], a1[vectors], a2[vectors], s1[vectors], s2[vectors], y[vectors];
     const PairSection<T> none {};
     for (int q = 0; q < groups; ++q)
     {
@@ -197,7 +198,7 @@ void cascadeInQuads (PairSection<T> (&sections)[N], Pair<T>* z, int m)
     // Step i takes sections first to last (each over frame i - k).
     const auto step = [&] (int i, int first, int last) {
         const Pair<T> in = i < m ? z[i] : Pair<T> {};
-        Q x[groups];
+        Q x[vectors];
         Q entering;
         join (entering, in, in);
         x[0] = __builtin_shufflevector (y[0], entering, 2, 3, 4, 5);
