@@ -1,4 +1,5 @@
 #include "engine/Core.h"
+#include "support/EachPrecision.h"
 
 #include <gtest/gtest.h>
 
@@ -120,10 +121,7 @@ void configureBareCombBank (Core<T>& c)
 } // namespace
 
 template <typename T>
-class CoreTyped : public ::testing::Test
-{
-};
-using Precisions = ::testing::Types<float, double>;
+using CoreTyped = EachPrecision<T>;
 TYPED_TEST_SUITE (CoreTyped, Precisions);
 
 TEST (Core, LinesAreSizedByTheRuleAtEachInternalRate)

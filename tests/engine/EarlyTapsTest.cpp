@@ -1,4 +1,5 @@
 #include "engine/EarlyTaps.h"
+#include "support/EachPrecision.h"
 
 #include <gtest/gtest.h>
 
@@ -51,10 +52,7 @@ T tapValue (const EarlyTap<T>& tp, const Lines& lines, const Positions& pos, int
 } // namespace
 
 template <typename T>
-class EarlyTapsTyped : public ::testing::Test
-{
-};
-using Precisions = ::testing::Types<float, double>;
+using EarlyTapsTyped = EachPrecision<T>;
 TYPED_TEST_SUITE (EarlyTapsTyped, Precisions);
 
 TYPED_TEST (EarlyTapsTyped, SumsAddEveryTapInOrderOnEveryFrame)

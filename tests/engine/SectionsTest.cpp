@@ -1,4 +1,5 @@
 #include "engine/Sections.h"
+#include "support/EachPrecision.h"
 
 #include <gtest/gtest.h>
 
@@ -86,10 +87,7 @@ void expectCascadeMatchesSampleBySample (Cascade cascade)
 } // namespace
 
 template <typename T>
-class SectionsTyped : public ::testing::Test
-{
-};
-using Precisions = ::testing::Types<float, double>;
+using SectionsTyped = EachPrecision<T>;
 TYPED_TEST_SUITE (SectionsTyped, Precisions);
 
 TYPED_TEST (SectionsTyped, CascadeWavefrontEqualsSectionsRunSampleBySample)
