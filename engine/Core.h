@@ -9,6 +9,7 @@
 // cut-filter frequency and cross-fade state. Each element lives in its own
 // header; Core holds them and runs them in order.
 
+#include "engine/AllpassPair.h"
 #include "engine/CombBank.h"
 #include "engine/CutFilters.h"
 #include "engine/DelayLine.h"
@@ -274,7 +275,6 @@ struct Core
     {
         T* sig[2] = { blockWork[0].data(), blockWork[1].data() }; // predelayed input, then the all-pass output
         T* diffused = blockWork[2].data();
-        T* sine = blockWork[3].data();
         for (int ch = 0; ch < 2; ++ch)
         {
             auto& pre = predelayLine[ch];
@@ -293,12 +293,14 @@ struct Core
                 stageLine[k + 1][ch].pushBlock (diffused, m);
             }
         }
+        T* const modDelay[2] = { diffused, blockWork[3].data() }; // both channels' delays, swung by the LFO
         for (int t = 0; t < m; ++t)
-            sine[t] = advanceLfo<T> (modPhase, modRate);
-        for (int t = 0; t < m; ++t)
-            sig[0][t] = modLine[0].modulatedAllpass (sig[0][t], std::max (modCentre + modDepth * sine[t] - T (1), T (1)), modCoef);
-        for (int t = 0; t < m; ++t)
-            sig[1][t] = modLine[1].modulatedAllpass (sig[1][t], std::max (modCentre - modDepth * sine[t] - T (1), T (1)), modCoef);
+        {
+            const T s = advanceLfo<T> (modPhase, modRate);
+            modDelay[0][t] = std::max (modCentre + modDepth * s - T (1), T (1));
+            modDelay[1][t] = std::max (modCentre - modDepth * s - T (1), T (1));
+        }
+        modulatedAllpassPair (modLine[0], modLine[1], modDelay, modCoef, sig, m);
         if (echoOn)
             for (int t = 0; t < m; ++t)
                 echoStage (sig[0][t], sig[1][t]);
@@ -311,7 +313,7 @@ struct Core
         line); the first one's read is swept by the LFO. */
     void outputDiffuserBlock (int m)
     {
-        T* sweep[2] = { blockWork[0].data(), blockWork[1].data() };
+        T* const sweep[2] = { blockWork[0].data(), blockWork[1].data() }; // then the first one's delays
         for (int t = 0; t < m; ++t)
         {
             const T s2 = advanceLfo<T> (outModPhase, outModRate);
@@ -322,14 +324,15 @@ struct Core
             return;
         for (int ch = 0; ch < 2; ++ch)
         {
-            T* z = blockCombs[ch].data();
-            auto& first = outLine[ch][0];
             const T delay0 = static_cast<T> (outDelay[ch][0]);
             for (int t = 0; t < m; ++t)
-                z[t] = first.modulatedAllpass (z[t], sweep[ch][t] * outModDepth * T (0.5) + delay0 - T (1), outCoef);
-            for (int k = 1; k < numOutDiffusers; ++k)
-                outLine[ch][k].allpassBlock (outDelay[ch][k], outCoef, z, m);
+                sweep[ch][t] = sweep[ch][t] * outModDepth * T (0.5) + delay0 - T (1);
         }
+        T* const z[2] = { blockCombs[0].data(), blockCombs[1].data() };
+        modulatedAllpassPair (outLine[0][0], outLine[1][0], sweep, outCoef, z, m);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int k = 1; k < numOutDiffusers; ++k)
+                outLine[ch][k].allpassBlock (outDelay[ch][k], outCoef, z[ch], m);
     }
 
     /** The tail of the network over a sub-block of m frames into blockOut from `start` on: tilt,
