@@ -243,7 +243,9 @@ TEST (RenderFile, DrawsAProgressBarWhenStderrIsATerminal)
 {
     Scratch s;
     TestSignal longInput;
-    longInput.frames = 48000 * 20;
+    // Signal all the way through: silence costs the renderer next to nothing.
+    longInput.frames = 48000 * 40;
+    longInput.burstFrames = longInput.frames;
     writeTestFile (s.dir.getChildFile ("in.wav"), longInput);
 
     const int master = ::posix_openpt (O_RDWR | O_NOCTTY);
