@@ -3,7 +3,8 @@
 // The comb bank of the late branch: combs fed from taps of the tank line, each
 // damped in three bands, summed with alternating signs. During a run of ticks the
 // active combs of a channel live in parallel arrays, so that the band-split
-// arithmetic of several combs runs in vector registers.
+// arithmetic of several combs runs in vector registers; the combs left over from
+// whole groups of four in the two channels share groups.
 
 #include "engine/DelayLine.h"
 #include "engine/Lanes.h"
@@ -38,7 +39,7 @@ template <typename T>
 struct CombLanes
 {
     static constexpr int capacity = maxCombsPerChannel;
-    static constexpr int sumSlack = 3; // frames past the last one that process() may write sums of
+    static constexpr int sumSlack = 3; // frames past the last one that the bank may write sums of
 
     int count = 0; // active combs
     int index[capacity] = {};
@@ -54,9 +55,6 @@ struct CombLanes
     T low[capacity] = {};
     T mid[capacity] = {};
     T sign[capacity] = {};
-    bool longLoops[capacity / 4] = {}; // per whole group of four: no loop shorter than four samples
-    bool allLongLoops = false; // the same of every whole group of four
-    static constexpr int shortCall = 24; // in 32-bit, calls of fewer frames take the groups of four in turn
 
     /** Takes over the first numA combs of group A (records 0 to groupB - 1) and the first numB of
         group B (records from groupB on); the sign of each sum alternates with the record index. */
@@ -67,12 +65,6 @@ struct CombLanes
             take (combs, j);
         for (int j = groupB; j < std::min (groupB + numB, capacity); ++j)
             take (combs, j);
-        allLongLoops = true;
-        for (int n = 0; n + 4 <= count; n += 4)
-        {
-            longLoops[n / 4] = *std::min_element (delay + n, delay + n + 4) >= 4;
-            allLongLoops = allLongLoops && longLoops[n / 4];
-        }
     }
 
     /** Hands the write positions and band states back to the records. */
@@ -85,30 +77,6 @@ struct CombLanes
             c.lowState = low[n];
             c.midState = mid[n];
         }
-    }
-
-    /** The bank over m frames into sum (overwritten; it holds m + sumSlack frames, those past m
-        scratch), the tank line already written for all of them (tankPos: its write
-        position before them); xover holds the two band-split coefficients. Combs run in groups of
-        four side by side; every frame's sum takes the combs in index order. */
-    void process (const DelayLine<T>& tank, int tankPos, const T (&xover)[2], T* sum, int m)
-    {
-        std::fill (sum, sum + m + sumSlack, T (0));
-        int n = 0;
-        if (sizeof (T) == 4 && m < shortCall) // in double, with no steps of four frames, it is slower
-        {
-            n = count & ~3;
-            groupsInTurn (n / 4, tank, tankPos, xover, sum, m);
-        }
-        for (; n + 4 <= count; n += 4)
-            group<4> (n, tank, tankPos, xover, sum, m);
-        if (n + 2 <= count)
-        {
-            group<2> (n, tank, tankPos, xover, sum, m);
-            n += 2;
-        }
-        if (n < count)
-            group<1> (n, tank, tankPos, xover, sum, m);
     }
 
 private:
@@ -130,10 +98,14 @@ private:
         mid[n] = c.midState;
         sign[n] = (j & 1) ? T (-1) : T (1);
     }
+};
 
-    /** Transposes four vectors of four: lanes become frames and frames lanes (pure data movement:
-        interleaves, then halves joined). */
-    static void transpose (Quad<T>& a, Quad<T>& b, Quad<T>& c, Quad<T>& d)
+/** Transposes four vectors of four: lanes become frames and frames lanes (pure data movement:
+    interleaves, then halves joined). */
+template <typename T>
+struct QuadTranspose
+{
+    static void apply (Quad<T>& a, Quad<T>& b, Quad<T>& c, Quad<T>& d)
     {
         const Quad<T> t0 = pick<0, 4, 1, 5> (a, b);
         const Quad<T> t1 = pick<2, 6, 3, 7> (a, b);
@@ -156,155 +128,312 @@ private:
         return __builtin_shuffle (x, y, Order { i, j, k, l });
 #endif
     }
+};
 
-    /** W (1, 2 or 4) combs side by side during one call: their lines, read and write positions,
-        tank positions, gains and band states, lane by lane. */
-    template <int W>
-    struct Group
+/** W (1, 2 or 4) combs side by side during one call: their lines, read and write positions, tank
+    lines and positions, gains and band states, lane by lane. All lanes of a group add into one sum,
+    unless it is `Shared` by the two channels: then the lanes before `split` add into the first sum
+    and the others into the second. */
+template <typename T, int W, bool Shared = false>
+struct CombGroup
+{
+    typedef Lanes<T, W> V;
+    static constexpr auto lanes = static_cast<std::size_t> (W);
+
+    T* line[lanes];
+    const T* feed[lanes];
+    int size[lanes], feedSize[lanes], rd[lanes], wr[lanes], fd[lanes];
+    V gi, g0, g1, g2, sg, lo, mi;
+    T* sums[2] = {};
+    int split = W;
+    bool longLoops = false; // no loop shorter than four samples
+    CombLanes<T>* owner[lanes];
+    int slot[lanes];
+
+    /** Takes over W combs of one bank from `first` on, summed into sum; tankPos is the tank's write
+        position before the call. */
+    void load (CombLanes<T>& bank, int first, const DelayLine<T>& tank, int tankPos, T* sum)
     {
-        typedef Lanes<T, W> V;
-        static constexpr auto lanes = static_cast<std::size_t> (W);
+        const auto take = [first] (V& v, const T* values) { __builtin_memcpy (&v, values + first, sizeof (V)); };
+        take (gi, bank.inGain);
+        take (g0, bank.gainLow);
+        take (g1, bank.gainMid);
+        take (g2, bank.gainHigh);
+        take (sg, bank.sign);
+        take (lo, bank.low);
+        take (mi, bank.mid);
+        for (int l = 0; l < W; ++l)
+            place (l, bank, first + l, tank, tankPos);
+        sums[0] = sums[1] = sum;
+        split = W;
+        markLongLoops();
+    }
 
-        T* line[lanes];
-        int size[lanes], rd[lanes], wr[lanes], fd[lanes];
-        V gi, g0, g1, g2, sg, lo, mi;
-
-        /** Takes over the combs from `first` on; tankPos is the tank's write position before the call. */
-        void load (const CombLanes& bank, int first, const DelayLine<T>& tank, int tankPos)
-        {
-            const auto take = [first] (V& v, const T* values) { __builtin_memcpy (&v, values + first, sizeof (V)); };
-            take (gi, bank.inGain);
-            take (g0, bank.gainLow);
-            take (g1, bank.gainMid);
-            take (g2, bank.gainHigh);
-            take (sg, bank.sign);
-            take (lo, bank.low);
-            take (mi, bank.mid);
-            for (int l = 0; l < W; ++l)
-            {
-                const int n = first + l;
-                line[l] = bank.buf[n];
-                size[l] = bank.mask[n] + 1;
-                rd[l] = (bank.pos[n] - bank.delay[n] + 1) & bank.mask[n];
-                wr[l] = (bank.pos[n] + 1) & bank.mask[n];
-                fd[l] = (tankPos + 1 - bank.tap[n]) & tank.mask;
-            }
-        }
-
-        /** Hands the band states back and moves the write positions on by the call's m frames. */
-        void store (CombLanes& bank, int first, int m) const
-        {
-            for (int l = 0; l < W; ++l)
-                bank.pos[first + l] = (bank.pos[first + l] + m) & bank.mask[first + l];
-            __builtin_memcpy (bank.low + first, &lo, sizeof (V));
-            __builtin_memcpy (bank.mid + first, &mi, sizeof (V));
-        }
-
-        /** Frames from here until some position wraps, at most `limit`. */
-        int room (int limit, int tankSize) const
-        {
-            for (int l = 0; l < W; ++l)
-                limit = std::min (limit, std::min (size[l] - std::max (rd[l], wr[l]), tankSize - fd[l]));
-            return limit;
-        }
-
-        /** Moves every position on by `run` frames. */
-        void advance (int run, int tankMask)
-        {
-            for (int l = 0; l < W; ++l)
-            {
-                rd[l] = (rd[l] + run) & (size[l] - 1);
-                wr[l] = (wr[l] + run) & (size[l] - 1);
-                fd[l] = (fd[l] + run) & tankMask;
-            }
-        }
-
-        /** Frame u from here: read the loop, band-split, add the tank tap, write back, add to the sum. */
-        void frame (const T* tankBuf, int u, T* sum, const V& x0, const V& x1)
-        {
-            V d = {}, f = {}; // every lane is set just below
-            for (int l = 0; l < W; ++l)
-            {
-                d[l] = line[l][rd[l] + u];
-                f[l] = tankBuf[fd[l] + u];
-            }
-            lo += x0 * (d - lo);
-            mi += x1 * (d - mi);
-            const V w = gi * f + g0 * lo + g1 * (mi - lo) + g2 * (d - mi);
-            const V signedW = sg * w;
-            T s = sum[u];
-            for (int l = 0; l < W; ++l)
-            {
-                line[l][wr[l] + u] = w[l];
-                s += signedW[l];
-            }
-            sum[u] = s;
-        }
-
-        /** Frames u to u + 3 from here, of four combs whose loops are all at least four samples long:
-            the loop and tank samples are read four frames per lane and transposed, so that each
-            frame is computed exactly as frame() does. The band states left are those after the first
-            `kept` frames (1 to 4). */
-        void fourFrames (const T* tankBuf, int u, T* sum, const V& x0, const V& x1, int kept = 4)
-        {
-            static_assert (W == 4);
-            V keptLow = lo, keptMid = mi;
-            V d[4], f[4], w[4];
-            for (int l = 0; l < 4; ++l)
-            {
-                __builtin_memcpy (&d[l], line[l] + rd[l] + u, sizeof (V));
-                __builtin_memcpy (&f[l], tankBuf + fd[l] + u, sizeof (V));
-            }
-            transpose (d[0], d[1], d[2], d[3]);
-            transpose (f[0], f[1], f[2], f[3]);
-            for (int k = 0; k < 4; ++k)
-            {
-                lo += x0 * (d[k] - lo);
-                mi += x1 * (d[k] - mi);
-                w[k] = gi * f[k] + g0 * lo + g1 * (mi - lo) + g2 * (d[k] - mi);
-                if (k < kept)
-                {
-                    keptLow = lo;
-                    keptMid = mi;
-                }
-            }
-            lo = keptLow;
-            mi = keptMid;
-            transpose (w[0], w[1], w[2], w[3]);
-            V s;
-            __builtin_memcpy (&s, sum + u, sizeof (V));
-            for (int l = 0; l < 4; ++l)
-            {
-                __builtin_memcpy (line[l] + wr[l] + u, &w[l], sizeof (V));
-                s += sg[l] * w[l];
-            }
-            __builtin_memcpy (sum + u, &s, sizeof (V));
-        }
-    };
-
-    /** `groupCount` groups of W combs (W = 4 when more than one) in turn over m frames from sum on: every
-        frame's sum takes them in index order; four frames per step where `fourAtOnce`. */
-    template <int W>
-    static void run (Group<W>* groups, int groupCount, const DelayLine<T>& tank, const T (&xover)[2], T* sum, int m,
-                     bool fourAtOnce)
+    /** Lane l takes over comb n of bank, summed into the first sum when `first`, else the second. */
+    void loadLane (int l, CombLanes<T>& bank, int n, const DelayLine<T>& tank, int tankPos)
     {
+        gi[l] = bank.inGain[n];
+        g0[l] = bank.gainLow[n];
+        g1[l] = bank.gainMid[n];
+        g2[l] = bank.gainHigh[n];
+        sg[l] = bank.sign[n];
+        lo[l] = bank.low[n];
+        mi[l] = bank.mid[n];
+        place (l, bank, n, tank, tankPos);
+    }
+
+    /** After loadLane of every lane: the first `split` lanes add into sumA, the rest into sumB. */
+    void finishLanes (int firstLanes, T* sumA, T* sumB)
+    {
+        split = firstLanes;
+        sums[0] = sumA;
+        sums[1] = sumB;
+        markLongLoops();
+    }
+
+    /** Hands the band states back and moves the write positions on by the call's m frames. */
+    void store (int m) const
+    {
+        for (int l = 0; l < W; ++l)
+        {
+            auto& bank = *owner[l];
+            const int n = slot[l];
+            bank.pos[n] = (bank.pos[n] + m) & bank.mask[n];
+            bank.low[n] = lo[l];
+            bank.mid[n] = mi[l];
+        }
+    }
+
+    /** Frames from here until some position wraps, at most `limit`. */
+    int room (int limit) const
+    {
+        for (int l = 0; l < W; ++l)
+            limit = std::min (limit, std::min (size[l] - std::max (rd[l], wr[l]), feedSize[l] - fd[l]));
+        return limit;
+    }
+
+    /** Moves every position on by `run` frames. */
+    void advance (int run)
+    {
+        for (int l = 0; l < W; ++l)
+        {
+            rd[l] = (rd[l] + run) & (size[l] - 1);
+            wr[l] = (wr[l] + run) & (size[l] - 1);
+            fd[l] = (fd[l] + run) & (feedSize[l] - 1);
+        }
+    }
+
+    /** Frame u from here, sum frame i: read the loop, band-split, add the tank tap, write back, add
+        to the sums. */
+    void frame (int u, int i, const V& x0, const V& x1)
+    {
+        V d = {}, f = {}; // every lane is set just below
+        for (int l = 0; l < W; ++l)
+        {
+            d[l] = line[l][rd[l] + u];
+            f[l] = feedOf (l)[fd[l] + u];
+        }
+        lo += x0 * (d - lo);
+        mi += x1 * (d - mi);
+        const V w = gi * f + g0 * lo + g1 * (mi - lo) + g2 * (d - mi);
+        const V signedW = sg * w;
+        T s = sums[0][i];
+        for (int l = 0; l < W; ++l)
+        {
+            if (startsSecondSum (l))
+            {
+                sums[0][i] = s;
+                s = sums[1][i];
+            }
+            line[l][wr[l] + u] = w[l];
+            s += signedW[l];
+        }
+        sums[lastSum()][i] = s;
+    }
+
+    /** Frames u to u + 3 from here, sum frames i to i + 3, of four combs whose loops are all at least
+        four samples long: the loop and tank samples are read four frames per lane and transposed, so
+        that each frame is computed exactly as frame() does. The band states left are those after the
+        first `kept` frames (1 to 4). */
+    void fourFrames (int u, int i, const V& x0, const V& x1, int kept = 4)
+    {
+        static_assert (W == 4);
+        V keptLow = lo, keptMid = mi;
+        V d[4], f[4], w[4];
+        for (int l = 0; l < 4; ++l)
+        {
+            __builtin_memcpy (&d[l], line[l] + rd[l] + u, sizeof (V));
+            __builtin_memcpy (&f[l], feedOf (l) + fd[l] + u, sizeof (V));
+        }
+        QuadTranspose<T>::apply (d[0], d[1], d[2], d[3]);
+        QuadTranspose<T>::apply (f[0], f[1], f[2], f[3]);
+        for (int k = 0; k < 4; ++k)
+        {
+            lo += x0 * (d[k] - lo);
+            mi += x1 * (d[k] - mi);
+            w[k] = gi * f[k] + g0 * lo + g1 * (mi - lo) + g2 * (d[k] - mi);
+            if (k < kept)
+            {
+                keptLow = lo;
+                keptMid = mi;
+            }
+        }
+        lo = keptLow;
+        mi = keptMid;
+        QuadTranspose<T>::apply (w[0], w[1], w[2], w[3]);
+        V s;
+        __builtin_memcpy (&s, sums[0] + i, sizeof (V));
+        for (int l = 0; l < 4; ++l)
+        {
+            if (startsSecondSum (l))
+            {
+                __builtin_memcpy (sums[0] + i, &s, sizeof (V));
+                __builtin_memcpy (&s, sums[1] + i, sizeof (V));
+            }
+            __builtin_memcpy (line[l] + wr[l] + u, &w[l], sizeof (V));
+            s += sg[l] * w[l];
+        }
+        __builtin_memcpy (sums[lastSum()] + i, &s, sizeof (V));
+    }
+
+private:
+    /** The tank line lane l reads (one for all lanes unless shared). */
+    const T* feedOf (int l) const { return feed[Shared ? l : 0]; }
+
+    bool startsSecondSum (int l) const { return Shared && l == split; }
+
+    int lastSum() const { return Shared && split < W ? 1 : 0; }
+
+    void place (int l, CombLanes<T>& bank, int n, const DelayLine<T>& tank, int tankPos)
+    {
+        owner[l] = &bank;
+        slot[l] = n;
+        line[l] = bank.buf[n];
+        feed[l] = tank.buf.data();
+        size[l] = bank.mask[n] + 1;
+        feedSize[l] = tank.mask + 1;
+        rd[l] = (bank.pos[n] - bank.delay[n] + 1) & bank.mask[n];
+        wr[l] = (bank.pos[n] + 1) & bank.mask[n];
+        fd[l] = (tankPos + 1 - bank.tap[n]) & tank.mask;
+    }
+
+    void markLongLoops()
+    {
+        longLoops = W == 4;
+        for (int l = 0; l < W; ++l)
+            longLoops = longLoops && owner[l]->delay[slot[l]] >= 4;
+    }
+};
+
+/** The comb banks of both channels over m frames: each channel's combs in groups of four, the
+    leftovers of both channels side by side in shared groups (left ones first), so that as few
+    band-state recursions as possible run on their own. Every frame's sum takes the combs of its
+    channel in index order. */
+template <typename T>
+struct CombBank
+{
+    static constexpr int shortCall = 24; // in 32-bit, calls of fewer frames take the groups of four in turn
+
+    /** The banks over m frames into sums (overwritten; each holds m + sumSlack frames, those past m
+        scratch), the tank lines already written for all of them (tankPos: their write positions
+        before them); xover holds the two band-split coefficients. */
+    static void process (CombLanes<T> (&banks)[2], const DelayLine<T> (&tanks)[2], const int (&tankPos)[2],
+                         const T (&xover)[2], T* const (&sums)[2], int m)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            std::fill (sums[ch], sums[ch] + m + CombLanes<T>::sumSlack, T (0));
+
+        // The leftovers, the left channel's first: a group of four, then two, then one.
+        int from[2] = { banks[0].count & ~3, banks[1].count & ~3 };
+        const auto leftover = [&] { return banks[0].count - from[0] + banks[1].count - from[1]; };
+        const auto takeLeftovers = [&] (auto& g) {
+            constexpr int w = static_cast<int> (std::decay_t<decltype (g)>::lanes);
+            int leftLanes = 0;
+            for (int l = 0; l < w; ++l)
+            {
+                const int ch = from[0] < banks[0].count ? 0 : 1;
+                g.loadLane (l, banks[ch], from[ch]++, tanks[ch], tankPos[ch]);
+                leftLanes += ch == 0 ? 1 : 0;
+            }
+            if (leftLanes == 0)
+                g.finishLanes (w, sums[1], sums[1]);
+            else
+                g.finishLanes (leftLanes, sums[0], sums[1]);
+        };
+
+        if (sizeof (T) == 4 && m < shortCall) // in double, with no steps of four frames, it is slower
+        {
+            CombGroup<T, 4> quads[2 * CombLanes<T>::capacity / 4];
+            int quadCount = 0;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int n = 0; n + 4 <= banks[ch].count; n += 4)
+                    quads[quadCount++].load (banks[ch], n, tanks[ch], tankPos[ch], sums[ch]);
+            CombGroup<T, 4, true> shared;
+            const int sharedCount = leftover() >= 4 ? 1 : 0;
+            if (sharedCount > 0)
+                takeLeftovers (shared);
+            run (quads, quadCount, &shared, sharedCount, xover, m);
+            for (int k = 0; k < quadCount; ++k)
+                quads[k].store (m);
+            if (sharedCount > 0)
+                shared.store (m);
+        }
+        else
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int n = 0; n + 4 <= banks[ch].count; n += 4)
+                    runAlone<4, false> ([&] (auto& g) { g.load (banks[ch], n, tanks[ch], tankPos[ch], sums[ch]); }, xover, m);
+            if (leftover() >= 4)
+                runAlone<4, true> (takeLeftovers, xover, m);
+        }
+        if (leftover() >= 2)
+            runAlone<2, true> (takeLeftovers, xover, m);
+        if (leftover() == 1)
+            runAlone<1, true> (takeLeftovers, xover, m);
+    }
+
+private:
+    /** One group of W combs, taken over by `load`, over m frames. */
+    template <int W, bool Shared, typename Load>
+    static void runAlone (const Load& load, const T (&xover)[2], int m)
+    {
+        CombGroup<T, W, Shared> g;
+        load (g);
+        if constexpr (Shared)
+            run<W> (nullptr, 0, &g, 1, xover, m);
+        else
+            run<W> (&g, 1, nullptr, 0, xover, m);
+        g.store (m);
+    }
+
+    /** `count` groups and then `sharedCount` shared ones of W combs, in turn over m frames: every
+        frame's sums take them in that order; four frames per step where every group has long loops. */
+    template <int W> // inlined, so that a group alone is kept in registers
+    [[gnu::always_inline]] static inline void run (CombGroup<T, W>* groups, int count, CombGroup<T, W, true>* shared,
+                                                   int sharedCount,
+                                                   const T (&xover)[2], int m)
+    {
+        const auto each = [&] (const auto& step) {
+            for (int k = 0; k < count; ++k)
+                step (groups[k]);
+            for (int k = 0; k < sharedCount; ++k)
+                step (shared[k]);
+        };
         typedef Lanes<T, W> V;
-        const T* tankBuf = tank.buf.data();
-        const int tankSize = tank.mask + 1;
         const V x0 = V {} + xover[0], x1 = V {} + xover[1];
+        bool fourAtOnce = W == 4 && sizeof (T) == 4; // in double the transposes cost more than they save
+        each ([&] (const auto& g) { fourAtOnce = fourAtOnce && g.longLoops; });
         for (int t = 0; t < m;)
         {
-            int room = m + sumSlack - t; // frames until some position wraps, or the sums' end
-            for (int k = 0; k < groupCount; ++k)
-                room = groups[k].room (room, tankSize);
+            int room = m + CombLanes<T>::sumSlack - t; // frames until some position wraps, or the sums' end
+            each ([&] (const auto& g) { room = g.room (room); });
             const int run = std::min (room, m - t);
             int u = 0;
-            if constexpr (W == 4 && sizeof (T) == 4) // in double the transposes cost more than they save
+            if constexpr (W == 4 && sizeof (T) == 4)
                 if (fourAtOnce)
                 {
                     for (; u + 4 <= run; u += 4)
-                        for (int k = 0; k < groupCount; ++k)
-                            groups[k].fourFrames (tankBuf, u, sum + t, x0, x1);
+                        each ([&] (auto& g) { g.fourFrames (u, t + u, x0, x1); });
                     // The call's last frames as one more step of four where no position wraps within it.
                     // What it computes past frame m is dropped: those sums are scratch, the band states
                     // kept are those after frame m - 1, and the loop samples it writes past m are
@@ -312,46 +441,17 @@ private:
                     // least four samples long).
                     if (u < run && t + run == m && u + 4 <= room)
                     {
-                        for (int k = 0; k < groupCount; ++k)
-                            groups[k].fourFrames (tankBuf, u, sum + t, x0, x1, run - u);
+                        each ([&] (auto& g) { g.fourFrames (u, t + u, x0, x1, run - u); });
                         u = run;
                     }
                 }
             for (; u < run; ++u)
-                for (int k = 0; k < groupCount; ++k)
-                    groups[k].frame (tankBuf, u, sum + t, x0, x1);
+                each ([&] (auto& g) { g.frame (u, t + u, x0, x1); });
             t += run;
             if (t == m) // most calls end here, with no position wrapped: nothing to advance
                 break;
-            for (int k = 0; k < groupCount; ++k)
-                groups[k].advance (run, tank.mask);
+            each ([&] (auto& g) { g.advance (run); });
         }
-    }
-
-    /** W (1, 2 or 4) combs from `first` on over m frames; the written values go into the sums with
-        signs by comb index parity. Four combs share vector registers lane by lane (element-wise
-        arithmetic, the same rounding). */
-    template <int W>
-    void group (int first, const DelayLine<T>& tank, int tankPos, const T (&xover)[2], T* sum, int m)
-    {
-        Group<W> g;
-        g.load (*this, first, tank, tankPos);
-        run (&g, 1, tank, xover, sum, m, W == 4 && longLoops[first / 4]);
-        g.store (*this, first, m);
-    }
-
-    /** The first `groupCount` groups of four over m frames, frame steps outermost: each step takes every
-        group in turn, so that the groups' band-state recursions overlap. Over a few frames that
-        beats one group after the other, whose recursions, each only a few frames long, would
-        run one at a time. */
-    void groupsInTurn (int groupCount, const DelayLine<T>& tank, int tankPos, const T (&xover)[2], T* sum, int m)
-    {
-        Group<4> groups[capacity / 4];
-        for (int k = 0; k < groupCount; ++k)
-            groups[k].load (*this, 4 * k, tank, tankPos);
-        run (groups, groupCount, tank, xover, sum, m, allLongLoops);
-        for (int k = 0; k < groupCount; ++k)
-            groups[k].store (*this, 4 * k, m);
     }
 };
 

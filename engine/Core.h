@@ -260,8 +260,8 @@ struct Core
             headBlock (start, m);
             earlyPlan.sum (taps, numTaps, numDiffusers, stageLine, stagePos, blockEarly[0].data(), blockEarly[1].data(), m,
                            blockCapacity);
-            combLanes[0].process (tankLine[0], tankPos[0], xoverCoef, blockCombs[0].data(), m);
-            combLanes[1].process (tankLine[1], tankPos[1], xoverCoef, blockCombs[1].data(), m);
+            T* const combSums[2] = { blockCombs[0].data(), blockCombs[1].data() };
+            CombBank<T>::process (combLanes, tankLine, tankPos, xoverCoef, combSums, m);
             outputDiffuserBlock (m);
             tailBlock<registerBytes> (start, m);
         }

@@ -1,0 +1,165 @@
+#include "engine/CombBank.h"
+#include "support/EachPrecision.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+using tesk::detail::Comb;
+using tesk::detail::CombBank;
+using tesk::detail::CombLanes;
+using tesk::detail::DelayLine;
+using tesk::detail::maxCombsPerChannel;
+
+namespace
+{
+constexpr int groupB = 16;
+
+/** One channel's tank line and comb records, with small rings so that reads and writes cross the
+    rings' ends often; some loops are shorter than four samples. */
+template <typename T>
+struct Channel
+{
+    DelayLine<T> tank;
+    Comb<T> combs[maxCombsPerChannel];
+
+    void make (std::mt19937& gen)
+    {
+        std::uniform_real_distribution<float> noise (-1, 1);
+        tank.allocate (100.0, 2.5); // 256 samples
+        for (auto& c : combs)
+        {
+            c.line.allocate (100.0, 0.3); // 64
+            for (int k = 0; k < 3 + static_cast<int> (gen() % 50); ++k)
+                c.line.push (T (noise (gen)));
+            c.delay = 2 + static_cast<int> (gen() % 60);
+            c.tap = static_cast<int> (gen() % 200);
+            c.inGain = T (0.5 * noise (gen));
+            for (auto& g : c.gain)
+                g = T (0.9 * noise (gen));
+            c.lowState = T (0.1 * noise (gen));
+            c.midState = T (0.1 * noise (gen));
+        }
+    }
+};
+
+/** The active combs of one channel frame by frame in index order, as the tick of the network
+    defines them; the tank already holds the m frames. */
+template <typename T>
+void runCombsFrameByFrame (Channel<T>& ch, int numA, int numB, const T (&xover)[2], int tankPosBefore, T* sum, int m)
+{
+    for (int t = 0; t < m; ++t)
+    {
+        T s = 0;
+        for (int j = 0; j < maxCombsPerChannel; ++j)
+        {
+            if ((j < groupB && j >= numA) || (j >= groupB && j >= groupB + numB))
+                continue;
+            auto& c = ch.combs[j];
+            const T d = c.line.read (c.delay);
+            const T f = ch.tank.buf[static_cast<size_t> ((tankPosBefore + 1 + t - c.tap) & ch.tank.mask)];
+            c.lowState += xover[0] * (d - c.lowState);
+            c.midState += xover[1] * (d - c.midState);
+            const T w = c.inGain * f + c.gain[0] * c.lowState + c.gain[1] * (c.midState - c.lowState)
+                        + c.gain[2] * (d - c.midState);
+            c.line.push (w);
+            s += ((j & 1) ? T (-1) : T (1)) * w;
+        }
+        sum[t] = s;
+    }
+}
+
+template <typename T>
+bool sameBits (T a, T b)
+{
+    return std::memcmp (&a, &b, sizeof (T)) == 0;
+}
+} // namespace
+
+template <typename T>
+using CombBankTyped = EachPrecision<T>;
+TYPED_TEST_SUITE (CombBankTyped, Precisions);
+
+// The bank's grouping (groups of four, the two channels' leftovers sharing groups, short calls
+// taking the groups in turn) against each comb run frame by frame, with equal and unequal active
+// counts in the two channels, in calls of 1 to 40 frames. Sums, band states, write positions and
+// the loop samples still to be read must match bit for bit.
+TYPED_TEST (CombBankTyped, GroupedBanksEqualEachCombRunFrameByFrame)
+{
+    using T = TypeParam;
+    // numA and numB of the left channel, then of the right
+    const int counts[][4] = {
+        { 12, 0, 12, 0 },
+        { 12, 1, 12, 1 },
+        { 13, 1, 13, 1 },
+        { 14, 1, 14, 1 },
+        { 14, 3, 14, 3 },
+        { 16, 6, 16, 6 },
+        { 3, 0, 3, 0 },
+        { 15, 0, 12, 0 },
+        { 10, 3, 14, 0 },
+        { 1, 0, 2, 0 },
+        { 0, 0, 3, 0 },
+        { 5, 2, 0, 0 },
+    };
+    const int calls[] = { 1, 5, 16, 23, 24, 4, 40, 3, 17, 30, 2, 15 };
+    const T xover[2] = { T (0.21), T (0.63) };
+    std::uniform_real_distribution<float> noise (-1, 1);
+
+    for (const auto& c : counts)
+    {
+        std::mt19937 gen (static_cast<unsigned> (c[0] * 131 + c[1] * 17 + c[2] * 5 + c[3]));
+        Channel<T> bank[2], reference[2];
+        for (auto& ch : bank)
+            ch.make (gen);
+        reference[0] = bank[0];
+        reference[1] = bank[1];
+
+        CombLanes<T> lanes[2];
+        lanes[0].fill (bank[0].combs, c[0], groupB, c[1]);
+        lanes[1].fill (bank[1].combs, c[2], groupB, c[3]);
+        for (const int m : calls)
+        {
+            const int tankPos[2] = { bank[0].tank.pos, bank[1].tank.pos };
+            for (int ch = 0; ch < 2; ++ch)
+                for (int t = 0; t < m; ++t)
+                {
+                    const T x = T (noise (gen));
+                    bank[ch].tank.push (x);
+                    reference[ch].tank.push (x);
+                }
+            std::vector<T> sums[2], expected[2];
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                sums[ch].assign (static_cast<size_t> (m + CombLanes<T>::sumSlack), T (0));
+                expected[ch].assign (static_cast<size_t> (m), T (0));
+            }
+            T* const out[2] = { sums[0].data(), sums[1].data() };
+            const DelayLine<T> tanks[2] = { bank[0].tank, bank[1].tank };
+            CombBank<T>::process (lanes, tanks, tankPos, xover, out, m);
+            runCombsFrameByFrame (reference[0], c[0], c[1], xover, tankPos[0], expected[0].data(), m);
+            runCombsFrameByFrame (reference[1], c[2], c[3], xover, tankPos[1], expected[1].data(), m);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int t = 0; t < m; ++t)
+                    ASSERT_TRUE (sameBits (sums[ch][static_cast<size_t> (t)], expected[ch][static_cast<size_t> (t)]))
+                        << "counts " << c[0] << "+" << c[1] << " / " << c[2] << "+" << c[3] << ", call of " << m
+                        << ", channel " << ch << ", frame " << t;
+        }
+
+        lanes[0].store (bank[0].combs);
+        lanes[1].store (bank[1].combs);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int j = 0; j < maxCombsPerChannel; ++j)
+            {
+                const auto &got = bank[ch].combs[j], &want = reference[ch].combs[j];
+                EXPECT_EQ (got.line.pos, want.line.pos) << "channel " << ch << ", comb " << j;
+                EXPECT_TRUE (sameBits (got.lowState, want.lowState)) << "channel " << ch << ", comb " << j;
+                EXPECT_TRUE (sameBits (got.midState, want.midState)) << "channel " << ch << ", comb " << j;
+                for (int age = 0; age < want.delay; ++age)
+                    EXPECT_TRUE (sameBits (got.line.tap (age), want.line.tap (age)))
+                        << "channel " << ch << ", comb " << j << ", age " << age;
+            }
+    }
+}
