@@ -300,7 +300,8 @@ struct Core
             modDelay[0][t] = std::max (modCentre + modDepth * s - T (1), T (1));
             modDelay[1][t] = std::max (modCentre - modDepth * s - T (1), T (1));
         }
-        modulatedAllpassPair (modLine[0], modLine[1], modDelay, modCoef, sig, m);
+        const T* const modDelayRead[2] = { modDelay[0], modDelay[1] };
+        modulatedAllpassPair (modLine[0], modLine[1], modDelayRead, modCoef, sig, m);
         if (echoOn)
             for (int t = 0; t < m; ++t)
                 echoStage (sig[0][t], sig[1][t]);
@@ -329,7 +330,8 @@ struct Core
                 sweep[ch][t] = sweep[ch][t] * outModDepth * T (0.5) + delay0 - T (1);
         }
         T* const z[2] = { blockCombs[0].data(), blockCombs[1].data() };
-        modulatedAllpassPair (outLine[0][0], outLine[1][0], sweep, outCoef, z, m);
+        const T* const sweepRead[2] = { sweep[0], sweep[1] };
+        modulatedAllpassPair (outLine[0][0], outLine[1][0], sweepRead, outCoef, z, m);
         for (int ch = 0; ch < 2; ++ch)
             for (int k = 1; k < numOutDiffusers; ++k)
                 outLine[ch][k].allpassBlock (outDelay[ch][k], outCoef, z[ch], m);
