@@ -55,6 +55,7 @@ struct CombLanes
     T low[capacity] = {};
     T mid[capacity] = {};
     T sign[capacity] = {};
+    bool longQuad[capacity / 4] = {}; // per whole group of four: no loop shorter than four samples
 
     /** Takes over the first numA combs of group A (records 0 to groupB - 1) and the first numB of
         group B (records from groupB on); the sign of each sum alternates with the record index. */
@@ -65,6 +66,8 @@ struct CombLanes
             take (combs, j);
         for (int j = groupB; j < std::min (groupB + numB, capacity); ++j)
             take (combs, j);
+        for (int n = 0; n + 4 <= count; n += 4)
+            longQuad[n / 4] = *std::min_element (delay + n, delay + n + 4) >= 4;
     }
 
     /** Hands the write positions and band states back to the records. */
@@ -162,11 +165,15 @@ struct CombGroup
         take (sg, bank.sign);
         take (lo, bank.low);
         take (mi, bank.mid);
+        owner[0] = &bank;
+        slot[0] = first;
+        feed[0] = tank.buf.data();
+        feedSize[0] = tank.mask + 1;
         for (int l = 0; l < W; ++l)
-            place (l, bank, first + l, tank, tankPos);
+            placeLine (l, bank, first + l, tank, tankPos);
         sums[0] = sums[1] = sum;
         split = W;
-        markLongLoops();
+        longLoops = W == 4 && bank.longQuad[first / 4];
     }
 
     /** Lane l takes over comb n of bank, summed into the first sum when `first`, else the second. */
@@ -179,7 +186,11 @@ struct CombGroup
         sg[l] = bank.sign[n];
         lo[l] = bank.low[n];
         mi[l] = bank.mid[n];
-        place (l, bank, n, tank, tankPos);
+        owner[l] = &bank;
+        slot[l] = n;
+        feed[l] = tank.buf.data();
+        feedSize[l] = tank.mask + 1;
+        placeLine (l, bank, n, tank, tankPos);
     }
 
     /** After loadLane of every lane: the first `split` lanes add into sumA, the rest into sumB. */
@@ -194,6 +205,15 @@ struct CombGroup
     /** Hands the band states back and moves the write positions on by the call's m frames. */
     void store (int m) const
     {
+        if constexpr (! Shared)
+        {
+            auto& bank = *owner[0];
+            for (int n = slot[0]; n < slot[0] + W; ++n)
+                bank.pos[n] = (bank.pos[n] + m) & bank.mask[n];
+            __builtin_memcpy (bank.low + slot[0], &lo, sizeof (V));
+            __builtin_memcpy (bank.mid + slot[0], &mi, sizeof (V));
+            return;
+        }
         for (int l = 0; l < W; ++l)
         {
             auto& bank = *owner[l];
@@ -208,7 +228,7 @@ struct CombGroup
     int room (int limit) const
     {
         for (int l = 0; l < W; ++l)
-            limit = std::min (limit, std::min (size[l] - std::max (rd[l], wr[l]), feedSize[l] - fd[l]));
+            limit = std::min (limit, std::min (size[l] - std::max (rd[l], wr[l]), feedSize[Shared ? l : 0] - fd[l]));
         return limit;
     }
 
@@ -219,7 +239,7 @@ struct CombGroup
         {
             rd[l] = (rd[l] + run) & (size[l] - 1);
             wr[l] = (wr[l] + run) & (size[l] - 1);
-            fd[l] = (fd[l] + run) & (feedSize[l] - 1);
+            fd[l] = (fd[l] + run) & (feedSize[Shared ? l : 0] - 1);
         }
     }
 
@@ -304,14 +324,10 @@ private:
 
     int lastSum() const { return Shared && split < W ? 1 : 0; }
 
-    void place (int l, CombLanes<T>& bank, int n, const DelayLine<T>& tank, int tankPos)
+    void placeLine (int l, const CombLanes<T>& bank, int n, const DelayLine<T>& tank, int tankPos)
     {
-        owner[l] = &bank;
-        slot[l] = n;
         line[l] = bank.buf[n];
-        feed[l] = tank.buf.data();
         size[l] = bank.mask[n] + 1;
-        feedSize[l] = tank.mask + 1;
         rd[l] = (bank.pos[n] - bank.delay[n] + 1) & bank.mask[n];
         wr[l] = (bank.pos[n] + 1) & bank.mask[n];
         fd[l] = (tankPos + 1 - bank.tap[n]) & tank.mask;
