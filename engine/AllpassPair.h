@@ -64,10 +64,7 @@ void modulatedAllpassPair (DelayLine<T>& left, DelayLine<T>& right, const T* con
         const Pair<T> y2 = __builtin_shufflevector (older, older, 2, 3);
         const Pair<T> y1 = __builtin_shufflevector (newer, newer, 0, 1);
         const Pair<T> y0 = __builtin_shufflevector (newer, newer, 2, 3);
-        const Pair<T> c1 = T (0.5) * (y2 - y0);
-        const Pair<T> c2 = y0 - T (2.5) * y1 + T (2) * y2 - T (0.5) * y3;
-        const Pair<T> c3 = T (1.5) * (y1 - y2) + T (0.5) * (y3 - y0);
-        const Pair<T> y = ((c3 * f + c2) * f + c1) * f + y1;
+        const Pair<T> y = catmullRom<T> (y3, y2, y1, y0, f);
         const Pair<T> x = { z[0][t], z[1][t] };
         const Pair<T> w = x + coef * y;
         l.push (w[0]);

@@ -176,7 +176,7 @@ struct CombGroup
         longLoops = W == 4 && bank.longQuad[first / 4];
     }
 
-    /** Lane l takes over comb n of bank, summed into the first sum when `first`, else the second. */
+    /** Lane l takes over comb n of bank; finishLanes() then says which sum each lane adds into. */
     void loadLane (int l, CombLanes<T>& bank, int n, const DelayLine<T>& tank, int tankPos)
     {
         gi[l] = bank.inGain[n];

@@ -11,6 +11,17 @@
 namespace tesk::detail
 {
 
+/** Catmull-Rom interpolation at fraction f from y1 towards y0 (y3 the oldest of the four samples, y0
+    the newest), in sample type S; V is S or a vector of S, interpolating each lane alike. */
+template <typename S, typename V>
+inline V catmullRom (const V& y3, const V& y2, const V& y1, const V& y0, const V& f)
+{
+    const V c1 = S (0.5) * (y2 - y0);
+    const V c2 = y0 - S (2.5) * y1 + S (2) * y2 - S (0.5) * y3;
+    const V c3 = S (1.5) * (y1 - y2) + S (0.5) * (y3 - y0);
+    return ((c3 * f + c2) * f + c1) * f + y1;
+}
+
 /** A power-of-two ring with masked indices; `pos` is the most recently written slot. */
 template <typename T>
 struct DelayLine
@@ -60,10 +71,7 @@ struct DelayLine
         const T y1 = buf[static_cast<std::size_t> ((pos - i) & mask)];
         const T y2 = buf[static_cast<std::size_t> ((pos - i - 1) & mask)];
         const T y3 = buf[static_cast<std::size_t> ((pos - i - 2) & mask)];
-        const T c1 = T (0.5) * (y2 - y0);
-        const T c2 = y0 - T (2.5) * y1 + T (2) * y2 - T (0.5) * y3;
-        const T c3 = T (1.5) * (y1 - y2) + T (0.5) * (y3 - y0);
-        return ((c3 * f + c2) * f + c1) * f + y1;
+        return catmullRom<T> (y3, y2, y1, y0, f);
     }
 
     /** Pushes m samples. */
