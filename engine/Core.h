@@ -110,27 +110,37 @@ struct Core
     bool runOpen = false; // between beginRun() and endRun()
 
     static constexpr int blockCapacity = 1024;
+    // Where every comb taps the tank line at least lateGrid - 1 frames back, the late branch past
+    // the tank line (comb bank, output diffusers, tilt, room equaliser) runs ahead of the head, in
+    // whole multiples of lateGrid frames of the network's time: each run of it then spans many
+    // short host blocks, and the frames it computes are the same whichever blocks the host sends.
+    static constexpr int lateGrid = 128;
+    static constexpr int lateCapacity = blockCapacity + lateGrid; // late frames computed at most at once
     std::vector<T> blockIn[2]; // input frames of processBlock(), sized by allocate()
     std::vector<T> blockOut[2]; // output frames of processBlock()
     std::vector<T> blockEarly[2]; // early sums of a sub-block
-    std::vector<T> blockCombs[2]; // comb bank sums of a sub-block (and the bank's scratch past it)
-    std::vector<T> blockWork[4]; // scratch of the stages of a sub-block
-    std::vector<Pair<T>> blockPairs; // the comb sums of a sub-block, left and right side by side
+    std::vector<T> blockLate[2]; // the late branch's output: comb sums, then diffused and filtered in place
+    std::vector<T> blockWork[4]; // scratch of the stages
+    std::vector<Pair<T>> blockPairs; // late frames, left and right side by side
     int subBlock = 1; // frames the head may run ahead, set by beginRun()
+    bool lateAhead = false; // the late branch may run ahead of the head (set by beginRun())
+    int lateStart = 0; // first frame of blockLate not yet taken by the tail
+    int lateReady = 0; // frames of blockLate from lateStart on, computed past the head's last frame
+    int gridPhase = 0; // frames the head has run since the last reset, modulo lateGrid
 
     /** Sizes every delay line of both channels for `internalRate`, zero-filled. Allocates. */
     void allocate (double internalRate)
     {
         endRun();
         rate = internalRate;
-        blockPairs.assign (blockCapacity, Pair<T> {});
+        blockPairs.assign (lateCapacity, Pair<T> {});
         for (int ch = 0; ch < 2; ++ch)
         {
             blockIn[ch].assign (blockCapacity, T (0));
             blockOut[ch].assign (blockCapacity, T (0));
             blockEarly[ch].assign (blockCapacity, T (0));
-            blockCombs[ch].assign (blockCapacity + CombLanes<T>::sumSlack, T (0));
-            blockWork[ch].assign (blockCapacity, T (0));
+            blockLate[ch].assign (lateCapacity + CombLanes<T>::sumSlack, T (0));
+            blockWork[ch].assign (lateCapacity, T (0));
             blockWork[ch + 2].assign (blockCapacity, T (0));
             predelayLine[ch].allocate (rate, LineSeconds::predelay);
             for (int k = 0; k < maxStages; ++k)
@@ -176,6 +186,7 @@ struct Core
                 s.clear();
         }
         cut.clear();
+        lateStart = lateReady = gridPhase = 0;
         outModPhase = 0;
         modPhase = 0.25;
         cut.glideTick = 0;
@@ -206,6 +217,10 @@ struct Core
         for (int ch = 0; ch < 2; ++ch)
             combLanes[ch].fill (combs[ch], numCombsA, groupBStart, numCombsB);
         subBlock = std::min (aheadLimit(), blockCapacity);
+        lateAhead = true;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < combLanes[ch].count; ++n)
+                lateAhead = lateAhead && combLanes[ch].tap[n] >= lateGrid - 1;
         earlyPlan.plan (taps, numTaps, numDiffusers, stageLine);
         for (int k = 0; k < eqSections; ++k)
             eqPairs[k].load (roomEq[0][k], roomEq[1][k]);
@@ -240,11 +255,11 @@ struct Core
     }
 
     /** n frames (at most blockCapacity) from blockIn into blockOut, between beginRun() and endRun().
-        Each sub-block runs the head of the network (everything up to the tank line), the early
-        taps, the comb bank and the output diffusers over all its frames, one element after the
-        other, then the rest frame by frame: every element sees the same values in the same order
-        as in frame-by-frame ticks, because each touches only its own lines and states. The code
-        is built for vector registers of registerBytes (16, or 32 in the engine's wide path). */
+        Each sub-block runs the head of the network (everything up to the tank line) and the early
+        taps over all its frames, one element after the other, then the late branch as far as it
+        has to (or may) go, then the rest: every element sees the same values in the same order as
+        in frame-by-frame ticks, because each touches only its own lines and states. The code is
+        built for vector registers of registerBytes (16, or 32 in the engine's wide path). */
     template <int registerBytes = 16>
     void processBlock (int n)
     {
@@ -260,13 +275,32 @@ struct Core
             headBlock (start, m);
             earlyPlan.sum (taps, numTaps, numDiffusers, stageLine, stagePos, blockEarly[0].data(), blockEarly[1].data(), m,
                            blockCapacity);
-            T* const combSums[2] = { blockCombs[0].data(), blockCombs[1].data() };
-            CombBank<T>::process (combLanes, tankLine, tankPos, xoverCoef, combSums, m);
-            outputDiffuserBlock (m);
-            tailBlock<registerBytes> (start, m);
+            gridPhase = (gridPhase + m) % lateGrid;
+            const int ahead = lateAhead ? (lateGrid - gridPhase) % lateGrid : 0; // frames past the head's last
+            const int late = std::max (0, m + ahead - lateReady);
+            if (late > 0)
+                lateBlock<registerBytes> (tankPos, late);
+            tailBlock (start, m);
         }
     }
 
+    /** The next `late` frames of the late branch after those ready in blockLate (moved to its
+        front first), the tank lines' write positions before the sub-block being tankPos: comb
+        bank, output diffusers, tilt and room equaliser, each over all frames before the next. */
+    template <int registerBytes>
+    void lateBlock (const int (&tankPos)[2], int late)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            std::copy_n (blockLate[ch].data() + lateStart, lateReady, blockLate[ch].data());
+        lateStart = 0;
+        const int first = lateReady;
+        const int combTankPos[2] = { (tankPos[0] + first) & tankLine[0].mask, (tankPos[1] + first) & tankLine[1].mask };
+        T* const z[2] = { blockLate[0].data() + first, blockLate[1].data() + first };
+        CombBank<T>::process (combLanes, tankLine, combTankPos, xoverCoef, z, late);
+        outputDiffuserBlock (z, late);
+        toneBlock<registerBytes> (z, late);
+        lateReady += late;
+    }
     /** The head of the network for the m frames of blockIn from `start` on: predelay, input
         diffusers, modulated all-pass, echo, tank line. Each element runs over all frames before the
         next one (each touches only its own lines); the echo, which couples the channels, runs
@@ -309,10 +343,10 @@ struct Core
         tankLine[1].pushBlock (sig[1], m);
     }
 
-    /** The output diffusers over a sub-block of m frames, in place on the comb sums: the second
-        LFO, then each output diffuser over all frames before the next (each touches only its own
-        line); the first one's read is swept by the LFO. */
-    void outputDiffuserBlock (int m)
+    /** The output diffusers over m frames of z, in place: the second LFO, then each output
+        diffuser over all frames before the next (each touches only its own line); the first one's
+        read is swept by the LFO. */
+    void outputDiffuserBlock (T* const (&z)[2], int m)
     {
         T* const sweep[2] = { blockWork[0].data(), blockWork[1].data() }; // then the first one's delays
         for (int t = 0; t < m; ++t)
@@ -329,7 +363,6 @@ struct Core
             for (int t = 0; t < m; ++t)
                 sweep[ch][t] = sweep[ch][t] * outModDepth * T (0.5) + delay0 - T (1);
         }
-        T* const z[2] = { blockCombs[0].data(), blockCombs[1].data() };
         const T* const sweepRead[2] = { sweep[0], sweep[1] };
         modulatedAllpassPair (outLine[0][0], outLine[1][0], sweepRead, outCoef, z, m);
         for (int ch = 0; ch < 2; ++ch)
@@ -337,34 +370,41 @@ struct Core
                 outLine[ch][k].allpassBlock (outDelay[ch][k], outCoef, z[ch], m);
     }
 
-    /** The tail of the network over a sub-block of m frames into blockOut from `start` on: tilt,
-        room equaliser, width, early mix, cut filters with their glide and cross-fade. Each
-        element runs over all frames before the next (each touches only its own state). */
+    /** Tilt and room equaliser over m frames of z, in place, each over all frames before the next. */
     template <int registerBytes>
+    void toneBlock (T* const (&z)[2], int m)
+    {
+        if (! tiltOn && ! roomEqOn)
+            return;
+        Pair<T>* pairs = blockPairs.data();
+        for (int t = 0; t < m; ++t)
+            pairs[t] = Pair<T> { z[0][t], z[1][t] };
+        if (tiltOn)
+            tiltBlock (pairs, m);
+        if (roomEqOn)
+        {
+            if constexpr (sizeof (Quad<T>) <= registerBytes)
+                cascadeInQuads<T> (eqPairs, pairs, m);
+            else // four doubles in two registers: the extra moves cost more than the pairing saves
+                cascadeBlock<T> (eqPairs, pairs, m);
+        }
+        for (int t = 0; t < m; ++t)
+        {
+            z[0][t] = pairs[t][0];
+            z[1][t] = pairs[t][1];
+        }
+    }
+
+    /** The tail of the network over a sub-block of m frames into blockOut from `start` on, taking
+        the late branch's next m frames: width, early mix, cut filters with their glide and
+        cross-fade. Each element runs over all frames before the next (each touches only its own
+        state). */
     void tailBlock (int start, int m)
     {
-        T* zL = blockCombs[0].data();
-        T* zR = blockCombs[1].data();
-        if (tiltOn || roomEqOn)
-        {
-            Pair<T>* z = blockPairs.data();
-            for (int t = 0; t < m; ++t)
-                z[t] = Pair<T> { zL[t], zR[t] };
-            if (tiltOn)
-                tiltBlock (z, m);
-            if (roomEqOn)
-            {
-                if constexpr (sizeof (Quad<T>) <= registerBytes)
-                    cascadeInQuads<T> (eqPairs, z, m);
-                else // four doubles in two registers: the extra moves cost more than the pairing saves
-                    cascadeBlock<T> (eqPairs, z, m);
-            }
-            for (int t = 0; t < m; ++t)
-            {
-                zL[t] = z[t][0];
-                zR[t] = z[t][1];
-            }
-        }
+        const T* zL = blockLate[0].data() + lateStart;
+        const T* zR = blockLate[1].data() + lateStart;
+        lateStart += m;
+        lateReady -= m;
         const T* erL = blockEarly[0].data();
         const T* erR = blockEarly[1].data();
         T* bL = blockOut[0].data() + start;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -501,4 +502,42 @@ TYPED_TEST (CoreTyped, BlocksGiveTheSameOutputAsFrameByFrameTicks)
         expectBlocksMatchFrames<TypeParam> (configureFullNetwork<TypeParam>, blockSize);
         expectBlocksMatchFrames<TypeParam> (configureFarReaches<TypeParam>, blockSize);
     }
+}
+
+// The late branch may run ahead of the head only as far as every comb tap lets it: a tap one frame
+// shorter than that must still hear each tank sample, whatever the block size and wherever the
+// input falls within the late branch's steps.
+TEST (Core, CombTapsHearTheTankAtTheirDelayWhileTheLateBranchRunsAhead)
+{
+    constexpr int grid = Core<double>::lateGrid;
+    for (const int tap : { grid - 2, grid - 1, grid, 3 * grid + 5 })
+        for (const int silentBefore : { 0, 1, grid / 2, grid - 1 })
+            for (const int block : { 1, 16, 200 })
+            {
+                auto core = sizedCore<double>();
+                configureBareCombBank (*core);
+                core->numCombsA = 1;
+                core->combs[0][0].inGain = 1;
+                for (auto& chan : core->combs)
+                    chan[0].tap = tap;
+                const int frames = silentBefore + tap + 8;
+                std::vector<double> out;
+                core->beginRun();
+                for (int start = 0; start < frames; start += block)
+                {
+                    const int n = std::min (block, frames - start);
+                    for (int t = 0; t < n; ++t)
+                    {
+                        core->blockIn[0][static_cast<size_t> (t)] = start + t == silentBefore ? 1.0 : 0.0;
+                        core->blockIn[1][static_cast<size_t> (t)] = 0.0;
+                    }
+                    core->processBlock (n);
+                    out.insert (out.end(), core->blockOut[0].begin(), core->blockOut[0].begin() + n);
+                }
+                core->endRun();
+                // The impulse reaches the tank two frames late, then the comb tap's delay.
+                const auto first = std::find_if (out.begin(), out.end(), [] (double x) { return x != 0; }) - out.begin();
+                EXPECT_EQ (first, silentBefore + 2 + tap) << "tap " << tap << ", after " << silentBefore << ", blocks of " << block;
+                EXPECT_EQ (out[static_cast<size_t> (silentBefore + 2 + tap)], 1.0);
+            }
 }
