@@ -105,21 +105,27 @@ struct Core
 
     // During a run of ticks these, not the records above, hold the state.
     CombLanes<T> combLanes[2]; // the comb bank
-    EarlyTapPlan<T, maxTaps, maxStages> earlyPlan; // the early taps in groups of four
+    // The early taps in two sets, each summed in tap order: those that read too recent a frame to
+    // run ahead with the late branch, every frame, and the rest with the late branch.
+    EarlyTap<T> nearTaps[maxTaps], farTaps[maxTaps];
+    int numNearTaps = 0, numFarTaps = 0;
+    EarlyTapPlan<T, maxTaps, maxStages> nearPlan, farPlan; // each set's taps in groups of four
     PairSection<T> eqPairs[eqSections] = {}; // the room equaliser, both channels side by side
     bool runOpen = false; // between beginRun() and endRun()
 
     static constexpr int blockCapacity = 1024;
     // Where every comb taps the tank line at least lateGrid - 1 frames back, the late branch past
-    // the tank line (comb bank, output diffusers, tilt, room equaliser) runs ahead of the head, in
-    // whole multiples of lateGrid frames of the network's time: each run of it then spans many
-    // short host blocks, and the frames it computes are the same whichever blocks the host sends.
+    // the tank line (comb bank, output diffusers, tilt, room equaliser), with the early taps that
+    // read as far back, runs ahead of the head, in whole multiples of lateGrid frames of the
+    // network's time: each run of it then spans many short host blocks, and the frames it
+    // computes are the same whichever blocks the host sends.
     static constexpr int lateGrid = 128;
     static constexpr int lateCapacity = blockCapacity + lateGrid; // late frames computed at most at once
     std::vector<T> blockIn[2]; // input frames of processBlock(), sized by allocate()
     std::vector<T> blockOut[2]; // output frames of processBlock()
-    std::vector<T> blockEarly[2]; // early sums of a sub-block
+    std::vector<T> blockEarly[2]; // the near early taps' sums of a sub-block
     std::vector<T> blockLate[2]; // the late branch's output: comb sums, then diffused and filtered in place
+    std::vector<T> blockFarEarly[2]; // the far early taps' sums, frame for frame with blockLate
     std::vector<T> blockWork[4]; // scratch of the stages
     std::vector<Pair<T>> blockPairs; // late frames, left and right side by side
     int subBlock = 1; // frames the head may run ahead, set by beginRun()
@@ -140,6 +146,7 @@ struct Core
             blockOut[ch].assign (blockCapacity, T (0));
             blockEarly[ch].assign (blockCapacity, T (0));
             blockLate[ch].assign (lateCapacity + CombLanes<T>::sumSlack, T (0));
+            blockFarEarly[ch].assign (lateCapacity + CombLanes<T>::sumSlack, T (0));
             blockWork[ch].assign (lateCapacity, T (0));
             blockWork[ch + 2].assign (blockCapacity, T (0));
             predelayLine[ch].allocate (rate, LineSeconds::predelay);
@@ -221,7 +228,16 @@ struct Core
         for (int ch = 0; ch < 2; ++ch)
             for (int n = 0; n < combLanes[ch].count; ++n)
                 lateAhead = lateAhead && combLanes[ch].tap[n] >= lateGrid - 1;
-        earlyPlan.plan (taps, numTaps, numDiffusers, stageLine);
+        numNearTaps = numFarTaps = 0;
+        for (int k = 0; k < numTaps; ++k)
+        {
+            if (taps[k].delay >= lateGrid - 1)
+                farTaps[numFarTaps++] = taps[k];
+            else
+                nearTaps[numNearTaps++] = taps[k];
+        }
+        nearPlan.plan (nearTaps, numNearTaps, numDiffusers, stageLine);
+        farPlan.plan (farTaps, numFarTaps, numDiffusers, stageLine);
         for (int k = 0; k < eqSections; ++k)
             eqPairs[k].load (roomEq[0][k], roomEq[1][k]);
     }
@@ -273,27 +289,37 @@ struct Core
             const int tankPos[2] = { tankLine[0].pos, tankLine[1].pos };
 
             headBlock (start, m);
-            earlyPlan.sum (taps, numTaps, numDiffusers, stageLine, stagePos, blockEarly[0].data(), blockEarly[1].data(), m,
-                           blockCapacity);
+            nearPlan.sum (nearTaps, numNearTaps, numDiffusers, stageLine, stagePos, blockEarly[0].data(),
+                          blockEarly[1].data(), m, blockCapacity);
             gridPhase = (gridPhase + m) % lateGrid;
             const int ahead = lateAhead ? (lateGrid - gridPhase) % lateGrid : 0; // frames past the head's last
             const int late = std::max (0, m + ahead - lateReady);
             if (late > 0)
-                lateBlock<registerBytes> (tankPos, late);
+                lateBlock<registerBytes> (tankPos, stagePos, late);
             tailBlock (start, m);
         }
     }
 
-    /** The next `late` frames of the late branch after those ready in blockLate (moved to its
-        front first), the tank lines' write positions before the sub-block being tankPos: comb
-        bank, output diffusers, tilt and room equaliser, each over all frames before the next. */
+    /** The next `late` frames of the late branch and of the far early taps after those ready in
+        blockLate and blockFarEarly (moved to their fronts first), the tank and history lines' write
+        positions before the sub-block being tankPos and stagePos: far early taps, comb bank,
+        output diffusers, tilt and room equaliser, each over all frames before the next. */
     template <int registerBytes>
-    void lateBlock (const int (&tankPos)[2], int late)
+    void lateBlock (const int (&tankPos)[2], const int (&stagePos)[maxStages][2], int late)
     {
         for (int ch = 0; ch < 2; ++ch)
+        {
             std::copy_n (blockLate[ch].data() + lateStart, lateReady, blockLate[ch].data());
+            std::copy_n (blockFarEarly[ch].data() + lateStart, lateReady, blockFarEarly[ch].data());
+        }
         lateStart = 0;
         const int first = lateReady;
+        int farStagePos[maxStages][2]; // the lines being written moved on to the frame before the first
+        for (int k = 0; k < maxStages; ++k)
+            for (int ch = 0; ch < 2; ++ch)
+                farStagePos[k][ch] = k <= numDiffusers ? (stagePos[k][ch] + first) & stageLine[k][ch].mask : stagePos[k][ch];
+        farPlan.sum (farTaps, numFarTaps, numDiffusers, stageLine, farStagePos, blockFarEarly[0].data() + first,
+                     blockFarEarly[1].data() + first, late, lateCapacity + CombLanes<T>::sumSlack - first);
         const int combTankPos[2] = { (tankPos[0] + first) & tankLine[0].mask, (tankPos[1] + first) & tankLine[1].mask };
         T* const z[2] = { blockLate[0].data() + first, blockLate[1].data() + first };
         CombBank<T>::process (combLanes, tankLine, combTankPos, xoverCoef, z, late);
@@ -396,25 +422,29 @@ struct Core
     }
 
     /** The tail of the network over a sub-block of m frames into blockOut from `start` on, taking
-        the late branch's next m frames: width, early mix, cut filters with their glide and
-        cross-fade. Each element runs over all frames before the next (each touches only its own
+        the late branch's and the far early taps' next m frames: width, early mix (the near and
+        far early sums added), cut filters with their glide and cross-fade. Each element runs over all frames before the next (each touches only its own
         state). */
     void tailBlock (int start, int m)
     {
         const T* zL = blockLate[0].data() + lateStart;
         const T* zR = blockLate[1].data() + lateStart;
+        const T* farL = blockFarEarly[0].data() + lateStart;
+        const T* farR = blockFarEarly[1].data() + lateStart;
         lateStart += m;
         lateReady -= m;
-        const T* erL = blockEarly[0].data();
-        const T* erR = blockEarly[1].data();
+        const T* nearL = blockEarly[0].data();
+        const T* nearR = blockEarly[1].data();
         T* bL = blockOut[0].data() + start;
         T* bR = blockOut[1].data() + start;
         for (int t = 0; t < m; ++t)
         {
+            const T erL = nearL[t] + farL[t];
+            const T erR = nearR[t] + farR[t];
             const T aL = widthMain * zL[t] + widthCross * zR[t];
             const T aR = widthMain * zR[t] + widthCross * zL[t];
-            bL[t] = aL + earlyMain * erL[t] + earlyCross * erR[t];
-            bR[t] = aR + earlyMain * erR[t] + earlyCross * erL[t];
+            bL[t] = aL + earlyMain * erL + earlyCross * erR;
+            bR[t] = aR + earlyMain * erR + earlyCross * erL;
         }
         cut.processBlock (bL, bR, m, rate);
     }

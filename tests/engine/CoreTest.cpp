@@ -504,15 +504,49 @@ TYPED_TEST (CoreTyped, BlocksGiveTheSameOutputAsFrameByFrameTicks)
     }
 }
 
-// The late branch may run ahead of the head only as far as every comb tap lets it: a tap one frame
-// shorter than that must still hear each tank sample, whatever the block size and wherever the
-// input falls within the late branch's steps.
+namespace
+{
+/** Blocks of `block` frames of an impulse on the left input after silentBefore silent frames, through
+    the network as configured; the left output of `frames` frames. */
+std::vector<double> leftImpulseResponse (Core<double>& core, int silentBefore, int frames, int block)
+{
+    std::vector<double> out;
+    core.beginRun();
+    for (int start = 0; start < frames; start += block)
+    {
+        const int n = std::min (block, frames - start);
+        for (int t = 0; t < n; ++t)
+        {
+            core.blockIn[0][static_cast<size_t> (t)] = start + t == silentBefore ? 1.0 : 0.0;
+            core.blockIn[1][static_cast<size_t> (t)] = 0.0;
+        }
+        core.processBlock (n);
+        out.insert (out.end(), core.blockOut[0].begin(), core.blockOut[0].begin() + n);
+    }
+    core.endRun();
+    return out;
+}
+
+/** Index of the first non-zero sample. */
+size_t firstSound (const std::vector<double>& out)
+{
+    return static_cast<size_t> (std::find_if (out.begin(), out.end(), [] (double x) { return x != 0; }) - out.begin());
+}
+
+// The late branch, and the early taps that read far enough back, run ahead of the head only as
+// far as each of their reads lets them: a delay one frame shorter than that must still hear each
+// sample, whatever the block size and wherever the input falls within the late branch's steps.
+constexpr int grid = Core<double>::lateGrid;
+constexpr int delaysAroundTheGrid[] = { grid - 2, grid - 1, grid, 3 * grid + 5 };
+constexpr int silences[] = { 0, 1, grid / 2, grid - 1 };
+constexpr int blockSizes[] = { 1, 16, 200 };
+} // namespace
+
 TEST (Core, CombTapsHearTheTankAtTheirDelayWhileTheLateBranchRunsAhead)
 {
-    constexpr int grid = Core<double>::lateGrid;
-    for (const int tap : { grid - 2, grid - 1, grid, 3 * grid + 5 })
-        for (const int silentBefore : { 0, 1, grid / 2, grid - 1 })
-            for (const int block : { 1, 16, 200 })
+    for (const int tap : delaysAroundTheGrid)
+        for (const int silentBefore : silences)
+            for (const int block : blockSizes)
             {
                 auto core = sizedCore<double>();
                 configureBareCombBank (*core);
@@ -520,24 +554,31 @@ TEST (Core, CombTapsHearTheTankAtTheirDelayWhileTheLateBranchRunsAhead)
                 core->combs[0][0].inGain = 1;
                 for (auto& chan : core->combs)
                     chan[0].tap = tap;
-                const int frames = silentBefore + tap + 8;
-                std::vector<double> out;
-                core->beginRun();
-                for (int start = 0; start < frames; start += block)
-                {
-                    const int n = std::min (block, frames - start);
-                    for (int t = 0; t < n; ++t)
-                    {
-                        core->blockIn[0][static_cast<size_t> (t)] = start + t == silentBefore ? 1.0 : 0.0;
-                        core->blockIn[1][static_cast<size_t> (t)] = 0.0;
-                    }
-                    core->processBlock (n);
-                    out.insert (out.end(), core->blockOut[0].begin(), core->blockOut[0].begin() + n);
-                }
-                core->endRun();
+                const auto out = leftImpulseResponse (*core, silentBefore, silentBefore + tap + 8, block);
                 // The impulse reaches the tank two frames late, then the comb tap's delay.
-                const auto first = std::find_if (out.begin(), out.end(), [] (double x) { return x != 0; }) - out.begin();
-                EXPECT_EQ (first, silentBefore + 2 + tap) << "tap " << tap << ", after " << silentBefore << ", blocks of " << block;
-                EXPECT_EQ (out[static_cast<size_t> (silentBefore + 2 + tap)], 1.0);
+                const auto heard = static_cast<size_t> (silentBefore + 2 + tap);
+                EXPECT_EQ (firstSound (out), heard) << "tap " << tap << ", after " << silentBefore << ", blocks of " << block;
+                EXPECT_EQ (out[heard], 1.0);
+            }
+}
+
+TEST (Core, EarlyTapsHearTheirLineAtTheirDelayWhileTheLateBranchRunsAhead)
+{
+    for (const int delay : delaysAroundTheGrid)
+        for (const int silentBefore : silences)
+            for (const int block : blockSizes)
+            {
+                auto core = sizedCore<double>();
+                configureBareCombBank (*core); // silent combs, with taps that let the late branch run ahead
+                for (auto& chan : core->combs)
+                    for (auto& comb : chan)
+                        comb.tap = 3 * grid;
+                core->numTaps = 2;
+                core->taps[0] = { 0, 1, 0, false, { 0.0, 1.0 } }; // a zero-time tap on the silent right input
+                core->taps[1] = { 0, 0, delay, false, { 0.5, 0.0 } };
+                const auto out = leftImpulseResponse (*core, silentBefore, silentBefore + delay + 8, block);
+                const auto heard = static_cast<size_t> (silentBefore + delay);
+                EXPECT_EQ (firstSound (out), heard) << "delay " << delay << ", after " << silentBefore << ", blocks of " << block;
+                EXPECT_EQ (out[heard], 0.5);
             }
 }
