@@ -227,19 +227,28 @@ struct Core
         lateAhead = true;
         for (int ch = 0; ch < 2; ++ch)
             for (int n = 0; n < combLanes[ch].count; ++n)
-                lateAhead = lateAhead && combLanes[ch].tap[n] >= lateGrid - 1;
+                lateAhead = lateAhead && readsFarEnoughBack (combLanes[ch].tap[n]);
+        planEarlyTaps();
+        for (int k = 0; k < eqSections; ++k)
+            eqPairs[k].load (roomEq[0][k], roomEq[1][k]);
+    }
+
+    /** True when a read `delay` frames back may run ahead with the late branch. */
+    static bool readsFarEnoughBack (int delay) { return delay >= lateGrid - 1; }
+
+    /** Splits the early taps into the near and far sets, each in tap order, and groups each set. */
+    void planEarlyTaps()
+    {
         numNearTaps = numFarTaps = 0;
         for (int k = 0; k < numTaps; ++k)
         {
-            if (taps[k].delay >= lateGrid - 1)
+            if (readsFarEnoughBack (taps[k].delay))
                 farTaps[numFarTaps++] = taps[k];
             else
                 nearTaps[numNearTaps++] = taps[k];
         }
         nearPlan.plan (nearTaps, numNearTaps, numDiffusers, stageLine);
         farPlan.plan (farTaps, numFarTaps, numDiffusers, stageLine);
-        for (int k = 0; k < eqSections; ++k)
-            eqPairs[k].load (roomEq[0][k], roomEq[1][k]);
     }
 
     /** How many frames the head of the network may run ahead of the taps reading its lines:
@@ -327,6 +336,7 @@ struct Core
         toneBlock<registerBytes> (z, late);
         lateReady += late;
     }
+
     /** The head of the network for the m frames of blockIn from `start` on: predelay, input
         diffusers, modulated all-pass, echo, tank line. Each element runs over all frames before the
         next one (each touches only its own lines); the echo, which couples the channels, runs
@@ -423,8 +433,8 @@ struct Core
 
     /** The tail of the network over a sub-block of m frames into blockOut from `start` on, taking
         the late branch's and the far early taps' next m frames: width, early mix (the near and
-        far early sums added), cut filters with their glide and cross-fade. Each element runs over all frames before the next (each touches only its own
-        state). */
+        far early sums added), cut filters with their glide and cross-fade. Each element runs over
+        all frames before the next (each touches only its own state). */
     void tailBlock (int start, int m)
     {
         const T* zL = blockLate[0].data() + lateStart;
