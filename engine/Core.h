@@ -328,7 +328,7 @@ struct Core
             for (int ch = 0; ch < 2; ++ch)
                 farStagePos[k][ch] = k <= numDiffusers ? (stagePos[k][ch] + first) & stageLine[k][ch].mask : stagePos[k][ch];
         farPlan.sum (farTaps, numFarTaps, numDiffusers, stageLine, farStagePos, blockFarEarly[0].data() + first,
-                     blockFarEarly[1].data() + first, late, lateCapacity + CombLanes<T>::sumSlack - first);
+                     blockFarEarly[1].data() + first, late, static_cast<int> (blockFarEarly[0].size()) - first);
         const int combTankPos[2] = { (tankPos[0] + first) & tankLine[0].mask, (tankPos[1] + first) & tankLine[1].mask };
         T* const z[2] = { blockLate[0].data() + first, blockLate[1].data() + first };
         CombBank<T>::process (combLanes, tankLine, combTankPos, xoverCoef, z, late);
