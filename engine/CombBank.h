@@ -413,7 +413,7 @@ private:
     template <int W, bool Shared, typename Load>
     static void runAlone (const Load& load, const T (&xover)[2], int m)
     {
-        CombGroup<T, W, Shared> g;
+        CombGroup<T, W, Shared> g {}; // loadLane fills the gain vectors lane by lane: start them from zero
         load (g);
         if constexpr (Shared)
             run<W> (nullptr, 0, &g, 1, xover, m);
