@@ -9,7 +9,7 @@
 #   `cmake --install build --component user --prefix "$HOME"`.
 # The plug-in folders are the ones hosts search without any setting. The
 # `uninstall` target (and scripts/install.sh --uninstall) removes what the
-# install manifest lists.
+# install manifest lists below the prefix recorded beside it.
 
 set(TESK_PACKAGE_MAINTAINER "Tesk <support@tesk.audio>" CACHE STRING "Maintainer field of the Debian package")
 set(TESK_ICON_SIZES 16 22 24 32 48 64 128 256 512)
@@ -103,6 +103,18 @@ function(tesk_install_layout component bin_dir vst3_dir lv2_dir data_dir)
             DESTINATION "${CMAKE_INSTALL_PREFIX}/@data_dir@/applications")
         ]=] desktop_code @ONLY)
     install(CODE "${desktop_code}" ${rule})
+
+    # The prefix, beside the manifest this install writes (named as it is), so
+    # that the uninstall removes nothing the manifest lists outside it.
+    string(CONFIGURE [=[
+        if(CMAKE_INSTALL_COMPONENT)
+            set(record "install_prefix_${CMAKE_INSTALL_COMPONENT}.txt")
+        else()
+            set(record "install_prefix.txt")
+        endif()
+        file(WRITE "@PROJECT_BINARY_DIR@/${record}" "${CMAKE_INSTALL_PREFIX}\n")
+        ]=] prefix_code @ONLY)
+    install(CODE "${prefix_code}" ${rule})
 
     set(icons "${data_dir}/icons/hicolor")
     install(FILES "${TESK_FILES_DIR}/icons/teskreverb.svg" DESTINATION ${icons}/scalable/apps ${rule})

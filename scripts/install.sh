@@ -41,7 +41,8 @@ if [ "$layout" = system ] && [ "$(id -u)" -ne 0 ]; then
 fi
 
 if $uninstall; then
-    "${as_root[@]}" cmake -DMANIFEST="$manifest" -P cmake/Uninstall.cmake
+    # The prefix stands in only for a manifest whose install recorded none.
+    "${as_root[@]}" cmake -DMANIFEST="$manifest" -DPREFIX="$prefix" -P cmake/Uninstall.cmake
     exit 0
 fi
 

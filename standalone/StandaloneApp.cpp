@@ -1,13 +1,17 @@
 // The standalone app: the framework's standalone window and settings, except
-// that the settings file is checked before the framework's reader sees it.
+// that the settings file is checked before the framework's reader sees it, and
+// that --help, --version and a missing display are answered before it starts.
 
 #include "plugin/SettingsFileGuard.h"
+#include "standalone/AppCommandLine.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+#include <cstdlib>
 
 namespace
 {
@@ -66,4 +70,10 @@ private:
 } // namespace
 
 juce::JUCEApplicationBase* juce_CreateApplication();
-juce::JUCEApplicationBase* juce_CreateApplication() { return new StandaloneApp(); }
+juce::JUCEApplicationBase* juce_CreateApplication()
+{
+    // Called by the framework's main before anything of its GUI exists.
+    if (const auto status = tesk::answerBeforeStart (juce::JUCEApplicationBase::getCommandLineParameterArray()))
+        std::exit (*status);
+    return new StandaloneApp();
+}

@@ -1,5 +1,6 @@
 #include "tools/render/AudioFiles.h"
 
+#include "tools/render/FloatWavHeader.h"
 #include "tools/render/Paths.h"
 
 #include "plugin/SmallFileReading.h"
@@ -287,11 +288,14 @@ std::unique_ptr<juce::AudioFormatWriter> SafeOutputFile::createWriter (juce::Aud
         return nullptr;
     }
     stream.release(); // the writer owns it now
+    floatWav = sampleFormat == SampleFormat::float32 && dynamic_cast<juce::WavAudioFormat*> (&format) != nullptr;
     return writer;
 }
 
 juce::Result SafeOutputFile::commit (juce::int64 expectedFrames, int expectedChannels)
 {
+    if (floatWav && ! completeFloatWavHeader (temporary.getFullPathName().toRawUTF8(), expectedFrames))
+        return juce::Result::fail ("cannot write " + targetFile.getFullPathName() + ": the header could not be completed");
     // Read the finished file back: a short write (full disk) shows up here.
     auto check = readerFor (temporary);
     if (check == nullptr || check->lengthInSamples != expectedFrames

@@ -58,7 +58,8 @@ public:
     std::unique_ptr<juce::AudioFormatWriter> createWriter (juce::AudioFormat& format, double rate, int channels,
                                                            SampleFormat sampleFormat, juce::String& error);
 
-    /** Checks the finished temporary file (the writer must be gone) and renames it onto the target. */
+    /** Completes a float WAV's header, checks the finished temporary file (the
+        writer must be gone) and renames it onto the target. */
     juce::Result commit (juce::int64 expectedFrames, int expectedChannels);
 
     const juce::File& target() const { return targetFile; }
@@ -68,6 +69,7 @@ private:
     juce::File resolvedFile; ///< what is replaced: the target with links followed
     juce::File temporary;
     bool committed = false;
+    bool floatWav = false; ///< its header needs completing before the commit
 
     JUCE_DECLARE_NON_COPYABLE (SafeOutputFile)
 };

@@ -14,6 +14,14 @@ namespace
 {
 const char* const unreadable = "unknown or damaged audio file (WAV, AIFF and FLAC are read)";
 
+// libsndfile gives the largest count for a FLAC whose STREAMINFO leaves the
+// length open (0, as a writer to a pipe leaves it); such a file is read to its
+// end. The stand-in length leaves room for the tail to be added to it.
+constexpr sf_count_t readToTheEnd = sf_count_t { 1 } << 62;
+
+// A data size a WAV writer leaves when it cannot seek back (ffmpeg to a pipe).
+constexpr juce::uint32 unknownWavSize = 0xffffffff;
+
 /** The framework's name of the container libsndfile found, or empty for one the tool does not read. */
 juce::String containerOf (int format)
 {
@@ -66,7 +74,7 @@ juce::int64 declaredFramesOf (int fd, juce::int64 blockAlign)
         if (rf64 && std::memcmp (chunk, "ds64", 4) == 0 && at + 24 <= n)
             return static_cast<juce::int64> (std::min<juce::uint64> (le64 (chunk + 16), 1ull << 62)) / blockAlign;
         if (riff && std::memcmp (chunk, "data", 4) == 0)
-            return size / blockAlign;
+            return size == unknownWavSize ? 0 : size / blockAlign;
         if (aiff && std::memcmp (chunk, "COMM", 4) == 0 && at + 14 <= n)
             return be32 (chunk + 10);
         at += 8 + size + (size & 1);
@@ -120,12 +128,13 @@ std::unique_ptr<SndfileReader> SndfileReader::open (int fd, juce::String& error)
     reader->numChannels = static_cast<unsigned int> (juce::jmax (0, info.channels));
     reader->bitsPerSample = bitsOf (info.format);
     reader->usesFloatingPointData = true;
-    reader->lengthInSamples = info.frames;
-    reader->availableFrames = info.frames;
+    reader->lengthKnown = info.frames < readToTheEnd;
+    reader->lengthInSamples = std::min (info.frames, readToTheEnd);
+    reader->availableFrames = reader->lengthInSamples;
     const auto blockAlign = static_cast<juce::int64> (juce::jmax (1, info.channels)) * (reader->bitsPerSample / 8);
     const auto declared = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC ? 0 : declaredFramesOf (headerFd, blockAlign);
     ::close (headerFd);
-    reader->declaredFrames = std::max<juce::int64> (info.frames, declared);
+    reader->declaredFrames = std::max<juce::int64> (reader->lengthInSamples, declared);
     return reader;
 }
 

@@ -14,7 +14,8 @@ namespace render
     length by what the file holds and never lets a metadata chunk allocate
     beyond the file (it is fuzzed upstream for exactly that). Samples come out
     as floats. A file that ends before its header says reads as far as it goes;
-    shortfall() then tells how much the header promised beyond that. */
+    shortfall() then tells how much the header promised beyond that. A length
+    the header leaves open (a file written to a pipe) is read to the end. */
 class SndfileReader : public juce::AudioFormatReader
 {
 public:
@@ -32,7 +33,7 @@ public:
 
     /** Frames the header declares beyond the end of the file's audio (0 when it holds them all);
         known at open time for WAV and AIFF, once a read reached the end for FLAC. */
-    juce::int64 shortfall() const { return declaredFrames - availableFrames; }
+    juce::int64 shortfall() const { return lengthKnown ? declaredFrames - availableFrames : 0; }
 
     /** Frames the file actually holds, as far as known (the header's length until a read ends short). */
     juce::int64 framesPresent() const { return availableFrames; }
@@ -41,6 +42,7 @@ private:
     SndfileReader (sf_private_tag* file, const juce::String& typeName);
 
     sf_private_tag* file;
+    bool lengthKnown = true; ///< false when the header leaves the length open: read to the end
     juce::int64 declaredFrames = 0;
     juce::int64 availableFrames = 0;
     juce::int64 position = 0;
