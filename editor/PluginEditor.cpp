@@ -114,6 +114,7 @@ TeskReverbEditor::TeskReverbEditor (TeskReverbProcessor& p)
     updateButton.onClick = [this] { audioProcessor.updateChecker.openDownloadPage(); };
 
     audioProcessor.updateChecker.checkForUpdate();
+    audioProcessor.presets.startBackgroundScan(); // the menu and the arrows take it in when it is done
 
     // Any wrapper follows these: the host's window, the corner handle and the size menu.
     setResizeLimits (juce::roundToInt (baseWidth * tesk::editor::EditorSize::minScale),
@@ -492,6 +493,7 @@ void TeskReverbEditor::stepType (int delta)
 
 void TeskReverbEditor::stepPreset (int delta)
 {
+    audioProcessor.presets.takeBackgroundScan();
     const int n = (int) audioProcessor.presets.entries().size();
     if (n > 0)
         loadPreset (wrapIndex (audioProcessor.presets.currentIndex() + delta, n));
@@ -506,7 +508,7 @@ void TeskReverbEditor::loadPreset (int index)
     presets.load (index);
 }
 
-juce::PopupMenu TeskReverbEditor::buildPresetMenu (const Presets::List& entries, int current)
+juce::PopupMenu TeskReverbEditor::buildPresetMenu (const Presets::List& entries, int current, const juce::StringArray& notes)
 {
     juce::PopupMenu menu, userMenu;
     std::map<juce::String, juce::PopupMenu> factoryCategories, userCategories;
@@ -528,8 +530,10 @@ juce::PopupMenu TeskReverbEditor::buildPresetMenu (const Presets::List& entries,
     menu.addSeparator();
     if (userMenu.getNumItems() > 0)
         menu.addSubMenu ("User", userMenu);
-    else
+    else if (notes.isEmpty())
         menu.addItem (noUserPresetsId, "User presets: none yet", false);
+    for (const auto& note : notes)
+        menu.addItem (scanNoteId, note, false);
 
     menu.addSeparator();
     menu.addItem (loadFileId, "Load preset file...");
@@ -539,7 +543,13 @@ juce::PopupMenu TeskReverbEditor::buildPresetMenu (const Presets::List& entries,
 
 void TeskReverbEditor::showPresetMenu()
 {
-    auto menu = buildPresetMenu (audioProcessor.presets.entries(), audioProcessor.presets.currentIndex());
+    // The list stays as it is while the menu is open, since the menu's ids are indexes into it; the
+    // scan started here shows what changed in the folder the next time.
+    auto& presets = audioProcessor.presets;
+    presets.takeBackgroundScan();
+    const auto notes = presets.hasUserList() ? presets.scanNotes() : juce::StringArray ("Looking for user presets...");
+    auto menu = buildPresetMenu (presets.entries(), presets.currentIndex(), notes);
+    presets.startBackgroundScan();
     menu.setLookAndFeel (&lnf);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetButton),
                         [safe = juce::Component::SafePointer<TeskReverbEditor> (this)] (int result) {
@@ -560,7 +570,11 @@ void TeskReverbEditor::handlePresetMenuResult (int result)
 
 void TeskReverbEditor::chooseAndLoadPresetFile()
 {
-    auto chooser = std::make_shared<juce::FileChooser> ("Load preset", Presets::userFolder(),
+    // The nearest folder there is: the preset folder is made only when a preset is saved.
+    auto start = Presets::userFolder();
+    while (! start.isDirectory() && start != start.getParentDirectory())
+        start = start.getParentDirectory();
+    auto chooser = std::make_shared<juce::FileChooser> ("Load preset", start,
                                                         "*" + juce::String (Presets::fileExtension), true);
     // The callback holds the chooser until it has run; the chooser drops the callback after the call.
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
@@ -572,9 +586,9 @@ void TeskReverbEditor::chooseAndLoadPresetFile()
 
 void TeskReverbEditor::showUserFolder()
 {
-    const auto folder = Presets::userFolder();
-    if (folder.exists())
-        folder.startAsProcess();
+    // The file manager needs the folder to be there.
+    if (Presets::createUserFolder().wasOk())
+        Presets::userFolder().startAsProcess();
 }
 
 bool TeskReverbEditor::loadPresetFile (const juce::File& file)

@@ -58,14 +58,16 @@ public:
         loadFileId = 1,
         showFolderId = 2,
         noUserPresetsId = -1,
+        scanNoteId = -2,
         firstEntryId = 1000
     };
 
     /** Loads the entry delta steps away from the current one, wrapping around the whole list. */
     void stepPreset (int delta);
 
-    /** The preset menu for a list of entries, entry current ticked. */
-    static juce::PopupMenu buildPresetMenu (const Presets::List& entries, int current);
+    /** The preset menu for a list of entries, entry current ticked, notes (what the folder's scan left
+        out, or that it is still running) shown as lines that cannot be chosen. */
+    static juce::PopupMenu buildPresetMenu (const Presets::List& entries, int current, const juce::StringArray& notes = {});
 
     /** Reacts to a choice from the preset menu (0 = dismissed). */
     void handlePresetMenuResult (int result);

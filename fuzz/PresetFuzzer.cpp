@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     restoreFreshState();
 
     auto folder = Presets::userFolder();
-    if (! folder.isDirectory())
+    if (Presets::createUserFolder().failed())
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
     const auto file = folder.getChildFile ("Fuzzed.teskpreset");
     if (! file.replaceWithData (data, size))

@@ -182,9 +182,9 @@ LV2_State_Status PluginInstance::save (LV2_State_Store_Function store, LV2_State
 void PluginInstance::showPresetName (const juce::String& name)
 {
     // A factory preset the host loaded becomes the editor's current entry, so its arrows step on from there.
+    // Only the factory part is read: the host's thread may restore while the editor takes in a scan.
     auto& presets = reverb->presets;
-    const int index = presets.indexOf (name);
-    if (index >= 0 && index < presets.factoryCount())
+    if (const int index = presets.factoryIndexOf (name); index >= 0)
         presets.setCurrent (index, name);
     else
         presets.setCurrentName (name);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 
 // The state blob: "VC2!", the XML length, single-line XML of the parameter
 // tree with the current preset name, a zero byte.
@@ -45,6 +46,21 @@ double currentValueOf (const juce::RangedAudioParameter& parameter)
     return parameter.convertFrom0to1 (parameter.getValue());
 }
 
+/** Removes every child but the last of its id. The framework binds each
+    parameter to the last child carrying its id, whatever the child's type, and
+    plays that value, so the last is the one to keep; an earlier one would be
+    saved again, stale. */
+void keepLastChildPerParameter (juce::ValueTree& tree)
+{
+    std::set<juce::String> seen;
+    for (int i = tree.getNumChildren(); --i >= 0;)
+    {
+        const auto child = tree.getChild (i);
+        if (child.hasProperty (idId) && ! seen.insert (child.getProperty (idId).toString()).second)
+            tree.removeChild (i, nullptr);
+    }
+}
+
 /** Makes the restored tree safe to bind. A "value" that is not a finite number
     is replaced by the parameter's current value and any other value is clamped
     to the parameter's range, so nothing non-finite is ever stored. A parameter
@@ -84,6 +100,7 @@ void sanitiseValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& 
 void TeskReverbProcessor::getStateInformation (juce::MemoryBlock& dest)
 {
     auto state = apvts.copyState();
+    keepLastChildPerParameter (state);
     state.setProperty (presetNameId, presets.currentName(), nullptr);
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, dest);
@@ -104,6 +121,7 @@ bool TeskReverbProcessor::restoreState (const void* data, int size)
     // Keep the tree's own type even when the blob spells the root differently.
     juce::ValueTree tree (stateType);
     tree.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
+    keepLastChildPerParameter (tree);
     sanitiseValues (tree, apvts);
 
     presets.setCurrentName (tree.getProperty (presetNameId, "Default").toString());

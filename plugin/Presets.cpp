@@ -3,16 +3,12 @@
 #include "BinaryData.h"
 #include "engine/Params.h"
 #include "plugin/HostValue.h"
-#include "plugin/Utf8Text.h"
 #include "plugin/XmlReading.h"
 
 #include <cmath>
-#include <deque>
-#include <filesystem>
 #include <limits>
 #include <optional>
-#include <set>
-#include <string>
+#include <thread>
 
 using tesk::Param;
 
@@ -20,88 +16,6 @@ namespace
 {
 const juce::String presetTag { "Preset" };
 const juce::String presetExtension { Presets::fileExtension };
-const juce::String presetPattern { "*" + presetExtension };
-
-/** The resolved path of a folder, following every link; empty if it cannot be resolved. */
-std::string canonicalPath (const juce::File& folder)
-{
-    std::error_code error;
-    auto resolved = std::filesystem::canonical (folder.getFullPathName().toStdString(), error);
-    return error ? std::string() : resolved.string();
-}
-
-/** The entries of folder (links followed when asked about), leaving out any
-    whose name is not well-formed UTF-8: the framework's strings write past
-    their end on such a name. */
-juce::Array<juce::File> childrenOf (const juce::File& folder)
-{
-    juce::Array<juce::File> children;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it (folder.getFullPathName().toStdString(), error), end; ! error && it != end;
-         it.increment (error))
-    {
-        const auto name = it->path().filename().string();
-        if (tesk::wellFormedUtf8Length (name.data(), name.size()) == name.size())
-            children.add (folder.getChildFile (juce::String::fromUTF8 (name.data(), static_cast<int> (name.size()))));
-    }
-    return children;
-}
-
-struct NaturalPathOrder
-{
-    static int compareElements (const juce::File& a, const juce::File& b)
-    {
-        return a.getFullPathName().compareNatural (b.getFullPathName(), false);
-    }
-};
-
-/** The preset files in folder and all its sub-folders. Linked folders are
-    followed, but every folder is scanned once only, by its resolved path, so
-    a link loop cannot keep the scan going. Folders are taken level by level,
-    real folders before links, so a folder reached along two roads is always
-    scanned under the shallower one. */
-juce::Array<juce::File> findPresetFiles (const juce::File& root)
-{
-    const bool ignoreCase = ! juce::File::areFileNamesCaseSensitive();
-    NaturalPathOrder order;
-    std::set<std::string> visited;
-    juce::Array<juce::File> found;
-    std::deque<juce::File> pending;
-
-    if (const auto resolved = canonicalPath (root); ! resolved.empty())
-    {
-        visited.insert (resolved);
-        pending.push_back (root);
-    }
-
-    while (! pending.empty())
-    {
-        const auto folder = pending.front();
-        pending.pop_front();
-
-        auto children = childrenOf (folder);
-        children.sort (order);
-
-        juce::Array<juce::File> realFolders, linkedFolders;
-        for (const auto& child : children)
-        {
-            if (! child.isDirectory())
-            {
-                if (child.getFileName().matchesWildcard (presetPattern, ignoreCase))
-                    found.add (child);
-            }
-            else
-                (child.isSymbolicLink() ? linkedFolders : realFolders).add (child);
-        }
-
-        for (const auto* group : { &realFolders, &linkedFolders })
-            for (const auto& sub : *group)
-                if (const auto resolved = canonicalPath (sub); ! resolved.empty() && visited.insert (resolved).second)
-                    pending.push_back (sub);
-    }
-
-    return found;
-}
 
 /** The plain value of p that a preset element asks for, or nothing to leave p alone. */
 std::optional<double> presetValue (const juce::XmlElement& preset, Param p)
@@ -134,11 +48,35 @@ void setPlainValue (juce::RangedAudioParameter& parameter, double v)
 }
 } // namespace
 
-Presets::Presets (juce::AudioProcessorValueTreeState& state) : apvts (state)
+/** One scan of the user folder on a worker thread of its own; destroying it cancels and joins the worker. */
+struct Presets::BackgroundScan
 {
-    readFactoryDocument();
-    rescan();
-}
+    BackgroundScan (const juce::File& folder, const tesk::PresetScanLimits& limits, int startGeneration)
+        : generation (startGeneration), worker ([this, folder, limits] {
+              result = tesk::scanPresetFolder (folder, limits, cancelled);
+              finished.store (true, std::memory_order_release);
+          })
+    {
+    }
+
+    ~BackgroundScan()
+    {
+        cancelled.store (true, std::memory_order_relaxed);
+        worker.join();
+    }
+
+    const int generation;
+    std::atomic<bool> cancelled { false };
+    std::atomic<bool> finished { false };
+    tesk::PresetScan result; ///< the worker's until finished is set, then the message thread's
+    std::thread worker; ///< last, so that it starts when everything it uses is there
+
+    JUCE_DECLARE_NON_COPYABLE (BackgroundScan)
+};
+
+Presets::Presets (juce::AudioProcessorValueTreeState& state) : apvts (state) { readFactoryDocument(); }
+
+Presets::~Presets() = default;
 
 void Presets::readFactoryDocument()
 {
@@ -156,26 +94,58 @@ void Presets::readFactoryDocument()
             }
 
     numFactory = static_cast<int> (list.size());
+    for (const auto& entry : list)
+        factoryNames.add (entry->name);
     setCurrent (0, "Default");
 }
 
 juce::File Presets::userFolder()
 {
-    auto folder = juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Tesk/TeskReverb/Presets");
-    folder.createDirectory();
-    return folder;
+    return juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Tesk/TeskReverb/Presets");
+}
+
+juce::Result Presets::createUserFolder()
+{
+    const auto folder = userFolder();
+    if (! folder.createDirectory().wasOk() || ! folder.isDirectory())
+        return juce::Result::fail ("cannot create the preset folder " + folder.getFullPathName());
+    return juce::Result::ok();
 }
 
 void Presets::rescan()
 {
+    ++scanGeneration;
+    const std::atomic<bool> never { false };
+    takeScan (tesk::scanPresetFolder (userFolder(), limits, never));
+}
+
+void Presets::startBackgroundScan()
+{
+    if (background == nullptr)
+        background = std::make_unique<BackgroundScan> (userFolder(), limits, scanGeneration);
+}
+
+bool Presets::takeBackgroundScan()
+{
+    if (background == nullptr || ! background->finished.load (std::memory_order_acquire))
+        return false;
+    auto scan = std::move (background->result);
+    const bool current = background->generation == scanGeneration;
+    background.reset();
+    if (current)
+        takeScan (std::move (scan));
+    return current;
+}
+
+void Presets::takeScan (tesk::PresetScan scan)
+{
+    const int current = currentIndex();
+    const bool currentIsUser = current >= numFactory && current < static_cast<int> (list.size());
+    const auto currentFile = currentIsUser ? list[static_cast<size_t> (current)]->file : juce::File();
+
     list.resize (static_cast<size_t> (numFactory));
-
     const auto folder = userFolder();
-    auto files = findPresetFiles (folder);
-    NaturalPathOrder order;
-    files.sort (order);
-
-    for (const auto& file : files)
+    for (const auto& file : scan.files)
     {
         auto entry = std::make_unique<Entry>();
         entry->name = file.getFileNameWithoutExtension();
@@ -184,6 +154,20 @@ void Presets::rescan()
             entry->category = parent.getFileName();
         entry->file = file;
         list.push_back (std::move (entry));
+    }
+
+    lastScan = std::move (scan);
+    lastScan.files.clear();
+    userListRead = true;
+
+    // The current entry keeps pointing at its file, wherever the file now is in the list.
+    if (currentIsUser)
+    {
+        const juce::ScopedLock lock (currentLock);
+        currentEntry = -1;
+        for (int i = numFactory; i < static_cast<int> (list.size()); ++i)
+            if (list[static_cast<size_t> (i)]->file == currentFile)
+                currentEntry = i;
     }
 }
 
@@ -269,6 +253,8 @@ juce::Result Presets::saveUserPreset (const juce::String& presetName)
     const auto target = folder.getChildFile (fileName + presetExtension);
     if (target.getParentDirectory() != folder) // the legal name has no separators, but never write elsewhere
         return juce::Result::fail (target.getFullPathName() + " is outside the user preset folder");
+    if (auto created = createUserFolder(); created.failed())
+        return created;
 
     if (auto written = saveFile (target, trimmed); written.failed())
         return written;

@@ -4,13 +4,22 @@
 // by the user's preset files, loading any of them into the parameters, and
 // reading and writing preset files.
 //
+// The factory entries are there from the start. The user's folder is neither
+// created nor read when the library is made (every host's plug-in scan makes
+// one): it is created when a preset is saved into it, and read, within the
+// bounds of tesk::PresetScanLimits, when the editor first needs the list (on a
+// worker of the library's own) or when rescan() asks for it at once.
+//
 // Threads: the list, and everything that reads or writes files or sets
-// parameters (rescan, load, apply, loadFile, saveUserPreset), belongs to the
-// message thread (in a command-line tool, its one thread). The current entry
-// and its name are kept under a lock of their own and only ever copied out: a
-// host saves and restores the state, and asks for the program name, on a
-// thread of its own while the editor's timer reads the name. The audio thread
-// never touches the library.
+// parameters (rescan, the background scan's start and take, load, apply,
+// loadFile, saveUserPreset), belongs to the message thread (in a command-line
+// tool, its one thread). The current entry and its name are kept under a lock
+// of their own and only ever copied out: a host saves and restores the state,
+// and asks for the program name, on a thread of its own while the editor's
+// timer reads the name; factoryIndexOf reads only what never changes. The
+// audio thread never touches the library.
+
+#include "plugin/PresetFolderScan.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -35,14 +44,36 @@ public:
     /** The extension of preset files. */
     static constexpr const char* fileExtension = ".teskpreset";
 
-    /** Reads the factory document, then scans the user folder. */
+    /** Reads the factory document; the user folder stays untouched. */
     explicit Presets (juce::AudioProcessorValueTreeState& state);
 
-    /** Rebuilds the user part of the list from the user preset folder. */
+    /** Stops a background scan still running. */
+    ~Presets();
+
+    /** Rebuilds the user part of the list from the user preset folder now, on the calling thread. */
     void rescan();
 
-    /** The user preset folder, created if needed. */
+    /** Starts reading the user folder on a worker unless a scan is already waiting to be taken. */
+    void startBackgroundScan();
+
+    /** Takes a finished background scan into the list (the current entry follows its file);
+        true when the list changed. A scan older than the last rescan() is dropped. */
+    bool takeBackgroundScan();
+
+    /** True once the user part of the list has been read at least once. */
+    bool hasUserList() const { return userListRead; }
+
+    /** The bounds the last scan reached, one line each for the menu; empty when it read everything. */
+    juce::StringArray scanNotes() const { return tesk::boundNotes (lastScan, limits); }
+
+    /** The bounds of the scans to come (the defaults unless a test asks for smaller ones). */
+    void setScanLimits (const tesk::PresetScanLimits& newLimits) { limits = newLimits; }
+
+    /** The user preset folder; it may not exist. */
     static juce::File userFolder();
+
+    /** Creates the user preset folder if needed; fails, naming it, when it cannot be made. */
+    static juce::Result createUserFolder();
 
     /** The factory entries, then the user files. */
     const List& entries() const { return list; }
@@ -52,6 +83,9 @@ public:
 
     /** Index of the first entry called exactly name, or -1. */
     int indexOf (const juce::String& name) const;
+
+    /** Index of the factory entry called exactly name, or -1. Any thread but the audio thread. */
+    int factoryIndexOf (const juce::String& name) const { return factoryNames.indexOf (name); }
 
     /** Sets the parameters from a preset element. */
     void apply (const juce::XmlElement& preset);
@@ -95,9 +129,20 @@ public:
 
 private:
     void readFactoryDocument();
+    /** Replaces the user part of the list with the files of scan. */
+    void takeScan (tesk::PresetScan scan);
+
+    struct BackgroundScan;
 
     List list;
     int numFactory = 0;
+    juce::StringArray factoryNames; ///< fixed once the factory document is read
+
+    tesk::PresetScanLimits limits;
+    tesk::PresetScan lastScan;
+    bool userListRead = false;
+    int scanGeneration = 0;
+    std::unique_ptr<BackgroundScan> background;
 
     juce::CriticalSection currentLock;
     int currentEntry = 0;

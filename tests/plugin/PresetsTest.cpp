@@ -231,7 +231,6 @@ TEST_F (UserPresets, FolderIsUnderTheTemporaryHome)
 {
     EXPECT_EQ (folder().getFullPathName(),
                juce::String (testing_support::temporaryHome()) + "/Music/Tesk/TeskReverb/Presets");
-    EXPECT_TRUE (folder().isDirectory());
 }
 
 TEST_F (UserPresets, PrecisionThreshold)
@@ -241,6 +240,7 @@ TEST_F (UserPresets, PrecisionThreshold)
     write ("Exact.teskpreset", presetFile ("name=\"x\" precision=\"48\""));
     write ("Absent.teskpreset", presetFile ("name=\"x\""));
     TeskReverbProcessor proc;
+    proc.presets.rescan();
 
     const std::pair<const char*, float> cases[] = { { "On", 1 }, { "Off", 0 }, { "Exact", 1 }, { "On", 1 }, { "Absent", 0 } };
     for (const auto& [name, expected] : cases)
@@ -256,6 +256,7 @@ TEST_F (UserPresets, CategoriesComeFromTheContainingFolder)
     write ("Top.teskpreset", presetFile ("name=\"x\""));
     write ("Notes.txt", "not a preset");
     TeskReverbProcessor proc;
+    proc.presets.rescan();
     auto& presets = proc.presets;
 
     ASSERT_EQ (presets.entries().size(), 39u);
@@ -277,6 +278,7 @@ TEST_F (UserPresets, NaturalOrderOfPaths)
     write ("pad 2.teskpreset", presetFile ("name=\"x\""));
     write ("Pad 1.teskpreset", presetFile ("name=\"x\""));
     TeskReverbProcessor proc;
+    proc.presets.rescan();
     const auto& e = proc.presets.entries();
     ASSERT_EQ (e.size(), 40u);
     EXPECT_EQ (e[37]->name, "Pad 1");
@@ -288,6 +290,7 @@ TEST_F (UserPresets, UserFileNamedLikeTheStartUpPresetDoesNotReplaceIt)
 {
     write ("Kestrin Signature.teskpreset", presetFile ("name=\"x\" decay=\"0.5\""));
     TeskReverbProcessor proc;
+    proc.presets.rescan();
     EXPECT_EQ (proc.presets.currentIndex(), 36);
     EXPECT_NEAR (plain (proc, Param::decay), 5.0f, 1e-4f);
 }
@@ -301,6 +304,7 @@ TEST_F (UserPresets, SavedPresetSetsAllValuesAndNameComesFromFile)
                        "locut=\"100\" hicut=\"5000\" quality=\"2\" precision=\"64\" dry_db=\"-12\" wet_db=\"-3\" "
                        "dry_on=\"0\" wet_on=\"0\""));
     TeskReverbProcessor proc;
+    proc.presets.rescan();
     const int index = proc.presets.indexOf ("Mine");
     ASSERT_TRUE (proc.presets.load (index));
     EXPECT_EQ (proc.presets.currentIndex(), index);
@@ -318,6 +322,7 @@ TEST_F (UserPresets, NonFiniteValuesCountAsMissing)
     write ("Odd.teskpreset", presetFile ("decay=\"nan\" size=\"inf\" predelay=\"-inf\" width=\"1e999\" spread=\"1e99999999999\" "
                                          "dry_db=\"NaN\" wet_db=\"inf\" dry_on=\"nan\" wet_on=\"-inf\""));
     TeskReverbProcessor proc;
+    proc.presets.rescan();
     setPlain (proc, Param::dryDb, -20);
     setPlain (proc, Param::wetDb, -7);
     setPlain (proc, Param::dryOn, 0);
@@ -340,6 +345,7 @@ TEST_F (UserPresets, OutOfRangeAndNonNumericValuesStayInRange)
     write ("Wild.teskpreset", presetFile ("type=\"99\" decay=\"1e300\" size=\"-5\" quality=\"-3\" hicut=\"abc\" "
                                           "ratio_lo=\"0\" precision=\"1e308\" dry_db=\"-1e300\" echo_size=\"  9e9 \""));
     TeskReverbProcessor proc;
+    proc.presets.rescan();
     ASSERT_TRUE (proc.presets.load (proc.presets.indexOf ("Wild")));
     expectAllInRange (proc);
     EXPECT_EQ (plain (proc, Param::type), 12);
@@ -367,6 +373,7 @@ TEST_F (UserPresets, UnreadableFilesChangeNothing)
     ASSERT_EQ (::symlink ("nowhere", folder().getChildFile ("Dangling.teskpreset").getFullPathName().toRawUTF8()), 0);
 
     TeskReverbProcessor proc;
+    proc.presets.rescan();
     ASSERT_TRUE (proc.presets.load (proc.presets.indexOf ("Good")));
     const int good = proc.presets.currentIndex();
     folder().getChildFile ("Gone.teskpreset").deleteFile();
@@ -391,6 +398,7 @@ TEST_F (UserPresets, RootTagOfAUserFileIsNotExamined)
 {
     write ("Other.teskpreset", "<Whatever decay=\"6\"/>");
     TeskReverbProcessor proc;
+    proc.presets.rescan();
     ASSERT_TRUE (proc.presets.load (proc.presets.indexOf ("Other")));
     EXPECT_NEAR (plain (proc, Param::decay), 6, 1e-4f);
 }
@@ -414,6 +422,7 @@ TEST_F (UserPresets, SymbolicLinkLoopDoesNotHangTheScan)
     ASSERT_EQ (::symlink (outside.getFullPathName().toRawUTF8(), folder().getChildFile ("Linked").getFullPathName().toRawUTF8()), 0);
 
     TeskReverbProcessor proc;
+    proc.presets.rescan();
     auto& presets = proc.presets;
     ASSERT_EQ (presets.entries().size(), 40u);
     EXPECT_EQ (presets.entries()[(size_t) presets.indexOf ("a")]->category, "A");
@@ -431,6 +440,7 @@ TEST_F (UserPresets, RescanKeepsFactoryEntriesAndDropsRemovedFiles)
 {
     const auto file = write ("Temp.teskpreset", presetFile ("decay=\"3\""));
     TeskReverbProcessor proc;
+    proc.presets.rescan();
     ASSERT_EQ (proc.presets.entries().size(), 38u);
     file.deleteFile();
     write ("New.teskpreset", presetFile ("decay=\"3\""));

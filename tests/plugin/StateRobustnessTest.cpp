@@ -80,6 +80,7 @@ TEST_F (PresetRobustness, DamagedPresetFilesNeverBreakTheParameters)
         "        precision=\"64\" dry_db=\"-12.0\" wet_db=\"-3.0\" dry_on=\"0\" wet_on=\"1\"/>\r\n";
     const auto file = write ("Damaged.teskpreset", "");
     TeskReverbProcessor proc;
+    proc.presets.rescan();
     const int index = proc.presets.indexOf ("Damaged");
     ASSERT_GE (index, proc.presets.factoryCount());
 

@@ -1,6 +1,7 @@
 #include "PresetsTestSupport.h"
 
 #include <cstring>
+#include <map>
 
 using tesk::Param;
 using namespace presets_test;
@@ -257,4 +258,48 @@ TEST (PluginState, QualityChangeReallocatesOnTheMessageThread)
     const auto* core = proc.engine.coreF.get();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_EQ (proc.engine.coreF.get(), core);
+}
+
+// Regression: a blob naming a parameter twice kept both children; the parameter
+// played the last one while the first, stale, was saved again in every state.
+TEST (PluginState, DuplicateParameterChildrenLeaveOneChildPlayingTheLastValue)
+{
+    struct Case
+    {
+        const char* damage;
+        juce::String params;
+        Param param;
+        float plays;
+    };
+    const Case cases[] = {
+        { "the first of two decays was saved again, stale", param ("decay", "3") + param ("decay", "7"), Param::decay, 7 },
+        { "a third width far from the first two was not the one saved",
+          param ("width", "50") + param ("size", "10") + param ("width", "60") + param ("decay", "2") + param ("width", "70"),
+          Param::width, 70 },
+    };
+
+    for (const auto& c : cases)
+    {
+        TeskReverbProcessor proc;
+        restore (proc, blobOf (stateXml ("TeskReverb", "presetName=\"Twice\"", c.params)));
+        EXPECT_EQ (plain (proc, c.param), c.plays) << c.damage;
+
+        const auto id = juce::String (tesk::paramInfo (c.param).id);
+        setPlain (proc, c.param, c.plays + 1); // what plays now must be what is saved
+        juce::MemoryBlock saved;
+        proc.getStateInformation (saved);
+        const auto xml = juce::parseXML (xmlOf (saved));
+        ASSERT_NE (xml, nullptr) << c.damage;
+        std::map<juce::String, int> children;
+        for (auto* child : xml->getChildIterator())
+            ++children[child->getStringAttribute ("id")];
+        EXPECT_EQ ((int) children.size(), tesk::numParams) << c.damage;
+        for (const auto& [childId, count] : children)
+            EXPECT_EQ (count, 1) << c.damage << ": " << childId;
+        EXPECT_EQ (xml->getChildByAttribute ("id", id)->getDoubleAttribute ("value"), c.plays + 1) << c.damage;
+
+        TeskReverbProcessor fresh;
+        restore (fresh, saved);
+        EXPECT_EQ (snapshot (fresh), snapshot (proc)) << c.damage;
+    }
 }

@@ -129,6 +129,8 @@ juce::String presetList (const Presets& presets)
     if (presets.entries().empty())
         text << "(no presets)\n";
     text << "\nUser presets: " << printable (Presets::userFolder().getFullPathName()) << "\n";
+    for (const auto& note : presets.scanNotes())
+        text << note << "\n";
     return text;
 }
 

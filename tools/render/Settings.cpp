@@ -42,8 +42,10 @@ juce::Result readPresetXml (const juce::File& file, const juce::String& path, st
     return juce::Result::ok();
 }
 
-juce::Result findPresetByName (const juce::String& name, const Presets& presets, ResolvedSettings& out)
+juce::Result findPresetByName (const juce::String& name, Presets& presets, ResolvedSettings& out)
 {
+    if (presets.factoryIndexOf (name) < 0)
+        presets.rescan();
     out.presetIndex = findPreset (presets, name);
     if (out.presetIndex < 0)
     {
@@ -57,6 +59,7 @@ juce::Result findPresetByName (const juce::String& name, const Presets& presets,
     const auto& entry = *presets.entries()[static_cast<size_t> (out.presetIndex)];
     if (entry.xml != nullptr)
         return juce::Result::ok();
+    out.userPresetName = entry.name;
     if (auto r = readPresetXml (entry.file, entry.file.getFullPathName(), out.userPreset); r.failed())
         return juce::Result::fail ("cannot load preset " + quoted (entry.name) + ": " + r.getErrorMessage());
     return juce::Result::ok();
@@ -91,7 +94,7 @@ int findPreset (const Presets& presets, const juce::String& name)
 juce::Result resolveSettings (const Options& options, TeskReverbProcessor& probe, ResolvedSettings& out,
                               juce::StringArray& warnings)
 {
-    const auto& presets = probe.presets;
+    auto& presets = probe.presets;
     if (options.stateFile.isNotEmpty())
         if (auto r = readState (options.stateFile, probe, out); r.failed())
             return r;
@@ -140,10 +143,10 @@ void applySettings (TeskReverbProcessor& processor, const ResolvedSettings& sett
 
     if (settings.userPreset != nullptr)
     {
-        // The file as it was read and checked, not as it may be now.
+        // The file as it was read and checked, not as it may be now; this processor's list may not hold it.
         auto& presets = processor.presets;
         presets.apply (*settings.userPreset);
-        presets.setCurrent (settings.presetIndex, presets.entries()[static_cast<size_t> (settings.presetIndex)]->name);
+        presets.setCurrentName (settings.userPresetName);
     }
     else if (settings.presetIndex >= 0)
         processor.presets.load (settings.presetIndex);

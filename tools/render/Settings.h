@@ -18,14 +18,16 @@ struct ResolvedSettings
     bool hasState = false;
     int presetIndex = -1;
     std::unique_ptr<juce::XmlElement> userPreset; ///< read for a --preset that is a user file
+    juce::String userPresetName;
     std::unique_ptr<juce::XmlElement> presetFile;
     juce::String presetFileName;
     std::vector<ParameterSetting> values;
 };
 
 /** Reads the state file (restoring it into probe as a host would, which also
-    tells a state that is not one), finds the preset among probe's and reads it
-    when it is a user file, parses the preset file and the --set values;
+    tells a state that is not one), finds the preset among probe's (reading the
+    user folder, within its bounds, for a name no factory preset has) and reads
+    it when it is a user file, parses the preset file and the --set values;
     clamping notes go to warnings. Fails with one line on the first problem. */
 juce::Result resolveSettings (const Options& options, TeskReverbProcessor& probe, ResolvedSettings& out,
                               juce::StringArray& warnings);

@@ -302,7 +302,10 @@ int runTool (const juce::StringArray& args)
 
     TeskReverbProcessor fresh;
     if (options.listPresets)
+    {
+        fresh.presets.rescan();
         std::fputs (presetList (fresh.presets).toRawUTF8(), stdout);
+    }
 
     InputFile input;
     if (options.rendersFile())
