@@ -108,9 +108,16 @@ double Engine::internalRateFor (double quality)
     return 44100;
 }
 
+double Engine::supportedRateNear (double rate)
+{
+    // A rate that rounds to nothing would make the resamplers wait for ever; a
+    // huge one would size them beyond any memory.
+    return rate > 0 ? std::clamp (rate, lowestRate, highestRate) : 48000;
+}
+
 void Engine::prepare (double rate, int blockSize)
 {
-    sampleRate = rate > 0 ? rate : 48000;
+    sampleRate = supportedRateNear (rate);
     maxBlockSize = std::max (blockSize, 1);
     gate.prepare (sampleRate, detail::LineSeconds::longestSilentPath);
     gainGlide = 1.0 - std::exp (-1.0 / (sampleRate * 0.01));

@@ -70,7 +70,16 @@ struct Engine
         thread while the owner sets parameters and processes. */
     double tailLengthSeconds() const;
 
-    /** Stores the host rate and block size, then re-allocates and resets. */
+    /** The host rates the engine is made for, Hz. */
+    static constexpr double lowestRate = 8000, highestRate = 768000;
+
+    /** True for a rate in lowestRate..highestRate (never for NaN). */
+    static constexpr bool supportsRate (double rate) { return rate >= lowestRate && rate <= highestRate; }
+
+    /** The supported rate prepare takes for rate: the nearest one, 48000 for zero, below or NaN. */
+    static double supportedRateNear (double rate);
+
+    /** Stores the host rate (see supportedRateNear) and block size, then re-allocates and resets. */
     void prepare (double sampleRate, int maxBlockSize);
 
     /** Sizes resamplers and core for the current quality and precision. Allocates. */

@@ -1,22 +1,36 @@
 #include "lv2/EditorUi.h"
 
+#include "lv2/XErrorTrap.h"
+
 using tesk::Param;
 
 namespace lv2port
 {
 
-EditorUi::EditorUi (PluginInstance& p, LV2UI_Write_Function w, LV2UI_Controller c, void* parentWindow,
+// Every X call of the UI runs inside a trap: its errors never reach the host's handler.
+EditorUi::EditorUi (PluginInstance& p, LV2UI_Write_Function w, LV2UI_Controller c, uintptr_t parentWindow,
                     const LV2UI_Resize* resize)
     : plugin (p), write (w), controller (c), hostResize (resize)
 {
-    for (int i = 0; i < tesk::numParams; ++i)
-        hostValues[static_cast<size_t> (i)] = portValueOf (static_cast<Param> (i), plugin.parameter (static_cast<Param> (i)));
+    const XErrorTrap trap;
+    if (XErrorTrap::isWindow (parentWindow))
+        open (parentWindow);
+}
 
-    editor.reset (plugin.processor().createEditorIfNeeded());
+void EditorUi::open (uintptr_t parentWindow)
+{
+    // An editor of this UI's own: a host may open a second UI of the instance before it closes the first.
+    editor.reset (plugin.processor().createEditor());
+    for (int i = 0; i < tesk::numParams; ++i)
+    {
+        auto& parameter = plugin.parameter (static_cast<Param> (i));
+        processorIndex[static_cast<size_t> (i)] = parameter.getParameterIndex();
+        parameter.addListener (this);
+    }
     setOpaque (true);
     setSize (editor->getWidth(), editor->getHeight());
     addAndMakeVisible (*editor);
-    addToDesktop (0, parentWindow);
+    addToDesktop (0, reinterpret_cast<void*> (parentWindow));
     editor->addComponentListener (this);
     setVisible (true);
     followEditorSize();
@@ -24,47 +38,73 @@ EditorUi::EditorUi (PluginInstance& p, LV2UI_Write_Function w, LV2UI_Controller 
 
 EditorUi::~EditorUi()
 {
+    const XErrorTrap trap;
+    if (editor == nullptr)
+        return;
+    for (int i = 0; i < tesk::numParams; ++i)
+        plugin.parameter (static_cast<Param> (i)).removeListener (this);
     editor->removeComponentListener (this);
-    plugin.processor().editorBeingDeleted (editor.get());
     editor.reset();
     removeFromDesktop();
 }
 
 LV2UI_Widget EditorUi::widget() { return reinterpret_cast<LV2UI_Widget> (getWindowHandle()); }
 
-void EditorUi::portEvent (uint32_t index, uint32_t size, uint32_t format, const void* buffer)
-{
-    // The instance takes the port value over in its next run; the editor
-    // follows the parameter from there.
-    if (format == 0 && size == sizeof (float) && buffer != nullptr && index >= firstControl && index < latency)
-        hostValues[index - firstControl] = *static_cast<const float*> (buffer);
-}
-
 int EditorUi::idle()
 {
+    const XErrorTrap trap;
     messages.dispatchPending();
-    sendEditorChanges();
+    sendUserChanges();
     return 0;
 }
 
-void EditorUi::sendEditorChanges()
+int EditorUi::paramAt (int parameterIndex) const
+{
+    const auto* found = std::find (processorIndex.begin(), processorIndex.end(), parameterIndex);
+    return found == processorIndex.end() ? -1 : static_cast<int> (found - processorIndex.begin());
+}
+
+// The editor's controls change a parameter only inside a gesture; a host's
+// port change reaches the parameter outside one and is not sent back.
+void EditorUi::parameterGestureChanged (int parameterIndex, bool starting)
+{
+    if (const int p = paramAt (parameterIndex); p >= 0)
+        inGesture[static_cast<size_t> (p)] = starting;
+}
+
+void EditorUi::parameterValueChanged (int parameterIndex, float)
+{
+    if (const int p = paramAt (parameterIndex); p >= 0 && inGesture[static_cast<size_t> (p)])
+        userChanged[static_cast<size_t> (p)] = true;
+}
+
+void EditorUi::sendUserChanges()
 {
     for (int i = 0; i < tesk::numParams; ++i)
     {
+        if (! userChanged[static_cast<size_t> (i)].exchange (false))
+            continue;
         const auto p = static_cast<Param> (i);
         float v = portValueOf (p, plugin.parameter (p));
-        auto& known = hostValues[static_cast<size_t> (i)];
-        if (v == known)
-            continue;
-        known = v;
         write (controller, indexOf (p), sizeof (float), 0, &v);
     }
 }
 
+juce::Rectangle<int> EditorUi::limitedToEditor (int width, int height) const
+{
+    const auto* limits = editor->getConstrainer();
+    if (limits == nullptr || ! editor->isResizable())
+        return editor->getLocalBounds();
+    return { juce::jlimit (limits->getMinimumWidth(), limits->getMaximumWidth(), width),
+             juce::jlimit (limits->getMinimumHeight(), limits->getMaximumHeight(), height) };
+}
+
 int EditorUi::resizeFromHost (int width, int height)
 {
+    const XErrorTrap trap;
     const juce::ScopedValueSetter<bool> scope (resizingForHost, true);
-    setSize (width, height);
+    const auto limited = limitedToEditor (width, height);
+    setSize (limited.getWidth(), limited.getHeight());
     return 0;
 }
 

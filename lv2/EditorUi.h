@@ -1,7 +1,7 @@
 #pragma once
 
 // The editor as the plug-in's X11 UI: embedded in the host's window, driven
-// by the host's idle calls, writing the editor's changes to the host's ports.
+// by the host's idle calls, writing the user's changes to the host's ports.
 
 #include "lv2/MessageLoop.h"
 #include "lv2/PluginInstance.h"
@@ -12,31 +12,38 @@ namespace lv2port
 {
 
 class EditorUi : private juce::Component,
-                 private juce::ComponentListener
+                 private juce::ComponentListener,
+                 private juce::AudioProcessorParameter::Listener
 {
 public:
+    /** Opens an editor of its own in parentWindow; isOpen() tells whether it could. */
     EditorUi (PluginInstance& plugin, LV2UI_Write_Function write, LV2UI_Controller controller,
-              void* parentWindow, const LV2UI_Resize* hostResize);
+              uintptr_t parentWindow, const LV2UI_Resize* hostResize);
     ~EditorUi() override;
+
+    /** False when the host's parent was no window: the UI is then refused. */
+    bool isOpen() const { return editor != nullptr; }
 
     /** The X11 window the host embeds. */
     LV2UI_Widget widget();
 
-    /** Records the value the host has for a control port. */
-    void portEvent (uint32_t index, uint32_t size, uint32_t format, const void* buffer);
-
-    /** Runs the editor's pending work and sends its parameter changes to the host. */
+    /** Runs the editor's pending work and sends the user's changes to the host. */
     int idle();
 
     /** Takes the size the host asks for, within what the editor allows. */
     int resizeFromHost (int width, int height);
 
 private:
-    void sendEditorChanges();
+    void open (uintptr_t parentWindow);
+    void sendUserChanges();
     void followEditorSize();
+    juce::Rectangle<int> limitedToEditor (int width, int height) const;
     void componentMovedOrResized (juce::Component&, bool, bool wasResized) override;
     void resized() override;
     void paint (juce::Graphics&) override;
+    void parameterValueChanged (int parameterIndex, float) override;
+    void parameterGestureChanged (int parameterIndex, bool starting) override;
+    int paramAt (int parameterIndex) const;
 
     HostDrivenMessages messages;
     PluginInstance& plugin;
@@ -44,8 +51,12 @@ private:
     LV2UI_Controller controller;
     const LV2UI_Resize* hostResize;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-    /** The value the host has for each control port, as far as the UI knows. */
-    std::array<float, tesk::numParams> hostValues {};
+    /** The processor's index of each parameter, in port order. */
+    std::array<int, tesk::numParams> processorIndex {};
+    /** Parameters inside a user's gesture (a drag, a click, a menu choice). */
+    std::array<std::atomic<bool>, tesk::numParams> inGesture {};
+    /** Parameters the user changed that the host has not been told of. */
+    std::array<std::atomic<bool>, tesk::numParams> userChanged {};
     bool resizingForHost = false;
 };
 

@@ -4,6 +4,7 @@
 #include "lv2/PluginInstance.h"
 #include "lv2/Features.h"
 #include "lv2/Uris.h"
+#include "engine/Engine.h"
 
 #include <lv2/instance-access/instance-access.h>
 
@@ -19,9 +20,12 @@ PluginInstance& instanceOf (LV2_Handle h) { return *static_cast<PluginInstance*>
 EditorUi& uiOf (LV2UI_Handle h) { return *static_cast<EditorUi*> (h); }
 
 // Some command-line hosts offer no features at all; the plug-in then runs
-// without state and with its own block length.
+// without state and with its own block length. A rate the engine is not made
+// for is refused: the host can say so, where a fallback would play at a wrong rate.
 LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features)
 {
+    if (! tesk::Engine::supportsRate (rate))
+        return nullptr;
     return new PluginInstance (rate, features);
 }
 
@@ -51,13 +55,15 @@ LV2UI_Handle instantiateUi (const LV2UI_Descriptor*, const char*, const char*, L
 {
     auto* plugin = static_cast<PluginInstance*> (featureData (features, LV2_INSTANCE_ACCESS_URI));
     auto* parent = featureData (features, LV2_UI__parent);
-    if (plugin == nullptr || parent == nullptr || write == nullptr)
+    if (plugin == nullptr || parent == nullptr || write == nullptr || widget == nullptr)
         return nullptr;
 
     const auto* resize = static_cast<const LV2UI_Resize*> (featureData (features, LV2_UI__resize));
-    auto* ui = new EditorUi (*plugin, write, controller, parent, resize);
+    auto ui = std::make_unique<EditorUi> (*plugin, write, controller, reinterpret_cast<uintptr_t> (parent), resize);
+    if (! ui->isOpen())
+        return nullptr;
     *widget = ui->widget();
-    return ui;
+    return ui.release();
 }
 
 const LV2UI_Idle_Interface idleInterface { [] (LV2UI_Handle h) { return uiOf (h).idle(); } };
@@ -78,7 +84,8 @@ const LV2UI_Descriptor uiDescriptor {
     lv2port::uiUri,
     instantiateUi,
     [] (LV2UI_Handle h) { delete static_cast<EditorUi*> (h); },
-    [] (LV2UI_Handle h, uint32_t port, uint32_t size, uint32_t format, const void* buffer) { uiOf (h).portEvent (port, size, format, buffer); },
+    // The instance takes a port's value over in its next run, and the editor follows the parameter from there.
+    [] (LV2UI_Handle, uint32_t, uint32_t, uint32_t, const void*) {},
     uiExtensionData
 };
 } // namespace

@@ -114,7 +114,10 @@ void TeskReverbProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     for (int i = 0; i < tesk::numParams; ++i)
         passToEngine (static_cast<Param> (i));
 
-    maxChunk = samplesPerBlock >= 2 ? samplesPerBlock : 1;
+    // A host's rate outside the engine's range plays at the nearest one it has;
+    // a block beyond the longest prepared one is processed in parts of that length.
+    sampleRate = tesk::Engine::supportedRateNear (sampleRate);
+    maxChunk = std::clamp (samplesPerBlock, 1, longestPreparedBlock);
     engine.prepare (sampleRate, maxChunk);
 
     if (dryBuffer.getNumChannels() != 2 || dryBuffer.getNumSamples() != maxChunk)

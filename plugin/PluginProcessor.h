@@ -68,6 +68,8 @@ public:
     /** Set whenever a parameter may have moved; the audio thread scans the parameters only then. */
     std::atomic<bool> parametersMoved { true };
     std::array<float, tesk::numParams> lastValues {};
+    /** The longest run of samples prepared for; longer host blocks go through in parts. */
+    static constexpr int longestPreparedBlock = 8192;
     int maxChunk = 512;
     bool prepared = false;
     juce::AudioBuffer<float> dryBuffer;

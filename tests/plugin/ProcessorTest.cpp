@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using tesk::Param;
 
 namespace
@@ -205,6 +208,38 @@ TEST (ProcessorBlocks, BlockSizeOfZeroOrOneGivesChunksOfOne)
         p.prepareToPlay (44100, size);
         EXPECT_EQ (p.maxChunk, 1);
         EXPECT_EQ (p.engine.maxBlockSize, 1);
+    }
+}
+
+struct HostileSetup
+{
+    const char* damage;
+    double rate;
+    int block;
+    double preparedRate;
+    int preparedChunk;
+};
+
+// What VST3 and standalone hosts may pass to prepareToPlay: the engine takes
+// the nearest supported rate and the processor a bounded chunk, and a block plays.
+TEST (ProcessorBlocks, HostileRatesAndBlockLengthsAreBoundedAtPrepare)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const auto& c : { HostileSetup { "infinity aborted with a length error", inf, 512, 768000, 512 },
+                           HostileSetup { "1e19 aborted with a length error", 1e19, 512, 768000, 512 },
+                           HostileSetup { "0.4 rounded to zero and hung the block", 0.4, 512, 8000, 512 },
+                           HostileSetup { "2e9 took 13 s and 10 GB", 2e9, 512, 768000, 512 },
+                           HostileSetup { "NaN", std::nan (""), 512, 48000, 512 },
+                           HostileSetup { "INT_MAX reserved 16 GB", 48000, std::numeric_limits<int>::max(), 48000,
+                                          TeskReverbProcessor::longestPreparedBlock } })
+    {
+        TeskReverbProcessor p;
+        p.prepareToPlay (c.rate, c.block);
+        EXPECT_EQ (p.engine.sampleRate, c.preparedRate) << c.damage;
+        EXPECT_EQ (p.maxChunk, c.preparedChunk) << c.damage;
+        auto buffer = constantBlock (TeskReverbProcessor::longestPreparedBlock + 100, 0.5f, 0.5f);
+        process (p, buffer);
+        EXPECT_TRUE (std::isfinite (buffer.getMagnitude (0, buffer.getNumSamples()))) << c.damage;
     }
 }
 

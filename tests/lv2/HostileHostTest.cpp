@@ -1,0 +1,273 @@
+// The LV2 wrapper as hostile and sloppy hosts drive it, through a raw host on
+// the C API (no lilv): rates and block lengths no host should send, the UI
+// opened twice, resized without bound, embedded in what is not a window and
+// on a bare X server, and the UI's writes to the host. One table per surface;
+// each row is named after the damage it once did. Xlib's default error
+// handler stays installed, as in most hosts: an X error that reaches it ends
+// the test program.
+
+#include "RawHost.h"
+
+#include "engine/Params.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <sys/resource.h>
+
+namespace lv2raw
+{
+namespace
+{
+using tesk::Param;
+
+const Library& library()
+{
+    static const Library l;
+    return l;
+}
+
+bool allFinite (const std::vector<float>& v)
+{
+    return std::all_of (v.begin(), v.end(), [] (float x) { return std::isfinite (x); });
+}
+
+/** The largest resident set the process has had, in MB. */
+long peakResidentMb()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+struct RateCase
+{
+    const char* name;
+    double rate;
+    bool supported;
+};
+
+class Lv2HostRates : public ::testing::TestWithParam<RateCase>
+{
+};
+
+// A supported rate instantiates and rings; any other is refused at instantiate.
+TEST_P (Lv2HostRates, RefusedOutsideTheSupportedRangeAndRunsWithin)
+{
+    Instance instance (library(), GetParam().rate, 512);
+    if (! GetParam().supported)
+    {
+        EXPECT_EQ (instance.handle, nullptr);
+        return;
+    }
+    ASSERT_NE (instance.handle, nullptr);
+    instance.activateAndRun (512);
+    EXPECT_TRUE (allFinite (instance.out[0]) && allFinite (instance.out[1]));
+}
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P (HostileRates, Lv2HostRates,
+                          ::testing::Values (RateCase { "InfinityAbortedActivateWithALengthError", inf, false },
+                                             RateCase { "MinusInfinityFellBackSilently", -inf, false },
+                                             RateCase { "NaNFellBackSilently", std::nan (""), false },
+                                             RateCase { "ZeroFellBackSilently", 0.0, false },
+                                             RateCase { "TenToTheNineteenAbortedActivate", 1e19, false },
+                                             RateCase { "TenToTheThreeHundredAbortedActivate", 1e300, false },
+                                             RateCase { "RoundingToZeroHungRun", 0.4, false },
+                                             RateCase { "TwoGigahertzTookTenGigabytesInActivate", 2e9, false },
+                                             RateCase { "JustBelowTheLowestRate", 7999.0, false },
+                                             RateCase { "JustAboveTheHighestRate", 768001.0, false },
+                                             RateCase { "LowestRate", 8000.0, true },
+                                             RateCase { "FractionalRate", 44099.9, true },
+                                             RateCase { "HighestRate", 768000.0, true }),
+                          [] (const auto& test) { return std::string (test.param.name); });
+
+struct BlockCase
+{
+    const char* name;
+    int32_t announced;
+    uint32_t run;
+};
+
+class Lv2HostBlocks : public ::testing::TestWithParam<BlockCase>
+{
+};
+
+// Whatever length the host announces, the instance prepares a bounded buffer
+// and runs blocks longer than the one announced.
+TEST_P (Lv2HostBlocks, PreparedSizeIsBoundedAndLongerBlocksRun)
+{
+    Instance instance (library(), 48000.0, GetParam().announced);
+    ASSERT_NE (instance.handle, nullptr);
+    instance.activateAndRun (GetParam().run);
+    EXPECT_TRUE (allFinite (instance.out[0]) && allFinite (instance.out[1]));
+    const auto peak = *std::max_element (instance.out[0].begin(), instance.out[0].end());
+    EXPECT_GT (peak, 0.0f) << "the impulse plays";
+    EXPECT_LT (peakResidentMb(), 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P (HostileBlocks, Lv2HostBlocks,
+                          ::testing::Values (BlockCase { "IntMaxReservedSixteenGigabytes", INT_MAX, 4096 },
+                                             BlockCase { "NegativeLength", -5, 300 },
+                                             BlockCase { "NoFeatures", 0, 5000 },
+                                             BlockCase { "BlockLongerThanAnnounced", 64, 20000 }),
+                          [] (const auto& test) { return std::string (test.param.name); });
+
+/** An instance and its host's window (main has made the desktop's atoms). */
+class Lv2HostUi : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE (instance.handle, nullptr);
+        instance.activateAndRun (64);
+    }
+
+    /** Sends every control port's host value, as hosts do when a UI opens. */
+    void sendAllPorts (Ui& ui)
+    {
+        for (uint32_t i = 0; i < controlCount; ++i)
+            ui.portEvent (firstControl + i, instance.controls[i]);
+    }
+
+    XHost display;
+    Instance instance { library(), 48000.0, 512 };
+};
+
+// Regression: both UIs deleted the one editor the processor had; the second's
+// cleanup then used freed memory.
+TEST_F (Lv2HostUi, SecondUiOpenedBeforeTheFirstClosesUsedAFreedEditor)
+{
+    auto first = std::make_unique<Ui> (library(), instance, display.parent);
+    ASSERT_NE (first->handle, nullptr);
+    Ui second (library(), instance, display.parent);
+    first->idleFor (20);
+    first.reset();
+    if (second.handle != nullptr)
+        second.idleFor (50);
+}
+
+// Regression: a host size went straight to the editor (583 MB at 16000 x 9000,
+// an integer overflow in the framework's bitmap beyond).
+TEST_F (Lv2HostUi, HostResizeIsClampedToTheEditorsLimits)
+{
+    Ui ui (library(), instance, display.parent);
+    ASSERT_NE (ui.handle, nullptr);
+    for (auto [w, h] : { std::pair { 16000, 9000 }, { 23200, 23200 }, { 1000000, 10 }, { INT_MAX, INT_MAX }, { -5, 0 } })
+    {
+        ui.resize (w, h);
+        ui.idleFor (30);
+        const auto [width, height] = display.sizeOf (reinterpret_cast<uintptr_t> (ui.widget));
+        EXPECT_LE (width, 2240u) << w << " x " << h;
+        EXPECT_LE (height, 1360u) << w << " x " << h;
+        EXPECT_GT (width, 0u);
+    }
+    EXPECT_LT (peakResidentMb(), 1024);
+}
+
+// Regression: Xlib's default handler ended the host on the BadWindow the
+// embedding caused.
+TEST_F (Lv2HostUi, ParentThatIsNotAWindowEndedTheHost)
+{
+    const auto notAWindow = display.parent + 0x1234;
+    Ui ui (library(), instance, notAWindow);
+    EXPECT_EQ (ui.handle, nullptr);
+    Ui afterwards (library(), instance, display.parent);
+    EXPECT_NE (afterwards.handle, nullptr) << "a refused UI leaves the next one working";
+}
+
+// Regression: opening wrote 7 ports rounded (6500 -> 6499.9995, 0 -> -4.986e-07)
+// and each host change came back rounded (3.2 -> 3.1999998).
+TEST_F (Lv2HostUi, OpeningAndHostChangesWriteNothing)
+{
+    instance.controls[Param::hiCut] = 6500.0f;
+    instance.controls[Param::dryDb] = 0.0f;
+    instance.run (64);
+    Ui ui (library(), instance, display.parent);
+    ASSERT_NE (ui.handle, nullptr);
+    sendAllPorts (ui);
+    ui.idleFor (200);
+    EXPECT_EQ (ui.writes.size(), 0u) << "first write: port " << (ui.writes.empty() ? 0 : ui.writes[0].port);
+
+    for (float decay : { 3.2f, 7.5f, 0.3f })
+    {
+        instance.controls[Param::decay] = decay;
+        // Either order: the host's port event before or after the block that takes the value over.
+        ui.portEvent (firstControl + Param::decay, decay);
+        instance.run (64);
+        ui.idleFor (60);
+    }
+    EXPECT_EQ (ui.writes.size(), 0u) << "first write: port " << (ui.writes.empty() ? 0 : ui.writes[0].port);
+}
+
+// A click on the precision switch, as the user makes it (through the X
+// server's input), writes that port once with its new value.
+TEST_F (Lv2HostUi, UserClickWritesThePortItMovesOnce)
+{
+    Ui ui (library(), instance, display.parent);
+    ASSERT_NE (ui.handle, nullptr);
+    sendAllPorts (ui);
+    ui.resize (1120, 680);
+    ui.idleFor (200);
+    ASSERT_EQ (display.sizeOf (reinterpret_cast<uintptr_t> (ui.widget)), std::pair (1120u, 680u));
+
+    // The switch sits at the header's right end in the editor's 100 % layout.
+    display.click (1062, 34);
+    ui.idleFor (200);
+
+    ASSERT_EQ (ui.writes.size(), 1u);
+    EXPECT_EQ (ui.writes[0].port, firstControl + Param::precision);
+    EXPECT_EQ (ui.writes[0].value, 64.0f);
+}
+
+// Regression: on an X server where no window manager has made its atoms,
+// setting the window's properties failed with BadAtom and Xlib's default
+// handler ended the host. Runs alone on a fresh server, with --bare-x.
+TEST (Lv2HostBareX, UiOnAServerWithoutAWindowManagerLeavesTheHostRunning)
+{
+    XHost display;
+    ASSERT_FALSE (display.hasAtom ("_NET_WM_WINDOW_TYPE")) << "the server is not bare";
+    Instance instance (library(), 48000.0, 512);
+    instance.activateAndRun (64);
+    {
+        Ui ui (library(), instance, display.parent);
+        if (ui.handle != nullptr)
+            ui.idleFor (100);
+    }
+}
+
+} // namespace
+} // namespace lv2raw
+
+int main (int argc, char** argv)
+{
+    // The plug-in may read the user's folders: a temporary home.
+    char home[] = "/tmp/teskreverb-lv2-hostile-home-XXXXXX";
+    if (mkdtemp (home) == nullptr)
+        return 1;
+    setenv ("HOME", home, 1);
+    ::testing::InitGoogleTest (&argc, argv);
+
+    // The framework reads the server's atoms once, when the first instance is
+    // made: a desktop's are made first, unless the bare server is the case.
+    // The connection stays open, or the server would reset and lose them.
+    const bool bare = argc > 1 && std::string (argv[1]) == "--bare-x";
+    std::optional<lv2raw::XHost> desktop;
+    if (bare)
+        ::testing::GTEST_FLAG (filter) = "Lv2HostBareX.*";
+    else
+    {
+        if (::testing::GTEST_FLAG (filter) == "*")
+            ::testing::GTEST_FLAG (filter) = "-Lv2HostBareX.*";
+        desktop.emplace().internDesktopAtoms();
+    }
+    const int result = RUN_ALL_TESTS();
+    std::filesystem::remove_all (home);
+    return result;
+}
