@@ -42,7 +42,7 @@ struct Child
 class BoundedScan
 {
 public:
-    BoundedScan (const PresetScanLimits& l, const std::atomic<bool>& c) : limits (l), cancelled (c) {}
+    BoundedScan (const PresetScanLimits& l, const std::atomic<bool>& c) : limits (l), cancelled (c) { result.limits = l; }
 
     PresetScan run (const juce::File& root)
     {
@@ -154,8 +154,9 @@ PresetScan scanPresetFolder (const juce::File& root, const PresetScanLimits& lim
     return BoundedScan (limits, cancelled).run (root);
 }
 
-juce::StringArray boundNotes (const PresetScan& scan, const PresetScanLimits& limits)
+juce::StringArray boundNotes (const PresetScan& scan)
 {
+    const auto& limits = scan.limits;
     juce::StringArray notes;
     if (scan.tooManyPresets)
         notes.add ("Showing the first " + juce::String (limits.maxPresets) + " user presets");

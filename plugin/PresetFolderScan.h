@@ -28,6 +28,7 @@ struct PresetScan
     bool tooManyPresets = false; ///< more preset files than maxPresets
     bool tooManyEntries = false; ///< stopped after maxEntries folder entries
     bool tooDeep = false; ///< left out folders below maxDepth
+    PresetScanLimits limits; ///< the bounds it was made with
 };
 
 /** The preset files in root and its sub-folders, links followed, each folder
@@ -38,6 +39,6 @@ struct PresetScan
 PresetScan scanPresetFolder (const juce::File& root, const PresetScanLimits& limits, const std::atomic<bool>& cancelled);
 
 /** One line per bound the scan reached, as the preset menu shows it; none for a complete scan. */
-juce::StringArray boundNotes (const PresetScan& scan, const PresetScanLimits& limits);
+juce::StringArray boundNotes (const PresetScan& scan);
 
 } // namespace tesk

@@ -121,8 +121,9 @@ void Presets::rescan()
 
 void Presets::startBackgroundScan()
 {
-    if (background == nullptr)
-        background = std::make_unique<BackgroundScan> (userFolder(), limits, scanGeneration);
+    if (background != nullptr && ! background->finished.load (std::memory_order_acquire))
+        return;
+    background = std::make_unique<BackgroundScan> (userFolder(), limits, scanGeneration);
 }
 
 bool Presets::takeBackgroundScan()

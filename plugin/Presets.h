@@ -53,7 +53,8 @@ public:
     /** Rebuilds the user part of the list from the user preset folder now, on the calling thread. */
     void rescan();
 
-    /** Starts reading the user folder on a worker unless a scan is already waiting to be taken. */
+    /** Starts reading the user folder on a worker unless a scan is running; a finished scan that
+        was not taken in is dropped for the fresh one. */
     void startBackgroundScan();
 
     /** Takes a finished background scan into the list (the current entry follows its file);
@@ -64,7 +65,7 @@ public:
     bool hasUserList() const { return userListRead; }
 
     /** The bounds the last scan reached, one line each for the menu; empty when it read everything. */
-    juce::StringArray scanNotes() const { return tesk::boundNotes (lastScan, limits); }
+    juce::StringArray scanNotes() const { return tesk::boundNotes (lastScan); }
 
     /** The bounds of the scans to come (the defaults unless a test asks for smaller ones). */
     void setScanLimits (const tesk::PresetScanLimits& newLimits) { limits = newLimits; }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace
@@ -236,6 +238,54 @@ TEST_F (PresetRowTest, MenuResultsLoadEntriesAndIgnoreDismissal)
     editor.handlePresetMenuResult (-1);
     editor.handlePresetMenuResult (1000 + (int) presets.entries().size());
     EXPECT_EQ (presets.currentIndex(), 36);
+}
+
+TEST_F (PresetRowTest, MenuSaysWhatTheFolderScanLeftOut)
+{
+    struct Case
+    {
+        const char* damage;
+        bool withUserEntry;
+        juce::StringArray notes;
+        std::vector<std::string> tail;
+    };
+    const Case cases[] = {
+        { "a menu opened while the folder was still being read said there were no user presets",
+          false,
+          { "Looking for user presets..." },
+          { "-", "-2 Looking for user presets... (off)", "-", "1 Load preset file...", "2 Show user preset folder" } },
+        { "a list cut at a bound looked complete",
+          true,
+          { "Showing the first 1000 user presets", "Folders more than 8 levels down are not read" },
+          { "-", "[User]", "  1001 Mine", "-2 Showing the first 1000 user presets (off)",
+            "-2 Folders more than 8 levels down are not read (off)", "-", "1 Load preset file...", "2 Show user preset folder" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto entries = c.withUserEntry ? entriesOf ({ { "", "Default", true }, { "", "Mine", false } })
+                                             : entriesOf ({ { "", "Default", true } });
+        const auto lines = describe (TeskReverbEditor::buildPresetMenu (entries, 0, c.notes));
+        ASSERT_GE (lines.size(), c.tail.size()) << c.damage;
+        EXPECT_EQ (std::vector<std::string> (lines.end() - (long) c.tail.size(), lines.end()), c.tail) << c.damage;
+    }
+}
+
+// The editor reads the folder on a worker when it opens; the arrows take the
+// list in once it is there, without a scan on the message thread.
+TEST_F (PresetRowTest, ArrowsReachTheUserPresetsTheEditorsOwnScanFound)
+{
+    writeUserFile ("Zed.teskpreset");
+    TeskReverbProcessor other;
+    TeskReverbEditor otherEditor { other };
+    for (int i = 0; i < 500 && other.presets.currentName() != "Zed"; ++i)
+    {
+        ASSERT_TRUE (other.presets.load (0));
+        otherEditor.stepPreset (-1); // the last factory entry until the scan is in, then the user file
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+    EXPECT_EQ (other.presets.currentName(), "Zed");
+    EXPECT_EQ (other.presets.currentIndex(), other.presets.factoryCount());
 }
 
 } // namespace

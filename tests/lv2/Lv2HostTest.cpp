@@ -446,6 +446,22 @@ TEST (Lv2Lifetime, InstancesFreedWhileTheirTimersFireLeaveTheHeapIntact)
     }
 }
 
+// Regression: every instantiate, so every host's plug-in scan, made the user
+// preset folder (and read all of it on the host's thread).
+TEST (Lv2Lifetime, AnInstanceDoesNotMakeTheUserPresetFolder)
+{
+    const std::filesystem::path music = std::string (std::getenv ("HOME")) + "/Music";
+    std::filesystem::remove_all (music);
+    std::vector<float> silence (256, 0.0f);
+    {
+        Instance instance (world(), 48000.0, 256);
+        instance.run (silence.data(), silence.data(), 256);
+        instance.restoreState (instance.saveState(), true);
+        instance.run (silence.data(), silence.data(), 256);
+    }
+    EXPECT_FALSE (std::filesystem::exists (music));
+}
+
 } // namespace
 } // namespace lv2host
 
