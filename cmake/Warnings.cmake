@@ -12,6 +12,13 @@ if(TARGET juce_recommended_warning_flags)
     get_target_property(TESK_WARNING_FLAGS juce_recommended_warning_flags INTERFACE_COMPILE_OPTIONS)
     get_target_property(tesk_juce_modules juce_core INTERFACE_JUCE_MODULE_PATH)
     list(APPEND TESK_WARNING_FLAGS -isystem "${tesk_juce_modules}")
+    # The framework's network code still calls curl functions that newer curl
+    # releases mark deprecated; the warning says nothing about our code and
+    # would print in every build, so it is off for the framework's sources only.
+    set(TESK_FRAMEWORK_FLAGS -Wno-deprecated-declarations)
+    # The modules' sources reach each target through the module libraries'
+    # interface, so they are named here rather than found in the target.
+    file(GLOB TESK_FRAMEWORK_SOURCES "${tesk_juce_modules}/*/*.cpp")
 else()
     # An engine-only build, without the framework.
     set(TESK_WARNING_FLAGS -Wall -Wextra)
@@ -21,7 +28,8 @@ if(TESK_WARNINGS_AS_ERRORS)
 endif()
 
 # Gives the sources of `target` that live in this repository (not in the
-# build folder, not the framework's) the warning flags.
+# build folder, not the framework's) the warning flags, and the framework's
+# module sources, where the target compiles them, their own few.
 function(tesk_enable_warnings target)
     get_target_property(sources ${target} SOURCES)
     get_target_property(source_dir ${target} SOURCE_DIR)
@@ -37,6 +45,10 @@ function(tesk_enable_warnings target)
     if(own_sources)
         set_source_files_properties(${own_sources} TARGET_DIRECTORY ${target}
             PROPERTIES COMPILE_OPTIONS "${TESK_WARNING_FLAGS}")
+    endif()
+    if(TESK_FRAMEWORK_SOURCES)
+        set_source_files_properties(${TESK_FRAMEWORK_SOURCES} TARGET_DIRECTORY ${target}
+            PROPERTIES COMPILE_OPTIONS "${TESK_FRAMEWORK_FLAGS}")
     endif()
 endfunction()
 

@@ -46,7 +46,7 @@ only_below() {
 # The plug-ins as installed, loaded by the host test when it is built.
 load_in_host() {
     [ -n "$host_test" ] || return 0
-    TESK_HOST_VST3="$1" TESK_HOST_LV2="$2" xvfb-run -a -s "-screen 0 1600x1000x24" \
+    TESK_HOST_VST3="$1" TESK_HOST_LV2="$2" xvfb-run -a -n 150 -s "-screen 0 1600x1000x24" \
         "$host_test" --gtest_filter='*TwentyFiveParameters*:*StateOfOneInstance*:*ProcessingWithAutomation*' \
         > "$scratch/host.log" 2>&1 || { cat "$scratch/host.log"; fail "the installed plug-ins do not load in the host test"; }
 }

@@ -13,7 +13,7 @@ namespace render
 namespace
 {
 const juce::StringArray valueOptions { "--preset", "--preset-file", "--state", "--set", "--tail", "--block",
-                                       "--bits", "--ir", "--rate", "--seconds" };
+                                       "--bits", "--ir", "--rate", "--seconds", "--plot", "--plot-size" };
 const juce::StringArray flagOptions { "--analyze", "--json", "--list-presets", "--list-params", "--quiet",
                                       "--help", "--version" };
 
@@ -47,6 +47,15 @@ juce::String takeValue (Options& o, const juce::String& option, const juce::Stri
         o.sets.add (value);
     else if (option == "--ir")
         o.irOutput = value;
+    else if (option == "--plot")
+        o.plotOutput = value;
+    else if (option == "--plot-size")
+    {
+        const auto size = parsePlotSize (value);
+        if (! size)
+            return bad ("WIDTHxHEIGHT in pixels, each " + juce::String (smallestPlotSide) + " to " + juce::String (largestPlotSide));
+        o.plotSize = *size;
+    }
     else if (option == "--tail")
     {
         o.tailSeconds = nonNegativeSeconds (value);
@@ -116,11 +125,11 @@ juce::String checkCombination (const Options& o, int positionals)
     if (o.json && ! o.analyze)
         return "--json needs --analyze";
     if (! o.needsSettings() && ! o.listPresets && ! o.listParams)
-        return "nothing to do: give IN OUT, --ir, --analyze, --list-presets or --list-params (see --help)";
+        return "nothing to do: give IN OUT, --ir, --analyze, --plot, --list-presets or --list-params (see --help)";
     if (o.tailSeconds && ! o.rendersFile())
         return "--tail needs IN and OUT";
-    if ((o.irRate || o.irSeconds) && o.irOutput.isEmpty() && ! o.analyze)
-        return "--rate and --seconds need --ir or --analyze";
+    if ((o.irRate || o.irSeconds) && o.irOutput.isEmpty() && ! o.analyze && o.plotOutput.isEmpty())
+        return "--rate and --seconds need --ir, --analyze or --plot";
     return {};
 }
 } // namespace
@@ -209,6 +218,7 @@ juce::String usageText()
     return R"(Usage: teskreverb-render IN OUT [settings] [--tail S] [--block N] [--bits 16|24|32f] [--quiet]
   or:  teskreverb-render --ir OUT.wav [settings] [--rate R] [--seconds S] [--bits ...]
   or:  teskreverb-render --analyze [--json] [settings] [--rate R] [--seconds S]
+  or:  teskreverb-render --plot OUT.png [--plot-size WxH] [settings] [--rate R] [--seconds S]
   or:  teskreverb-render --list-presets | --list-params | --help | --version
 
 Renders an audio file (WAV, AIFF or FLAC, mono or stereo) through the TeskReverb
@@ -244,7 +254,10 @@ Impulse response and analysis:
   --analyze            print EDT and T30 per octave band (125 Hz to 8 kHz) of the wet
                        impulse response beside the decay set in the engine
   --json               print the analysis as JSON
-  --rate R             sample rate for --ir and --analyze (default: IN's rate, or 48000)
+  --plot OUT.png       draw the wet impulse response and the decay of every octave band
+                       as a PNG picture
+  --plot-size WxH      the picture's size in pixels (default 800x450)
+  --rate R             sample rate for --ir, --analyze and --plot (default: IN's rate, or 48000)
   --seconds S          impulse response length (default: the processor's tail length)
 
 Lists:

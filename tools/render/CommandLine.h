@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/render/ImpulsePlot.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -35,6 +37,9 @@ struct Options
     std::optional<double> irRate;
     std::optional<double> irSeconds;
 
+    juce::String plotOutput;
+    PlotSize plotSize;
+
     bool analyze = false;
     bool json = false;
     bool listPresets = false;
@@ -47,7 +52,7 @@ struct Options
     bool rendersFile() const { return input.isNotEmpty(); }
 
     /** True when the settings matter for what was asked. */
-    bool needsSettings() const { return rendersFile() || irOutput.isNotEmpty() || analyze; }
+    bool needsSettings() const { return rendersFile() || irOutput.isNotEmpty() || analyze || plotOutput.isNotEmpty(); }
 };
 
 /** The result of reading the command line: options, or one line saying what is wrong. */

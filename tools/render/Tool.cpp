@@ -1,6 +1,9 @@
 #include "tools/render/Tool.h"
 
+#include "plugin/ParameterText.h"
+
 #include "tools/render/AudioFiles.h"
+#include "tools/render/ImpulsePlot.h"
 #include "tools/render/Paths.h"
 #include "tools/render/Progress.h"
 #include "tools/render/Renderer.h"
@@ -10,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 using tesk::Param;
 
@@ -239,20 +243,32 @@ juce::Result writeImpulseResponse (const Options& options, const ResolvedSetting
     return juce::Result::ok();
 }
 
-void printAnalysis (const Options& options, const ResolvedSettings& settings, double rate)
+/** The wet impulse response of the settings in memory, with the processor that made it. */
+struct WetResponse
 {
-    ConfiguredProcessor configured (settings, rate, options.blockSize, 2, true);
-    auto& processor = configured.processor;
+    WetResponse (const ResolvedSettings& settings, double rate, int blockSize) : configured (settings, rate, blockSize, 2, true) {}
+
+    ConfiguredProcessor configured;
+    std::vector<float> left, right;
+};
+
+/** Renders the wet response, at most longestAnalysedFrames long (what asks for it says so when it is cut). */
+std::unique_ptr<WetResponse> renderWetResponse (const Options& options, const ResolvedSettings& settings, double rate,
+                                                const juce::String& option)
+{
+    auto response = std::make_unique<WetResponse> (settings, rate, options.blockSize);
+    auto& processor = response->configured.processor;
     auto frames = responseFrames (options, processor, rate);
     if (frames > longestAnalysedFrames)
     {
         frames = longestAnalysedFrames;
-        printWarning ("--analyze measures at most " + juce::String (longestAnalysedFrames) + " frames: the first "
+        printWarning (option + " measures at most " + juce::String (longestAnalysedFrames) + " frames: the first "
                       + juce::String (static_cast<double> (frames) / rate, 2) + " s at " + juce::String (juce::roundToInt (rate))
                       + " Hz (a lower --rate measures longer)");
     }
 
-    std::vector<float> left, right;
+    auto& left = response->left;
+    auto& right = response->right;
     left.reserve (static_cast<size_t> (frames));
     right.reserve (static_cast<size_t> (frames));
     renderImpulse (processor, frames, options.blockSize, [&] (const juce::AudioBuffer<float>& block, int start, int count) {
@@ -260,19 +276,51 @@ void printAnalysis (const Options& options, const ResolvedSettings& settings, do
         right.insert (right.end(), block.getReadPointer (1, start), block.getReadPointer (1, start) + count);
         return true;
     });
-    const auto n = left.size();
+    return response;
+}
+
+void printAnalysis (const Options& options, const ResolvedSettings& settings, double rate)
+{
+    const auto response = renderWetResponse (options, settings, rate, "--analyze");
+    const auto& processor = response->configured.processor;
 
     AnalysisReport report;
     report.presetName = processor.presets.currentName();
     report.rate = rate;
-    report.seconds = static_cast<double> (n) / rate;
+    report.seconds = static_cast<double> (response->left.size()) / rate;
     report.xoverLo = processor.engine.mappedXoverLo;
     report.xoverHi = processor.engine.mappedXoverHi;
-    for (const auto& band : analyzeDecay (left, right, rate))
+    for (const auto& band : analyzeDecay (response->left, response->right, rate))
         report.bands.push_back (setDecayFor (processor.engine, band));
 
     std::fputs ((options.json ? analysisJson (report) : analysisTable (report)).toRawUTF8(), stdout);
     std::fflush (stdout);
+}
+
+/** The words above a plot: the room type, then the preset and the settings that shape the decay. */
+PlotInput plotInputFor (const WetResponse& response, double rate)
+{
+    const auto& processor = response.configured.processor;
+    const auto text = [&] (Param p) { return tesk::parameterText (p, plainValue (processor, p)); };
+    const auto subtitle = "preset " + quoted (processor.presets.currentName()) + ", decay " + text (Param::decay) + ", size "
+                          + text (Param::size) + ", predelay " + text (Param::predelay) + ", "
+                          + juce::String (juce::roundToInt (rate)) + " Hz";
+    return { text (Param::type), subtitle, rate, response.left, response.right };
+}
+
+juce::Result writePlot (const Options& options, const ResolvedSettings& settings, double rate)
+{
+    const auto target = fileFor (options.plotOutput);
+    if (auto r = checkOutputTarget (target, options.plotOutput, nullptr); r.failed())
+        return r;
+    const auto response = renderWetResponse (options, settings, rate, "--plot");
+    if (auto r = writePng (drawImpulsePlot (plotInputFor (*response, rate), options.plotSize), target, options.plotOutput);
+        r.failed())
+        return r;
+    if (! options.quiet)
+        printLine (stderr, "wrote " + options.plotOutput + ": impulse response and octave band decay, "
+                               + juce::String (options.plotSize.width) + " x " + juce::String (options.plotSize.height) + " pixels");
+    return juce::Result::ok();
 }
 
 int fail (const juce::String& message, int code = exitFailed)
@@ -343,6 +391,10 @@ int runTool (const juce::StringArray& args)
 
     if (options.analyze)
         printAnalysis (options, settings, responseRate);
+
+    if (options.plotOutput.isNotEmpty())
+        if (auto r = writePlot (options, settings, responseRate); r.failed())
+            return fail (r.getErrorMessage());
 
     return exitOk;
 }

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <vector>
+
+namespace juce
+{
+class Image;
+}
+
+namespace render
+{
+
+/** Pixel size of a --plot picture. */
+struct PlotSize
+{
+    int width = 800;
+    int height = 450;
+};
+
+/** Smallest and largest side of a plot, in pixels. */
+constexpr int smallestPlotSide = 200;
+constexpr int largestPlotSide = 4000;
+
+/** Reads "WIDTHxHEIGHT" (each side 200 to 4000 pixels). */
+std::optional<PlotSize> parsePlotSize (const juce::String& text);
+
+/** What a plot shows: a stereo impulse response and the words above it. */
+struct PlotInput
+{
+    juce::String title; ///< large, top left (the room type)
+    juce::String subtitle; ///< small, top right (preset and settings)
+    double rate = 48000;
+    const std::vector<float>& left;
+    const std::vector<float>& right;
+};
+
+/** Draws the impulse response (top) and the Schroeder decay curve of every
+    octave band 125 Hz to 8 kHz with its T30 (bottom), on the editor's palette. */
+juce::Image drawImpulsePlot (const PlotInput& input, PlotSize size);
+
+/** Writes image as PNG to target through a temporary file beside it, so a
+    failed write leaves no partial file; path is the name given for messages. */
+juce::Result writePng (const juce::Image& image, const juce::File& target, const juce::String& path);
+
+} // namespace render
