@@ -210,17 +210,16 @@ TEST_F (Lv2HostUi, UserClickWritesThePortItMovesOnce)
 // Regression: on an X server where no window manager has made its atoms,
 // setting the window's properties failed with BadAtom and Xlib's default
 // handler ended the host. Runs alone on a fresh server, with --bare-x.
-TEST (Lv2HostBareX, UiOnAServerWithoutAWindowManagerLeavesTheHostRunning)
+TEST (Lv2HostBareX, UiOpensOnAServerWithoutAWindowManagerAndTheHostRuns)
 {
     XHost display;
     ASSERT_FALSE (display.hasAtom ("_NET_WM_WINDOW_TYPE")) << "the server is not bare";
     Instance instance (library(), 48000.0, 512);
     instance.activateAndRun (64);
-    {
-        Ui ui (library(), instance, display.parent);
-        if (ui.handle != nullptr)
-            ui.idleFor (100);
-    }
+    Ui ui (library(), instance, display.parent);
+    ASSERT_NE (ui.handle, nullptr) << "only the window manager's hints are missing";
+    ui.idleFor (100);
+    EXPECT_EQ (display.sizeOf (reinterpret_cast<uintptr_t> (ui.widget)), std::pair (1120u, 680u));
 }
 
 } // namespace
