@@ -8,16 +8,16 @@ namespace lv2port
 {
 
 // Every X call of the UI runs inside a trap: its errors never reach the host's handler.
-EditorUi::EditorUi (PluginInstance& p, LV2UI_Write_Function w, LV2UI_Controller c, uintptr_t parentWindow,
+EditorUi::EditorUi (PluginInstance& p, LV2UI_Write_Function w, LV2UI_Controller c, void* parentWindow,
                     const LV2UI_Resize* resize)
     : plugin (p), write (w), controller (c), hostResize (resize)
 {
     const XErrorTrap trap;
-    if (XErrorTrap::isWindow (parentWindow))
+    if (XErrorTrap::isWindow (reinterpret_cast<uintptr_t> (parentWindow)))
         open (parentWindow);
 }
 
-void EditorUi::open (uintptr_t parentWindow)
+void EditorUi::open (void* parentWindow)
 {
     // An editor of this UI's own: a host may open a second UI of the instance before it closes the first.
     editor.reset (plugin.processor().createEditor());
@@ -30,7 +30,7 @@ void EditorUi::open (uintptr_t parentWindow)
     setOpaque (true);
     setSize (editor->getWidth(), editor->getHeight());
     addAndMakeVisible (*editor);
-    addToDesktop (0, reinterpret_cast<void*> (parentWindow));
+    addToDesktop (0, parentWindow);
     editor->addComponentListener (this);
     setVisible (true);
     followEditorSize();

@@ -18,7 +18,7 @@ class EditorUi : private juce::Component,
 public:
     /** Opens an editor of its own in parentWindow; isOpen() tells whether it could. */
     EditorUi (PluginInstance& plugin, LV2UI_Write_Function write, LV2UI_Controller controller,
-              uintptr_t parentWindow, const LV2UI_Resize* hostResize);
+              void* parentWindow, const LV2UI_Resize* hostResize);
     ~EditorUi() override;
 
     /** False when the host's parent was no window: the UI is then refused. */
@@ -34,7 +34,7 @@ public:
     int resizeFromHost (int width, int height);
 
 private:
-    void open (uintptr_t parentWindow);
+    void open (void* parentWindow);
     void sendUserChanges();
     void followEditorSize();
     juce::Rectangle<int> limitedToEditor (int width, int height) const;

@@ -59,7 +59,7 @@ LV2UI_Handle instantiateUi (const LV2UI_Descriptor*, const char*, const char*, L
         return nullptr;
 
     const auto* resize = static_cast<const LV2UI_Resize*> (featureData (features, LV2_UI__resize));
-    auto ui = std::make_unique<EditorUi> (*plugin, write, controller, reinterpret_cast<uintptr_t> (parent), resize);
+    auto ui = std::make_unique<EditorUi> (*plugin, write, controller, parent, resize);
     if (! ui->isOpen())
         return nullptr;
     *widget = ui->widget();

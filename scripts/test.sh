@@ -100,10 +100,13 @@ stage tsan preset_stage tsan
 # Memory errors and undefined behaviour: the test suite under AddressSanitizer
 # and UndefinedBehaviorSanitizer, in its own build folder (build-asan) at -O1
 # (quicker to build, and the sanitizers see the code as written): the engine,
-# plug-in, editor, renderer, standalone and fuzz-corpus tests. Left out: the
-# allocation-counting robustness test (it replaces malloc itself), the thread
-# test (ThreadSanitizer's), and the host, LV2, install and package tests (their
-# own builds of the framework and the bundles would double the stage).
+# plug-in, editor, renderer, standalone and fuzz-corpus tests, and the LV2
+# bundle (our own wrapper, a few files on the shared code) through lilv and the
+# raw hostile host. Left out: the allocation counting (robustness test and the
+# LV2 test's run() check; they replace malloc themselves), the thread test
+# (ThreadSanitizer's), lilv's command-line tools (hosts without the sanitizers'
+# runtime), and the VST3 host, install and package tests (their own builds of
+# the framework and the bundles would double the stage).
 stage asan-ubsan preset_stage asan-ubsan
 
 stage fuzz fuzz_all

@@ -9,13 +9,13 @@
 #include "RawHost.h"
 
 #include "engine/Params.h"
+#include "support/TestHome.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <filesystem>
 #include <limits>
 #include <optional>
 #include <sys/resource.h>
@@ -45,79 +45,60 @@ long peakResidentMb()
     return usage.ru_maxrss / 1024;
 }
 
-struct RateCase
+struct LifecycleCase
 {
     const char* name;
     double rate;
+    int32_t announcedBlock; // bufsz:maxBlockLength; 0: no features at all
+    uint32_t runBlock;
     bool supported;
 };
 
-class Lv2HostRates : public ::testing::TestWithParam<RateCase>
+class Lv2HostLifecycle : public ::testing::TestWithParam<LifecycleCase>
 {
 };
 
-// A supported rate instantiates and rings; any other is refused at instantiate.
-TEST_P (Lv2HostRates, RefusedOutsideTheSupportedRangeAndRunsWithin)
+// A rate outside the supported range is refused at instantiate; within it any
+// announced block length prepares a bounded buffer, and blocks longer than the
+// one announced run.
+TEST_P (Lv2HostLifecycle, RefusedOrRunsWithinBoundedMemory)
 {
-    Instance instance (library(), GetParam().rate, 512);
-    if (! GetParam().supported)
+    const auto& c = GetParam();
+    Instance instance (library(), c.rate, c.announcedBlock);
+    if (! c.supported)
     {
         EXPECT_EQ (instance.handle, nullptr);
         return;
     }
     ASSERT_NE (instance.handle, nullptr);
-    instance.activateAndRun (512);
+    instance.activateAndRun (c.runBlock);
     EXPECT_TRUE (allFinite (instance.out[0]) && allFinite (instance.out[1]));
+    EXPECT_GT (*std::max_element (instance.out[0].begin(), instance.out[0].end()), 0.0f) << "the impulse plays";
+    EXPECT_LT (peakResidentMb(), 1024);
 }
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-INSTANTIATE_TEST_SUITE_P (HostileRates, Lv2HostRates,
-                          ::testing::Values (RateCase { "InfinityAbortedActivateWithALengthError", inf, false },
-                                             RateCase { "MinusInfinityFellBackSilently", -inf, false },
-                                             RateCase { "NaNFellBackSilently", std::nan (""), false },
-                                             RateCase { "ZeroFellBackSilently", 0.0, false },
-                                             RateCase { "TenToTheNineteenAbortedActivate", 1e19, false },
-                                             RateCase { "TenToTheThreeHundredAbortedActivate", 1e300, false },
-                                             RateCase { "RoundingToZeroHungRun", 0.4, false },
-                                             RateCase { "TwoGigahertzTookTenGigabytesInActivate", 2e9, false },
-                                             RateCase { "JustBelowTheLowestRate", 7999.0, false },
-                                             RateCase { "JustAboveTheHighestRate", 768001.0, false },
-                                             RateCase { "LowestRate", 8000.0, true },
-                                             RateCase { "FractionalRate", 44099.9, true },
-                                             RateCase { "HighestRate", 768000.0, true }),
-                          [] (const auto& test) { return std::string (test.param.name); });
-
-struct BlockCase
-{
-    const char* name;
-    int32_t announced;
-    uint32_t run;
-};
-
-class Lv2HostBlocks : public ::testing::TestWithParam<BlockCase>
-{
-};
-
-// Whatever length the host announces, the instance prepares a bounded buffer
-// and runs blocks longer than the one announced.
-TEST_P (Lv2HostBlocks, PreparedSizeIsBoundedAndLongerBlocksRun)
-{
-    Instance instance (library(), 48000.0, GetParam().announced);
-    ASSERT_NE (instance.handle, nullptr);
-    instance.activateAndRun (GetParam().run);
-    EXPECT_TRUE (allFinite (instance.out[0]) && allFinite (instance.out[1]));
-    const auto peak = *std::max_element (instance.out[0].begin(), instance.out[0].end());
-    EXPECT_GT (peak, 0.0f) << "the impulse plays";
-    EXPECT_LT (peakResidentMb(), 1024);
-}
-
-INSTANTIATE_TEST_SUITE_P (HostileBlocks, Lv2HostBlocks,
-                          ::testing::Values (BlockCase { "IntMaxReservedSixteenGigabytes", INT_MAX, 4096 },
-                                             BlockCase { "NegativeLength", -5, 300 },
-                                             BlockCase { "NoFeatures", 0, 5000 },
-                                             BlockCase { "BlockLongerThanAnnounced", 64, 20000 }),
-                          [] (const auto& test) { return std::string (test.param.name); });
+INSTANTIATE_TEST_SUITE_P (
+    HostileHosts, Lv2HostLifecycle,
+    ::testing::Values (LifecycleCase { "InfinityAbortedActivateWithALengthError", inf, 512, 512, false },
+                       LifecycleCase { "MinusInfinityFellBackSilently", -inf, 512, 512, false },
+                       LifecycleCase { "NaNFellBackSilently", std::nan (""), 512, 512, false },
+                       LifecycleCase { "ZeroFellBackSilently", 0.0, 512, 512, false },
+                       LifecycleCase { "TenToTheNineteenAbortedActivate", 1e19, 512, 512, false },
+                       LifecycleCase { "TenToTheThreeHundredAbortedActivate", 1e300, 512, 512, false },
+                       LifecycleCase { "RoundingToZeroHungRun", 0.4, 512, 512, false },
+                       LifecycleCase { "TwoGigahertzTookTenGigabytesInActivate", 2e9, 512, 512, false },
+                       LifecycleCase { "JustBelowTheLowestRate", 7999.0, 512, 512, false },
+                       LifecycleCase { "JustAboveTheHighestRate", 768001.0, 512, 512, false },
+                       LifecycleCase { "LowestRate", 8000.0, 512, 512, true },
+                       LifecycleCase { "FractionalRate", 44099.9, 512, 512, true },
+                       LifecycleCase { "HighestRate", 768000.0, 512, 512, true },
+                       LifecycleCase { "IntMaxBlockReservedSixteenGigabytes", 48000.0, INT_MAX, 4096, true },
+                       LifecycleCase { "NegativeBlockLength", 48000.0, -5, 300, true },
+                       LifecycleCase { "NoFeaturesAtAll", 48000.0, 0, 5000, true },
+                       LifecycleCase { "BlockLongerThanAnnounced", 48000.0, 64, 20000, true }),
+    [] (const auto& test) { return std::string (test.param.name); });
 
 /** An instance and its host's window (main has made the desktop's atoms). */
 class Lv2HostUi : public ::testing::Test
@@ -229,17 +210,16 @@ TEST_F (Lv2HostUi, UserClickWritesThePortItMovesOnce)
 // Regression: on an X server where no window manager has made its atoms,
 // setting the window's properties failed with BadAtom and Xlib's default
 // handler ended the host. Runs alone on a fresh server, with --bare-x.
-TEST (Lv2HostBareX, UiOnAServerWithoutAWindowManagerLeavesTheHostRunning)
+TEST (Lv2HostBareX, UiOpensOnAServerWithoutAWindowManagerAndTheHostRuns)
 {
     XHost display;
     ASSERT_FALSE (display.hasAtom ("_NET_WM_WINDOW_TYPE")) << "the server is not bare";
     Instance instance (library(), 48000.0, 512);
     instance.activateAndRun (64);
-    {
-        Ui ui (library(), instance, display.parent);
-        if (ui.handle != nullptr)
-            ui.idleFor (100);
-    }
+    Ui ui (library(), instance, display.parent);
+    ASSERT_NE (ui.handle, nullptr) << "only the window manager's hints are missing";
+    ui.idleFor (100);
+    EXPECT_EQ (display.sizeOf (reinterpret_cast<uintptr_t> (ui.widget)), std::pair (1120u, 680u));
 }
 
 } // namespace
@@ -247,11 +227,7 @@ TEST (Lv2HostBareX, UiOnAServerWithoutAWindowManagerLeavesTheHostRunning)
 
 int main (int argc, char** argv)
 {
-    // The plug-in may read the user's folders: a temporary home.
-    char home[] = "/tmp/teskreverb-lv2-hostile-home-XXXXXX";
-    if (mkdtemp (home) == nullptr)
-        return 1;
-    setenv ("HOME", home, 1);
+    testing_support::useTemporaryHome();
     ::testing::InitGoogleTest (&argc, argv);
 
     // The framework reads the server's atoms once, when the first instance is
@@ -267,7 +243,5 @@ int main (int argc, char** argv)
             ::testing::GTEST_FLAG (filter) = "-Lv2HostBareX.*";
         desktop.emplace().internDesktopAtoms();
     }
-    const int result = RUN_ALL_TESTS();
-    std::filesystem::remove_all (home);
-    return result;
+    return RUN_ALL_TESTS();
 }

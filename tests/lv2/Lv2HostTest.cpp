@@ -14,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -29,6 +30,18 @@ World& world()
 {
     static World w;
     return w;
+}
+
+/** A node the test owns. */
+using Node = std::unique_ptr<LilvNode, void (*) (LilvNode*)>;
+
+Node uri (const char* text) { return { world().uri (text), &lilv_node_free }; }
+
+/** The text of a node the caller was given to own; the node goes. */
+std::string textOf (LilvNode* owned)
+{
+    const Node node { owned, &lilv_node_free };
+    return lilv_node_as_string (owned);
 }
 
 const LilvPort* port (unsigned index) { return lilv_plugin_get_port_by_index (world().plugin(), index); }
@@ -103,7 +116,7 @@ TEST (Lv2Bundle, IsAHardRealTimeReverbThatRequiresNoHostFeature)
     EXPECT_EQ (values (LILV_NS_RDF "type").count (LV2_CORE__ReverbPlugin), 1u);
     EXPECT_EQ (values (LV2_CORE__minorVersion), std::set<std::string> { std::to_string (TESK_VERSION_MINOR) });
     EXPECT_EQ (values (LV2_CORE__microVersion), std::set<std::string> { std::to_string (TESK_VERSION_PATCH) });
-    EXPECT_EQ (std::string (lilv_node_as_string (lilv_plugin_get_name (world().plugin()))), "TeskReverb");
+    EXPECT_EQ (textOf (lilv_plugin_get_name (world().plugin())), "TeskReverb");
 
     auto* required = lilv_plugin_get_required_features (world().plugin());
     EXPECT_EQ (lilv_nodes_size (required), 0u);
@@ -118,8 +131,8 @@ TEST (Lv2Bundle, IsAHardRealTimeReverbThatRequiresNoHostFeature)
 TEST (Lv2Bundle, StereoAudioThenOneControlPortPerParameterThenLatency)
 {
     ASSERT_EQ (lilv_plugin_get_num_ports (world().plugin()), latencyPort + 1);
-    EXPECT_EQ (lilv_plugin_get_num_ports_of_class (world().plugin(), world().uri (LV2_CORE__AudioPort), world().uri (LV2_CORE__InputPort), nullptr), 2u);
-    EXPECT_EQ (lilv_plugin_get_num_ports_of_class (world().plugin(), world().uri (LV2_CORE__AudioPort), world().uri (LV2_CORE__OutputPort), nullptr), 2u);
+    EXPECT_EQ (lilv_plugin_get_num_ports_of_class (world().plugin(), uri (LV2_CORE__AudioPort).get(), uri (LV2_CORE__InputPort).get(), nullptr), 2u);
+    EXPECT_EQ (lilv_plugin_get_num_ports_of_class (world().plugin(), uri (LV2_CORE__AudioPort).get(), uri (LV2_CORE__OutputPort).get(), nullptr), 2u);
     EXPECT_EQ (portValue (latencyPort, LV2_CORE__designation), LV2_CORE__latency);
 
     const std::map<std::string, std::string> units { { "s", LV2_UNITS__s }, { "ms", LV2_UNITS__ms }, { "m", LV2_UNITS__m }, { "Hz", LV2_UNITS__hz }, { "dB", LV2_UNITS__db }, { "%", LV2_UNITS__pc }, { "deg", LV2_UNITS__degree } };
@@ -129,9 +142,9 @@ TEST (Lv2Bundle, StereoAudioThenOneControlPortPerParameterThenLatency)
         const auto& info = tesk::paramInfo (p);
         const unsigned index = firstControl + static_cast<unsigned> (i);
         SCOPED_TRACE (info.id);
-        EXPECT_TRUE (hasProperty (index, LV2_CORE__ControlPort) || lilv_port_is_a (world().plugin(), port (index), world().uri (LV2_CORE__ControlPort)));
+        EXPECT_TRUE (hasProperty (index, LV2_CORE__ControlPort) || lilv_port_is_a (world().plugin(), port (index), uri (LV2_CORE__ControlPort).get()));
         EXPECT_EQ (std::string (lilv_node_as_string (lilv_port_get_symbol (world().plugin(), port (index)))), info.id);
-        EXPECT_EQ (std::string (lilv_node_as_string (lilv_port_get_name (world().plugin(), port (index)))), info.name);
+        EXPECT_EQ (textOf (lilv_port_get_name (world().plugin(), port (index))), info.name);
 
         LilvNode *lo = nullptr, *hi = nullptr;
         lilv_port_get_range (world().plugin(), port (index), nullptr, &lo, &hi);
@@ -400,6 +413,7 @@ INSTANTIATE_TEST_SUITE_P (RatesAndBlocks, Lv2Processing,
                                      + std::to_string (std::get<1> (test.param));
                           });
 
+#if TESK_COUNTS_ALLOCATIONS
 TEST (Lv2Realtime, RunAllocatesNothingWhilePortsChange)
 {
     Instance instance (world(), 48000.0, 512);
@@ -430,6 +444,7 @@ TEST (Lv2Realtime, RunAllocatesNothingWhilePortsChange)
         ASSERT_EQ (counts.locks, 1) << "block " << b;
     }
 }
+#endif
 
 // Regression: a host frees instances on its own thread while the framework's
 // message thread may just have begun one of their timer callbacks; freeing

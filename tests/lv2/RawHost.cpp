@@ -28,9 +28,6 @@ Library::Library() : handle (dlopen (TESK_LV2_BUNDLE "/TeskReverb.so", RTLD_NOW 
     uiDescriptor = reinterpret_cast<UiEntry> (dlsym (handle, "lv2ui_descriptor")) (0);
 }
 
-// The framework's singletons live as long as the process: the library stays.
-Library::~Library() = default;
-
 LV2_URID UridMap::mapUri (LV2_URID_Map_Handle h, const char* uri)
 {
     auto& ids = static_cast<UridMap*> (h)->ids;
@@ -145,7 +142,8 @@ std::pair<unsigned, unsigned> XHost::sizeOf (uintptr_t w) const
 Ui::Ui (const Library& l, Instance& instance, uintptr_t parent) : library (l)
 {
     instanceFeature = { LV2_INSTANCE_ACCESS_URI, instance.handle };
-    parentFeature = { LV2_UI__parent, reinterpret_cast<void*> (parent) };
+    // ui:parent carries the window's XID in its pointer.
+    parentFeature = { LV2_UI__parent, reinterpret_cast<void*> (parent) }; // NOLINT(performance-no-int-to-ptr)
     resizeFeature = { LV2_UI__resize, &hostResize };
     const LV2_Feature* features[] = { &instanceFeature, &parentFeature, &resizeFeature, nullptr };
     handle = library.ui().instantiate (&library.ui(), TESK_LV2_URI, TESK_LV2_BUNDLE "/", &Ui::write, this, &widget, features);

@@ -24,12 +24,12 @@ constexpr uint32_t firstControl = 4;
 constexpr uint32_t controlCount = 25;
 constexpr uint32_t portCount = firstControl + controlCount + 1;
 
-/** The bundle's binary and its two descriptors. */
+/** The bundle's binary and its two descriptors (the binary stays loaded: the
+    framework's singletons live as long as the process). */
 class Library
 {
 public:
     Library();
-    ~Library();
 
     const LV2_Descriptor& plugin() const { return *pluginDescriptor; }
     const LV2UI_Descriptor& ui() const { return *uiDescriptor; }
