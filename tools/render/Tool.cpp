@@ -25,7 +25,8 @@ constexpr juce::int64 longestAnalysedFrames = juce::int64 { 1 } << 23;
 
 void printLine (std::FILE* stream, const juce::String& text)
 {
-    std::fputs ((text + "\n").toRawUTF8(), stream);
+    // File names in messages come out as the bytes they were given as.
+    std::fputs (nativeBytes (text + "\n").c_str(), stream);
     std::fflush (stream);
 }
 
