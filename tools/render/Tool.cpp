@@ -154,7 +154,8 @@ juce::Result renderFile (const Options& options, const ResolvedSettings& setting
 
     bool readFailed = false;
     juce::int64 nonFinite = 0;
-    ProgressBar progress (ProgressBar::stderrIsTerminal() && ! options.quiet, "rendering");
+    // Without a known length there is no fraction to show.
+    ProgressBar progress (ProgressBar::stderrIsTerminal() && ! options.quiet && reader.hasKnownLength(), "rendering");
     const auto result = renderThrough (
         configured.processor, plan,
         [&] (juce::AudioBuffer<float>& block, juce::int64 position, int n) {
