@@ -61,8 +61,13 @@ namespace tesk
 
 int openRegularFile (const juce::File& file, juce::String& error)
 {
+    return openRegularFile (file.getFullPathName().toRawUTF8(), error);
+}
+
+int openRegularFile (const char* path, juce::String& error)
+{
     // O_NONBLOCK: opening a pipe with no writer, or a device, must not wait.
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open (path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
     {
         error = errno == EISDIR ? juce::String ("it is a folder") : openError (errno);
@@ -86,8 +91,13 @@ int openRegularFile (const juce::File& file, juce::String& error)
 
 SmallFile readSmallFile (const juce::File& file, juce::int64 maxBytes)
 {
+    return readSmallFile (file.getFullPathName().toRawUTF8(), maxBytes);
+}
+
+SmallFile readSmallFile (const char* path, juce::int64 maxBytes)
+{
     SmallFile result;
-    const Descriptor in (openRegularFile (file, result.error));
+    const Descriptor in (openRegularFile (path, result.error));
     if (in.fd < 0)
         return result;
 

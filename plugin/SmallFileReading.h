@@ -24,9 +24,15 @@ struct SmallFile
     "not a regular file (a pipe, device or socket)", "permission denied"). */
 int openRegularFile (const juce::File& file, juce::String& error);
 
+/** openRegularFile for a path given as the bytes the system knows it by (any bytes, not only UTF-8). */
+int openRegularFile (const char* path, juce::String& error);
+
 /** Reads the whole of file (links followed) when it is a readable regular file
     of at most maxBytes; otherwise error says why in a few words (those of
     openRegularFile, "larger than 1048576 bytes", "read error"). */
 SmallFile readSmallFile (const juce::File& file, juce::int64 maxBytes);
+
+/** readSmallFile for a path given as the bytes the system knows it by. */
+SmallFile readSmallFile (const char* path, juce::int64 maxBytes);
 
 } // namespace tesk

@@ -2,9 +2,12 @@
 
 #include "support/TestHome.h"
 #include "tools/render/AudioFiles.h"
+#include "tools/render/Paths.h"
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +27,13 @@ std::string shellQuoted (const std::string& s)
     return q + "'";
 }
 
+/** The bytes of file as they are (the tool echoes file names that need not be UTF-8). */
+std::string bytesOf (const juce::File& file)
+{
+    std::ifstream in (file.getFullPathName().toStdString(), std::ios::binary);
+    return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+}
+
 juce::AudioFormat* formatFor (const juce::File& file, juce::AudioFormatManager& manager)
 {
     return manager.findFormatForFileExtension (file.getFileExtension());
@@ -34,7 +44,7 @@ juce::AudioFormat* formatFor (const juce::File& file, juce::AudioFormatManager& 
 juce::StringArray Run::errLines() const
 {
     juce::StringArray lines;
-    lines.addLines (juce::String (err));
+    lines.addLines (render::argumentText (err.c_str()));
     lines.removeEmptyStrings();
     return lines;
 }
@@ -54,8 +64,8 @@ Run runTool (const juce::File& dir, const std::vector<std::string>& args)
     Run run;
     const int status = std::system (command.c_str());
     run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-    run.out = outFile.loadFileAsString().toStdString();
-    run.err = errFile.loadFileAsString().toStdString();
+    run.out = bytesOf (outFile);
+    run.err = bytesOf (errFile);
     outFile.deleteFile();
     errFile.deleteFile();
     return run;

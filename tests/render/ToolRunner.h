@@ -14,7 +14,7 @@ namespace render_test
 struct Run
 {
     int exitCode = -1;
-    std::string out;
+    std::string out; ///< the bytes printed, as printed
     std::string err;
 
     /** The lines of stderr. */

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace render
 {
@@ -27,7 +28,7 @@ volatile std::sig_atomic_t hasPending = 0;
 void setPending (const juce::File& file)
 {
     hasPending = 0;
-    std::strncpy (pendingPath, file.getFullPathName().toRawUTF8(), PATH_MAX);
+    std::strncpy (pendingPath, nativePath (file).c_str(), PATH_MAX);
     hasPending = 1;
 }
 
@@ -45,28 +46,73 @@ static void removePendingAndDie (int sig)
 }
 }
 
-/** A reader of the tool's own finished output, from whichever format takes it. */
+/** A reader of the tool's own finished output, as other programs read it. */
 std::unique_ptr<juce::AudioFormatReader> readerFor (const juce::File& file)
 {
-    for (auto* format : audioFormats())
-    {
-        auto stream = file.createInputStream();
-        if (stream == nullptr)
-            return nullptr;
-        if (auto* reader = format->createReaderFor (stream.release(), true))
-            return std::unique_ptr<juce::AudioFormatReader> (reader);
-    }
-    return nullptr;
+    juce::String error;
+    const int fd = ::open (nativePath (file).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    return SndfileReader::open (fd, error);
 }
+
+/** A seekable output stream on an open file (taken over), buffered, for a
+    file named by bytes that need not be UTF-8. */
+class DescriptorOutputStream : public juce::OutputStream
+{
+public:
+    explicit DescriptorOutputStream (int f) : fd (f) { pending.reserve (bufferBytes); }
+    ~DescriptorOutputStream() override
+    {
+        flush();
+        ::close (fd);
+    }
+
+    void flush() override
+    {
+        for (size_t done = 0; ok && done < pending.size();)
+        {
+            const auto n = ::write (fd, pending.data() + done, pending.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok = n > 0;
+            done += ok ? static_cast<size_t> (n) : 0;
+        }
+        pending.clear();
+    }
+
+    bool write (const void* data, size_t bytes) override
+    {
+        if (pending.size() + bytes > bufferBytes)
+            flush();
+        const auto* p = static_cast<const char*> (data);
+        pending.insert (pending.end(), p, p + bytes);
+        return ok;
+    }
+
+    juce::int64 getPosition() override { return ::lseek (fd, 0, SEEK_CUR) + static_cast<juce::int64> (pending.size()); }
+
+    bool setPosition (juce::int64 position) override
+    {
+        flush();
+        return ok && ::lseek (fd, position, SEEK_SET) == position;
+    }
+
+private:
+    static constexpr size_t bufferBytes = 1 << 16;
+    const int fd;
+    std::vector<char> pending;
+    bool ok = true; ///< false after a failed write: the rest is dropped and the read-back check fails
+};
 
 juce::String canonicalPath (const juce::File& f)
 {
     char buffer[PATH_MAX + 1] {};
-    if (::realpath (f.getFullPathName().toRawUTF8(), buffer) != nullptr)
-        return juce::String::fromUTF8 (buffer);
+    if (::realpath (nativePath (f).c_str(), buffer) != nullptr)
+        return argumentText (buffer);
     // Not there yet: the canonical folder plus the name.
-    if (::realpath (f.getParentDirectory().getFullPathName().toRawUTF8(), buffer) != nullptr)
-        return juce::File (juce::String::fromUTF8 (buffer)).getChildFile (f.getFileName()).getFullPathName();
+    if (::realpath (nativePath (f.getParentDirectory()).c_str(), buffer) != nullptr)
+        return juce::File (argumentText (buffer)).getChildFile (f.getFileName()).getFullPathName();
     return f.getFullPathName();
 }
 
@@ -75,7 +121,7 @@ bool sameInode (const juce::File& a, const juce::File& b)
     struct stat sa
     {
     }, sb {};
-    return ::stat (a.getFullPathName().toRawUTF8(), &sa) == 0 && ::stat (b.getFullPathName().toRawUTF8(), &sb) == 0
+    return ::stat (nativePath (a).c_str(), &sa) == 0 && ::stat (nativePath (b).c_str(), &sb) == 0
            && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
@@ -88,13 +134,31 @@ juce::AudioFormat* formatNamed (const juce::String& name)
     return nullptr;
 }
 
+/** True when f exists (links followed). */
+bool exists (const juce::File& f)
+{
+    struct stat info
+    {
+    };
+    return ::stat (nativePath (f).c_str(), &info) == 0;
+}
+
+/** True when f is of the file type kind (S_IFDIR, S_IFREG), links followed. */
+bool isKind (const juce::File& f, mode_t kind)
+{
+    struct stat info
+    {
+    };
+    return ::stat (nativePath (f).c_str(), &info) == 0 && (info.st_mode & S_IFMT) == kind;
+}
+
 /** True when path names something that exists but is no regular file, links followed. */
 bool isSpecialFile (const juce::File& f)
 {
     struct stat info
     {
     };
-    return ::stat (f.getFullPathName().toRawUTF8(), &info) == 0 && ! S_ISREG (info.st_mode) && ! S_ISDIR (info.st_mode);
+    return ::stat (nativePath (f).c_str(), &info) == 0 && ! S_ISREG (info.st_mode) && ! S_ISDIR (info.st_mode);
 }
 
 /** True when path is a link whose target does not exist. */
@@ -103,8 +167,7 @@ bool isDanglingLink (const juce::File& f)
     struct stat info
     {
     };
-    return ::lstat (f.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode)
-           && ::stat (f.getFullPathName().toRawUTF8(), &info) != 0;
+    return ::lstat (nativePath (f).c_str(), &info) == 0 && S_ISLNK (info.st_mode) && ::stat (nativePath (f).c_str(), &info) != 0;
 }
 
 /** A new empty file with a short hidden name in folder, created with the
@@ -116,7 +179,7 @@ juce::File createTemporaryIn (const juce::File& folder)
     {
         const auto name = ".teskreverb-" + juce::String::toHexString (random.nextInt()).paddedLeft ('0', 8);
         const auto candidate = folder.getChildFile (name);
-        const int fd = ::open (candidate.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open (nativePath (candidate).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0)
         {
             ::close (fd);
@@ -134,9 +197,10 @@ void copyModeAndOwner (const juce::File& original, const juce::File& path)
     struct stat info
     {
     };
-    if (::stat (original.getFullPathName().toRawUTF8(), &info) != 0)
+    if (::stat (nativePath (original).c_str(), &info) != 0)
         return;
-    const auto* raw = path.getFullPathName().toRawUTF8();
+    const auto native = nativePath (path);
+    const auto* raw = native.c_str();
     // Only root may give a file away; anyone else keeps at most the group. Either is best effort.
     const bool ownerKept = ::chown (raw, info.st_uid, info.st_gid) == 0
                            || ::chown (raw, static_cast<uid_t> (-1), info.st_gid) == 0;
@@ -178,7 +242,7 @@ int bitsOf (SampleFormat f)
 juce::Result openInput (const juce::String& path, InputFile& out)
 {
     juce::String error;
-    const int fd = tesk::openRegularFile (fileFor (path), error);
+    const int fd = tesk::openRegularFile (nativePath (fileFor (path)).c_str(), error);
     if (fd < 0)
         return juce::Result::fail ("cannot read " + path + ": " + error);
 
@@ -231,25 +295,25 @@ juce::Result checkSampleFormat (juce::AudioFormat& format, SampleFormat sampleFo
 
 juce::Result checkOutputTarget (const juce::File& target, const juce::String& path, const juce::File* input)
 {
-    if (target.isDirectory())
+    if (isKind (target, S_IFDIR))
         return juce::Result::fail ("cannot write " + path + ": it is a folder");
     if (isSpecialFile (target))
         return juce::Result::fail ("cannot write " + path + ": not a regular file (a device, pipe or socket); name a file");
     if (isDanglingLink (target))
         return juce::Result::fail ("cannot write " + path + ": it is a link to a missing file");
-    if (! target.getParentDirectory().isDirectory())
+    if (! isKind (target.getParentDirectory(), S_IFDIR))
         return juce::Result::fail ("cannot write " + path + ": the folder " + target.getParentDirectory().getFullPathName()
                                    + " does not exist");
     if (input != nullptr && (canonicalPath (target) == canonicalPath (*input) || sameInode (target, *input)))
         return juce::Result::fail ("refusing to overwrite the input " + path + ": choose another OUT");
-    if (target.exists() && ! target.hasWriteAccess())
+    if (exists (target) && ::access (nativePath (target).c_str(), W_OK) != 0)
         return juce::Result::fail ("cannot write " + path + ": permission denied");
     return juce::Result::ok();
 }
 
 SafeOutputFile::SafeOutputFile (const juce::File& target)
     : targetFile (target),
-      resolvedFile (target.exists() ? juce::File (canonicalPath (target)) : target),
+      resolvedFile (exists (target) ? juce::File (canonicalPath (target)) : target),
       temporary (createTemporaryIn (resolvedFile.getParentDirectory()))
 {
     if (temporary != juce::File())
@@ -259,7 +323,7 @@ SafeOutputFile::SafeOutputFile (const juce::File& target)
 SafeOutputFile::~SafeOutputFile()
 {
     if (! committed && temporary != juce::File())
-        temporary.deleteFile();
+        ::unlink (nativePath (temporary).c_str());
     clearPending();
 }
 
@@ -273,12 +337,13 @@ std::unique_ptr<juce::AudioFormatWriter> SafeOutputFile::createWriter (juce::Aud
                 + resolvedFile.getParentDirectory().getFullPathName();
         return nullptr;
     }
-    auto stream = std::make_unique<juce::FileOutputStream> (temporary);
-    if (! stream->openedOk())
+    const int fd = ::open (nativePath (temporary).c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0)
     {
-        error = "cannot write " + targetFile.getFullPathName() + ": " + stream->getStatus().getErrorMessage();
+        error = "cannot write " + targetFile.getFullPathName() + ": " + juce::String (std::strerror (errno));
         return nullptr;
     }
+    auto stream = std::make_unique<DescriptorOutputStream> (fd);
     std::unique_ptr<juce::AudioFormatWriter> writer (
         format.createWriterFor (stream.get(), rate, static_cast<unsigned int> (channels), bitsOf (sampleFormat), {}, 0));
     if (writer == nullptr)
@@ -294,7 +359,7 @@ std::unique_ptr<juce::AudioFormatWriter> SafeOutputFile::createWriter (juce::Aud
 
 juce::Result SafeOutputFile::commit (juce::int64 expectedFrames, int expectedChannels)
 {
-    if (floatWav && ! completeFloatWavHeader (temporary.getFullPathName().toRawUTF8(), expectedFrames))
+    if (floatWav && ! completeFloatWavHeader (nativePath (temporary).c_str(), expectedFrames))
         return juce::Result::fail ("cannot write " + targetFile.getFullPathName() + ": the header could not be completed");
     // Read the finished file back: a short write (full disk) shows up here.
     auto check = readerFor (temporary);
@@ -303,9 +368,9 @@ juce::Result SafeOutputFile::commit (juce::int64 expectedFrames, int expectedCha
         return juce::Result::fail ("cannot write " + targetFile.getFullPathName() + ": the written file is incomplete");
     check.reset();
 
-    if (resolvedFile.existsAsFile())
+    if (isKind (resolvedFile, S_IFREG))
         copyModeAndOwner (resolvedFile, temporary);
-    if (::rename (temporary.getFullPathName().toRawUTF8(), resolvedFile.getFullPathName().toRawUTF8()) != 0)
+    if (::rename (nativePath (temporary).c_str(), nativePath (resolvedFile).c_str()) != 0)
         return juce::Result::fail ("cannot write " + targetFile.getFullPathName() + ": rename failed: " + juce::String (std::strerror (errno)));
     committed = true;
     clearPending();

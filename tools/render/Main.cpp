@@ -1,6 +1,7 @@
 // teskreverb-render: the TeskReverb processor on the command line.
 
 #include "tools/render/AudioFiles.h"
+#include "tools/render/Paths.h"
 #include "tools/render/Tool.h"
 
 #include <juce_events/juce_events.h>
@@ -11,7 +12,7 @@ int main (int argc, char** argv)
 
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
+        args.add (render::argumentText (argv[i])); // any bytes: file names need not be UTF-8
 
     // The message manager alone: no window and no display are needed.
     juce::ScopedJuceInitialiser_GUI juce;

@@ -19,7 +19,7 @@ juce::String cannotRead (const juce::String& path, const juce::String& why) { re
     restored into a processor exactly as a host's restore does. */
 juce::Result readState (const juce::String& path, TeskReverbProcessor& probe, ResolvedSettings& out)
 {
-    auto file = tesk::readSmallFile (fileFor (path), tesk::maxPresetFileBytes);
+    auto file = tesk::readSmallFile (nativePath (fileFor (path)).c_str(), tesk::maxPresetFileBytes);
     if (! file.ok())
         return juce::Result::fail (cannotRead (path, file.error));
     if (! probe.restoreState (file.bytes.getData(), static_cast<int> (file.bytes.getSize())))
@@ -32,7 +32,7 @@ juce::Result readState (const juce::String& path, TeskReverbProcessor& probe, Re
 /** A preset file's root element through the plug-in's guarded reader, or a failure naming why. */
 juce::Result readPresetXml (const juce::File& file, const juce::String& path, std::unique_ptr<juce::XmlElement>& xml)
 {
-    const auto read = tesk::readSmallFile (file, tesk::maxPresetFileBytes);
+    const auto read = tesk::readSmallFile (nativePath (file).c_str(), tesk::maxPresetFileBytes);
     if (! read.ok())
         return juce::Result::fail (cannotRead (path, read.error));
     juce::String why;

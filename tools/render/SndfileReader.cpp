@@ -128,7 +128,7 @@ std::unique_ptr<SndfileReader> SndfileReader::open (int fd, juce::String& error)
     reader->numChannels = static_cast<unsigned int> (juce::jmax (0, info.channels));
     reader->bitsPerSample = bitsOf (info.format);
     reader->usesFloatingPointData = true;
-    reader->lengthKnown = info.frames < readToTheEnd;
+    reader->knownLength = info.frames < readToTheEnd;
     reader->lengthInSamples = std::min (info.frames, readToTheEnd);
     reader->availableFrames = reader->lengthInSamples;
     const auto blockAlign = static_cast<juce::int64> (juce::jmax (1, info.channels)) * (reader->bitsPerSample / 8);

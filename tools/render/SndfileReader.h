@@ -33,7 +33,10 @@ public:
 
     /** Frames the header declares beyond the end of the file's audio (0 when it holds them all);
         known at open time for WAV and AIFF, once a read reached the end for FLAC. */
-    juce::int64 shortfall() const { return lengthKnown ? declaredFrames - availableFrames : 0; }
+    juce::int64 shortfall() const { return knownLength ? declaredFrames - availableFrames : 0; }
+
+    /** False when the header leaves the length open (a file written to a pipe): it is read to its end. */
+    bool hasKnownLength() const { return knownLength; }
 
     /** Frames the file actually holds, as far as known (the header's length until a read ends short). */
     juce::int64 framesPresent() const { return availableFrames; }
@@ -42,7 +45,7 @@ private:
     SndfileReader (sf_private_tag* file, const juce::String& typeName);
 
     sf_private_tag* file;
-    bool lengthKnown = true; ///< false when the header leaves the length open: read to the end
+    bool knownLength = true; ///< false when the header leaves the length open: read to the end
     juce::int64 declaredFrames = 0;
     juce::int64 availableFrames = 0;
     juce::int64 position = 0;

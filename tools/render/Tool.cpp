@@ -29,7 +29,8 @@ constexpr juce::int64 longestAnalysedFrames = juce::int64 { 1 } << 23;
 
 void printLine (std::FILE* stream, const juce::String& text)
 {
-    std::fputs ((text + "\n").toRawUTF8(), stream);
+    // File names in messages come out as the bytes they were given as.
+    std::fputs (nativeBytes (text + "\n").c_str(), stream);
     std::fflush (stream);
 }
 
@@ -157,7 +158,8 @@ juce::Result renderFile (const Options& options, const ResolvedSettings& setting
 
     bool readFailed = false;
     juce::int64 nonFinite = 0;
-    ProgressBar progress (ProgressBar::stderrIsTerminal() && ! options.quiet, "rendering");
+    // Without a known length there is no fraction to show.
+    ProgressBar progress (ProgressBar::stderrIsTerminal() && ! options.quiet && reader.hasKnownLength(), "rendering");
     const auto result = renderThrough (
         configured.processor, plan,
         [&] (juce::AudioBuffer<float>& block, juce::int64 position, int n) {
