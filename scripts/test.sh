@@ -82,9 +82,7 @@ stage ctest ctest --preset release
 # The engine alone, as a project without the plug-in framework builds it: no
 # JUCE, its own build folder (build-engine), its tests (the sound fixture among
 # them) and benchmarks.
-cmake --preset engine-only
-cmake --build --preset engine-only
-ctest --preset engine-only
+stage engine-only preset_stage engine-only
 
 # Static analysis: the checks of .clang-tidy over the product's sources
 # (engine, plug-in, editor, LV2 wrapper, tools, standalone), with the main
