@@ -1,9 +1,12 @@
 #include "plugin/PluginProcessor.h"
 
+#include "plugin/HostValue.h"
 #include "plugin/XmlReading.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 // The state blob: "VC2!", the XML length, single-line XML of the parameter
 // tree with the current preset name, a zero byte.
@@ -45,6 +48,17 @@ double currentValueOf (const juce::RangedAudioParameter& parameter)
     return parameter.convertFrom0to1 (parameter.getValue());
 }
 
+/** The lowest and highest host value of the parameter with the given id: the table's, in double (the
+    framework's float range would move a value at the end of the range, 0.1 to 0.10000000149). */
+std::pair<double, double> hostRangeOf (const juce::String& id, const juce::RangedAudioParameter& parameter)
+{
+    for (int i = 0; i < tesk::numParams; ++i)
+        if (const auto p = static_cast<tesk::Param> (i); id == tesk::paramInfo (p).id)
+            return { tesk::hostFromPlain (p, tesk::paramInfo (p).min), tesk::hostFromPlain (p, tesk::paramInfo (p).max) };
+    const auto& range = parameter.getNormalisableRange();
+    return { range.start, range.end };
+}
+
 /** Makes the restored tree safe to bind. A "value" that is not a finite number
     is replaced by the parameter's current value and any other value is clamped
     to the parameter's range, so nothing non-finite is ever stored. A parameter
@@ -59,10 +73,8 @@ void sanitiseValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& 
             continue;
 
         const double v = valueOf (child.getProperty (valueId));
-        const auto& range = parameter->getNormalisableRange();
-        const double safe = std::isfinite (v)
-                                ? juce::jlimit (static_cast<double> (range.start), static_cast<double> (range.end), v)
-                                : currentValueOf (*parameter);
+        const auto [lowest, highest] = hostRangeOf (child.getProperty (idId).toString(), *parameter);
+        const double safe = std::isfinite (v) ? juce::jlimit (lowest, highest, v) : currentValueOf (*parameter);
         child.setProperty (valueId, safe, nullptr);
     }
 
@@ -85,6 +97,14 @@ void TeskReverbProcessor::getStateInformation (juce::MemoryBlock& dest)
 {
     auto state = apvts.copyState();
     state.setProperty (presetNameId, presets.currentName(), nullptr);
+    // The tree holds the parameters' floats; a value set exactly is saved as it was set.
+    for (int i = 0; i < tesk::numParams; ++i)
+    {
+        const auto p = static_cast<tesk::Param> (i);
+        auto child = state.getChildWithProperty (idId, juce::String (tesk::paramInfo (p).id));
+        if (child.isValid())
+            child.setProperty (valueId, tesk::hostFromPlain (p, hostParameters.plain (p)), nullptr);
+    }
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, dest);
 }
@@ -106,8 +126,19 @@ bool TeskReverbProcessor::restoreState (const void* data, int size)
     tree.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
     sanitiseValues (tree, apvts);
 
-    presets.setCurrentName (tree.getProperty (presetNameId, "Default").toString());
+    // The values as the blob gives them: once bound, the tree takes the parameters' floats.
+    std::array<double, tesk::numParams> restored {};
+    for (int i = 0; i < tesk::numParams; ++i)
+    {
+        const auto p = static_cast<tesk::Param> (i);
+        const auto child = tree.getChildWithProperty (idId, juce::String (tesk::paramInfo (p).id));
+        restored[static_cast<size_t> (i)] = tesk::plainFromHost (p, valueOf (child.getProperty (valueId)));
+    }
+
+    presets.showName (tree.getProperty (presetNameId, "Default").toString());
     apvts.replaceState (tree);
+    for (int i = 0; i < tesk::numParams; ++i)
+        hostParameters.keepExact (static_cast<tesk::Param> (i), restored[static_cast<size_t> (i)]);
     triggerAsyncUpdate();
     return true;
 }

@@ -12,6 +12,8 @@
 // thread of its own while the editor's timer reads the name. The audio thread
 // never touches the library.
 
+#include "plugin/HostParameters.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -36,7 +38,7 @@ public:
     static constexpr const char* fileExtension = ".teskpreset";
 
     /** Reads the factory document, then scans the user folder. */
-    explicit Presets (juce::AudioProcessorValueTreeState& state);
+    explicit Presets (tesk::HostParameters& parameters);
 
     /** Rebuilds the user part of the list from the user preset folder. */
     void rescan();
@@ -87,11 +89,11 @@ public:
     /** Shows name for the current settings; the current entry stays. */
     void setCurrentName (const juce::String& name);
 
-    /** True for the mix settings (dry and wet levels and switches), which a preset
-        without them leaves as they are. */
-    static bool isMix (int paramIndex);
+    /** Shows name for the current settings, as a restored state or a host's preset names them: a
+        factory preset's name makes that preset the current entry, so that stepping goes on from it. */
+    void showName (const juce::String& name);
 
-    juce::AudioProcessorValueTreeState& apvts;
+    tesk::HostParameters& parameters;
 
 private:
     void readFactoryDocument();
