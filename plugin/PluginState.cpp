@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 // The state blob: "VC2!", the XML length, single-line XML of the parameter
@@ -97,13 +98,14 @@ void TeskReverbProcessor::getStateInformation (juce::MemoryBlock& dest)
 {
     auto state = apvts.copyState();
     state.setProperty (presetNameId, presets.currentName(), nullptr);
-    // The tree holds the parameters' floats; a value set exactly is saved as it was set.
+    // The tree holds the parameters' floats; a continuous value set exactly is saved as it was set.
+    // Choices and switches hold whole values, and keep the tree's.
     for (int i = 0; i < tesk::numParams; ++i)
     {
         const auto p = static_cast<tesk::Param> (i);
         auto child = state.getChildWithProperty (idId, juce::String (tesk::paramInfo (p).id));
-        if (child.isValid())
-            child.setProperty (valueId, tesk::hostFromPlain (p, hostParameters.plain (p)), nullptr);
+        if (child.isValid() && dynamic_cast<juce::AudioParameterFloat*> (&hostParameters.parameter (p)) != nullptr)
+            child.setProperty (valueId, hostParameters.plain (p), nullptr);
     }
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, dest);
@@ -126,19 +128,22 @@ bool TeskReverbProcessor::restoreState (const void* data, int size)
     tree.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
     sanitiseValues (tree, apvts);
 
-    // The values as the blob gives them: once bound, the tree takes the parameters' floats.
-    std::array<double, tesk::numParams> restored {};
+    // The values as the blob gives them (once bound, the tree takes the parameters' floats);
+    // a child without a value leaves its parameter to the framework, which resets it.
+    std::array<std::optional<double>, tesk::numParams> restored {};
     for (int i = 0; i < tesk::numParams; ++i)
     {
         const auto p = static_cast<tesk::Param> (i);
         const auto child = tree.getChildWithProperty (idId, juce::String (tesk::paramInfo (p).id));
-        restored[static_cast<size_t> (i)] = tesk::plainFromHost (p, valueOf (child.getProperty (valueId)));
+        if (child.hasProperty (valueId))
+            restored[static_cast<size_t> (i)] = tesk::plainFromHost (p, valueOf (child.getProperty (valueId)));
     }
 
     presets.showName (tree.getProperty (presetNameId, "Default").toString());
     apvts.replaceState (tree);
     for (int i = 0; i < tesk::numParams; ++i)
-        hostParameters.keepExact (static_cast<tesk::Param> (i), restored[static_cast<size_t> (i)]);
+        if (const auto& v = restored[static_cast<size_t> (i)])
+            hostParameters.keepExact (static_cast<tesk::Param> (i), *v);
     triggerAsyncUpdate();
     return true;
 }

@@ -174,3 +174,23 @@ TEST (FactoryPrograms, RestoredStateNamesItsFactoryProgram)
     // A host that sets its program parameter back after a restore must find it unchanged, or it loads the preset again.
     EXPECT_EQ (restored.getCurrentProgram(), 4);
 }
+
+TEST (ExactPlainValues, ARestoredChildWithoutAValueKeepsNoneFromIt)
+{
+    TeskReverbProcessor source;
+    source.hostParameters.setPlain (Param::decay, 7.5);
+    juce::MemoryBlock blob;
+    source.getStateInformation (blob);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), static_cast<int> (blob.getSize()));
+    for (auto* child : xml->getChildIterator())
+        if (child->getStringAttribute ("id") == "decay")
+            child->removeAttribute ("value");
+    juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+
+    // The framework resets such a parameter; the exact value is then the one it holds, not 0 clamped to the range.
+    TeskReverbProcessor restored;
+    restored.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+    const auto& decay = restored.hostParameters.parameter (Param::decay);
+    EXPECT_EQ (restored.hostParameters.plain (Param::decay), static_cast<double> (decay.convertFrom0to1 (decay.getValue())));
+    EXPECT_NEAR (savedValue (restored, Param::decay), restored.hostParameters.plain (Param::decay), 1e-12);
+}
