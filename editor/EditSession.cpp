@@ -3,25 +3,23 @@
 namespace tesk::editor
 {
 
-EditSession::EditSession (juce::AudioProcessorValueTreeState& state, Presets& library) : presets (library)
+EditSession::EditSession (HostParameters& hostParameters, Presets& library) : parameters (hostParameters), presets (library)
 {
     for (int i = 0; i < tesk::numParams; ++i)
-        if ((params[(size_t) i] = state.getParameter (tesk::paramInfo (static_cast<tesk::Param> (i)).id)) != nullptr)
-            params[(size_t) i]->addListener (this);
+        parameters.parameter (static_cast<Param> (i)).addListener (this);
 }
 
 EditSession::~EditSession()
 {
-    for (auto* p : params)
-        if (p != nullptr)
-            p->removeListener (this);
+    for (int i = 0; i < tesk::numParams; ++i)
+        parameters.parameter (static_cast<Param> (i)).removeListener (this);
 }
 
 EditSession::Values EditSession::liveValues() const
 {
     Values v {};
     for (size_t i = 0; i < v.size(); ++i)
-        v[i] = params[i] != nullptr ? params[i]->getValue() : 0.0f;
+        v[i] = parameters.plain (static_cast<Param> (i));
     return v;
 }
 
@@ -35,14 +33,11 @@ EditSession::Snapshot EditSession::capture() const
     return { liveValues(), slots, active, presets.currentIndex(), presets.currentName() };
 }
 
-void EditSession::setValue (int index, float normalised)
+void EditSession::setValue (int index, double plain)
 {
-    auto* p = params[(size_t) index];
-    if (p == nullptr || p->getValue() == normalised)
-        return;
-    p->beginChangeGesture();
-    p->setValueNotifyingHost (normalised);
-    p->endChangeGesture();
+    const auto p = static_cast<Param> (index);
+    if (parameters.plain (p) != plain)
+        parameters.setPlain (p, plain);
 }
 
 void EditSession::restore (const Snapshot& s, const std::bitset<tesk::numParams>& touched)
@@ -65,7 +60,7 @@ void EditSession::switchSlot()
         slots[(size_t) active] = liveSlot();
     const auto& target = slots[(size_t) active];
     for (int i = 0; i < tesk::numParams; ++i)
-        if (! Presets::isMix (i))
+        if (! tesk::paramInfo (static_cast<Param> (i)).mix)
             setValue (i, target.values[(size_t) i]);
     presets.setCurrent (target.presetIndex, target.presetName);
 }
@@ -122,12 +117,12 @@ void EditSession::parameterGestureChanged (int parameterIndex, bool gestureIsSta
 
     for (int i = 0; i < tesk::numParams; ++i)
     {
-        auto* p = params[(size_t) i];
-        if (p == nullptr || p->getParameterIndex() != parameterIndex)
+        const auto& p = parameters.parameter (static_cast<Param> (i));
+        if (p.getParameterIndex() != parameterIndex)
             continue;
         if (gestureIsStarting)
         {
-            beginStep (p->getName (64));
+            beginStep (p.getName (64));
             pending.touched.set ((size_t) i);
         }
         else

@@ -9,6 +9,7 @@
 // none) and anything on another thread never add to the history.
 
 #include "engine/Params.h"
+#include "plugin/HostParameters.h"
 #include "plugin/Presets.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -24,15 +25,15 @@ namespace tesk::editor
 class EditSession : private juce::AudioProcessorParameter::Listener
 {
 public:
-    /** Normalised host values of the 25 parameters, by tesk::Param index. */
-    using Values = std::array<float, tesk::numParams>;
+    /** Plain values of the 25 parameters, by tesk::Param index. */
+    using Values = std::array<double, tesk::numParams>;
 
     /** Most steps kept; the oldest are dropped beyond it. */
     static constexpr size_t maxSteps = 200;
 
     /** A session on the processor's parameters and preset library. The other
         slot starts empty and takes the live settings when first switched to. */
-    EditSession (juce::AudioProcessorValueTreeState& state, Presets& presets);
+    EditSession (HostParameters& parameters, Presets& presets);
     ~EditSession() override;
 
     /** 0 while A is the live slot, 1 while B is. */
@@ -101,12 +102,12 @@ private:
     Slot liveSlot() const;
     Snapshot capture() const;
     void restore (const Snapshot& s, const std::bitset<tesk::numParams>& touched);
-    void setValue (int index, float normalised);
+    void setValue (int index, double plain);
     void finishStep();
     void changed();
 
+    HostParameters& parameters;
     Presets& presets;
-    std::array<juce::RangedAudioParameter*, tesk::numParams> params {};
     std::array<Slot, 2> slots;
     int active = 0;
 

@@ -253,30 +253,18 @@ void ImpulseView::paint (juce::Graphics& g)
     drawDecayReadout (g, plot, decay);
 }
 
-juce::RangedAudioParameter* ImpulseView::decayParameter() const
-{
-    return processor.apvts.getParameter (tesk::paramInfo (Param::decay).id);
-}
-
 void ImpulseView::mouseDown (const juce::MouseEvent&)
 {
-    if (auto* p = decayParameter())
-    {
-        dragStartDecay = p->convertFrom0to1 (p->getValue());
-        p->beginChangeGesture();
-    }
+    auto& parameters = processor.hostParameters;
+    dragStartDecay = parameters.plain (Param::decay);
+    parameters.beginGesture (Param::decay);
 }
 
 void ImpulseView::mouseDrag (const juce::MouseEvent& e)
 {
-    if (auto* p = decayParameter())
-        p->setValueNotifyingHost (p->convertTo0to1 ((float) impulse::dragDecay (dragStartDecay, e.getDistanceFromDragStartX())));
+    processor.hostParameters.dragTo (Param::decay, impulse::dragDecay (dragStartDecay, e.getDistanceFromDragStartX()));
 }
 
-void ImpulseView::mouseUp (const juce::MouseEvent&)
-{
-    if (auto* p = decayParameter())
-        p->endChangeGesture();
-}
+void ImpulseView::mouseUp (const juce::MouseEvent&) { processor.hostParameters.endGesture (Param::decay); }
 
 } // namespace tesk::editor

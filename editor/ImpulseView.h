@@ -57,7 +57,6 @@ public:
 
 private:
     void publish (impulse::Render r, const impulse::Snapshot& s);
-    juce::RangedAudioParameter* decayParameter() const;
 
     TeskReverbProcessor& processor;
     juce::CriticalSection lock;

@@ -58,7 +58,7 @@ TeskReverbEditor::TeskReverbEditor (TeskReverbProcessor& p)
       dryKnob (p.apvts, Param::dryDb, "Dry", false),
       wetKnob (p.apvts, Param::wetDb, "Wet", false),
       impulseView (p),
-      toneView (p.apvts),
+      toneView (p.hostParameters),
       inMeter (p.inPeak.data(), "In"),
       outMeter (p.outPeak.data(), "Out"),
       tips ([this] (juce::Component& c) { return describe (c); })
@@ -478,14 +478,9 @@ void TeskReverbEditor::refreshUpdateNotice()
 
 void TeskReverbEditor::stepType (int delta)
 {
-    auto* p = audioProcessor.apvts.getParameter (idOf (Param::type));
-    if (p == nullptr)
-        return;
-    const int current = (int) std::lround (p->convertFrom0to1 (p->getValue()));
-    const int next = wrapIndex (current + delta, tesk::numRoomTypes);
-    p->beginChangeGesture();
-    p->setValueNotifyingHost (p->convertTo0to1 ((float) next));
-    p->endChangeGesture();
+    auto& parameters = audioProcessor.hostParameters;
+    const int current = (int) std::lround (parameters.plain (Param::type));
+    parameters.setPlain (Param::type, wrapIndex (current + delta, tesk::numRoomTypes));
 }
 
 //==============================================================================

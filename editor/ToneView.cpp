@@ -117,17 +117,14 @@ double filterResponseDb (double f, double loCut, double hiCut)
 } // namespace tone
 
 //==============================================================================
-ToneView::ToneView (juce::AudioProcessorValueTreeState& state) : apvts (state)
+ToneView::ToneView (HostParameters& hostParameters) : parameters (hostParameters)
 {
     startTimer (33);
 }
 
 tone::Values ToneView::values() const
 {
-    const auto raw = [this] (Param p) {
-        auto* v = apvts.getRawParameterValue (tesk::paramInfo (p).id);
-        return v != nullptr ? (double) v->load() : tesk::paramInfo (p).def;
-    };
+    const auto raw = [this] (Param p) { return parameters.plain (p); };
     return { raw (Param::decay), raw (Param::ratioLo), raw (Param::ratioMid), raw (Param::ratioHi),
              raw (Param::xoverLo), raw (Param::xoverHi), raw (Param::loCut), raw (Param::hiCut) };
 }
@@ -135,11 +132,6 @@ tone::Values ToneView::values() const
 tone::Geometry ToneView::geometry() const
 {
     return tone::Geometry::of ((float) getWidth(), (float) getHeight());
-}
-
-juce::RangedAudioParameter* ToneView::parameter (int p) const
-{
-    return apvts.getParameter (tesk::paramInfo (static_cast<Param> (std::clamp (p, 0, tesk::numParams - 1))).id);
 }
 
 float ToneView::fingerprint() const { return tone::fingerprint (values()); }
@@ -156,12 +148,7 @@ void ToneView::timerCallback()
 
 void ToneView::set (Param p, double value)
 {
-    const auto index = std::clamp ((int) p, 0, tesk::numParams - 1);
-    if (auto* param = parameter (index))
-    {
-        const auto& info = tesk::paramInfo (static_cast<Param> (index));
-        param->setValueNotifyingHost (param->convertTo0to1 ((float) std::clamp (value, info.min, info.max)));
-    }
+    parameters.dragTo (static_cast<Param> (std::clamp ((int) p, 0, tesk::numParams - 1)), value);
 }
 
 Param ToneView::hit (juce::Point<float> pt) const { return tone::hit (geometry(), values(), pt.x); }
@@ -177,8 +164,8 @@ void ToneView::mouseDown (const juce::MouseEvent& e)
 {
     dragTarget = hit (e.position);
     frozenScale = tone::timeScale (values());
-    if (auto* p = parameter (dragTarget))
-        p->beginChangeGesture();
+    if (dragTarget != noTarget)
+        parameters.beginGesture (static_cast<Param> (dragTarget));
     mouseDrag (e);
 }
 
@@ -198,8 +185,7 @@ void ToneView::mouseDrag (const juce::MouseEvent& e)
 void ToneView::mouseUp (const juce::MouseEvent&)
 {
     if (dragTarget != noTarget)
-        if (auto* p = parameter (dragTarget))
-            p->endChangeGesture();
+        parameters.endGesture (static_cast<Param> (dragTarget));
     dragTarget = noTarget;
     repaint();
 }

@@ -4,6 +4,7 @@
 // 20 kHz axis, each of them draggable.
 
 #include "engine/Params.h"
+#include "plugin/HostParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -78,7 +79,7 @@ class ToneView : public juce::Component,
                  public juce::Timer
 {
 public:
-    explicit ToneView (juce::AudioProcessorValueTreeState& state);
+    explicit ToneView (HostParameters& parameters);
 
     /** Repaints when one of the drawn values changed (message thread, 33 ms). */
     void timerCallback() override;
@@ -103,9 +104,8 @@ private:
 
     tone::Values values() const;
     tone::Geometry geometry() const;
-    juce::RangedAudioParameter* parameter (int p) const;
 
-    juce::AudioProcessorValueTreeState& apvts;
+    HostParameters& parameters;
     float lastFingerprint = 0;
     int dragTarget = noTarget;
     double frozenScale = 1.0;

@@ -32,10 +32,10 @@ const ParamInfo table[numParams] = {
     { "hicut",      "Hi Cut",            200,  20000, 12000, "Hz"  },
     { "quality",    "Quality",           0,    2,     1,     ""    },
     { "precision",  "Precision",         32,   64,    32,    "bit" },
-    { "dry_db",     "Dry",               -100, 6,     -100,  "dB"  },
-    { "wet_db",     "Wet",               -100, 6,     0,     "dB"  },
-    { "dry_on",     "Dry On",            0,    1,     1,     ""    },
-    { "wet_on",     "Wet On",            0,    1,     1,     ""    },
+    { "dry_db",     "Dry",               -100, 6,     -100,  "dB"  , true },
+    { "wet_db",     "Wet",               -100, 6,     0,     "dB"  , true },
+    { "dry_on",     "Dry On",            0,    1,     1,     ""    , true },
+    { "wet_on",     "Wet On",            0,    1,     1,     ""    , true },
 };
 // clang-format on
 

@@ -46,6 +46,8 @@ struct ParamInfo
     double max;
     double def;
     const char* unit;
+    /** A mix setting (dry and wet levels and switches): preset loads and A/B switches leave it as it is. */
+    bool mix = false;
 };
 
 /** The table row of p; any integer cast to Param gives a valid row (clamped to 0..24). */

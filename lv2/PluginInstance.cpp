@@ -30,8 +30,6 @@ PluginInstance::PluginInstance (double sampleRate, const LV2_Feature* const* fea
     reverb = std::make_unique<TeskReverbProcessor>();
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
 
-    for (int i = 0; i < tesk::numParams; ++i)
-        parameters[static_cast<size_t> (i)] = reverb->apvts.getParameter (tesk::paramInfo (static_cast<Param> (i)).id);
     takenOver.fill (std::numeric_limits<float>::quiet_NaN());
     startTimer (10);
 }
@@ -101,8 +99,7 @@ void PluginInstance::applyControlPorts()
         takenOver.fill (std::numeric_limits<float>::quiet_NaN());
 
     // Only a port value that changed is handed on: a parameter the editor
-    // moved keeps its value until the host's port follows. The parameter and
-    // the value the processor reads are both atomics, so the change plays in
+    // moved keeps its value until the host's port follows. The change plays in
     // this very block; its listeners hear of it on the message thread.
     for (size_t i = 0; i < controls.size(); ++i)
     {
@@ -112,31 +109,15 @@ void PluginInstance::applyControlPorts()
         if (v == takenOver[i])
             continue;
         takenOver[i] = v;
-        auto& target = *parameters[i];
-        const float normalised = normalisedOf (static_cast<Param> (i), target, v);
-        if (normalised == target.getValue())
-            continue;
-        reverb->moveParameterFromAudioThread (static_cast<Param> (i), normalised);
-        unheard[i] = true;
+        const auto p = static_cast<Param> (i);
+        reverb->hostParameters.moveFromAudioThread (p, plainOfPort (p, v));
     }
 }
 
 void PluginInstance::notifyPortChanges()
 {
     const juce::ScopedLock lock (notifying);
-    for (size_t i = 0; i < unheard.size(); ++i)
-    {
-        if (! unheard[i].exchange (false))
-            continue;
-        // The state tree only takes a value that differs from the one the
-        // processor reads, so that value first moves by one step of a float,
-        // too little to hear, and the notification then sets it exactly.
-        // A port change that lands meanwhile keeps its value and comes round again.
-        auto& raw = *reverb->rawParams[i];
-        float plain = raw.load();
-        if (raw.compare_exchange_strong (plain, std::nextafter (plain, plain + 1.0f)))
-            parameters[i]->sendValueChangedMessageToListeners (parameters[i]->getValue());
-    }
+    reverb->hostParameters.notifyMoved();
 }
 
 void PluginInstance::run (uint32_t n)
@@ -179,17 +160,6 @@ LV2_State_Status PluginInstance::save (LV2_State_Store_Function store, LV2_State
     return status;
 }
 
-void PluginInstance::showPresetName (const juce::String& name)
-{
-    // A factory preset the host loaded becomes the editor's current entry, so its arrows step on from there.
-    // Only the factory part is read: the host's thread may restore while the editor takes in a scan.
-    auto& presets = reverb->presets;
-    if (const int index = presets.factoryIndexOf (name); index >= 0)
-        presets.setCurrent (index, name);
-    else
-        presets.setCurrentName (name);
-}
-
 LV2_State_Status PluginInstance::restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle)
 {
     if (map == nullptr)
@@ -204,7 +174,7 @@ LV2_State_Status PluginInstance::restore (LV2_State_Retrieve_Function retrieve, 
 
     if (const auto* name = static_cast<const char*> (retrieve (handle, urid (presetNameUri), &size, &type, &flags));
         name != nullptr && type == urid (LV2_ATOM__String) && size > 0)
-        showPresetName (juce::String::fromUTF8 (name, static_cast<int> (strnlen (name, size))));
+        reverb->presets.showName (juce::String::fromUTF8 (name, static_cast<int> (strnlen (name, size))));
 
     // What plays is what the host shows: its port values apply again at the next run.
     retakeAll = true;

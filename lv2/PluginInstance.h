@@ -47,20 +47,18 @@ public:
     TeskReverbProcessor& processor() { return *reverb; }
 
     /** The processor's parameter behind control port p. */
-    juce::RangedAudioParameter& parameter (tesk::Param p) { return *parameters[static_cast<size_t> (p)]; }
+    juce::RangedAudioParameter& parameter (tesk::Param p) { return reverb->hostParameters.parameter (p); }
 
 private:
     void applyControlPorts();
     void notifyPortChanges();
     void timerCallback() override { notifyPortChanges(); }
     void readBlockLengths (const LV2_Feature* const* features);
-    void showPresetName (const juce::String& name);
     LV2_URID urid (const char* uri) const { return map->map (map->handle, uri); }
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     MessageThreadUser messageThread;
     std::unique_ptr<TeskReverbProcessor> reverb;
-    std::array<juce::RangedAudioParameter*, tesk::numParams> parameters {};
 
     LV2_URID_Map* map = nullptr;
     double rate;
@@ -72,8 +70,6 @@ private:
     /** The port values last handed to the parameters; NaN: hand over at the next run. */
     std::array<float, tesk::numParams> takenOver {};
     std::atomic<bool> retakeAll { true };
-    /** Parameters a port changed whose listeners (state tree, editor, re-allocation) have not heard of it yet. */
-    std::array<std::atomic<bool>, tesk::numParams> unheard {};
     juce::CriticalSection notifying;
     float* latencyOut = nullptr;
     juce::MidiBuffer noMidi;

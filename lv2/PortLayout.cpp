@@ -2,6 +2,7 @@
 
 #include "plugin/HostValue.h"
 
+#include <charconv>
 #include <cmath>
 
 using tesk::Param;
@@ -13,8 +14,6 @@ bool isToggle (Param p) { return p == Param::dryOn || p == Param::wetOn; }
 
 bool isEnumeration (Param p) { return p == Param::type || p == Param::quality || p == Param::precision; }
 
-bool isMix (Param p) { return p == Param::dryDb || p == Param::wetDb || p == Param::dryOn || p == Param::wetOn; }
-
 double minimumOf (Param p) { return tesk::paramInfo (p).min; }
 
 double maximumOf (Param p) { return tesk::paramInfo (p).max; }
@@ -24,16 +23,18 @@ float portValueOf (Param p, const juce::RangedAudioParameter& parameter)
     return static_cast<float> (tesk::plainFromHost (p, parameter.convertFrom0to1 (parameter.getValue())));
 }
 
-float normalisedOf (Param p, const juce::RangedAudioParameter& parameter, float v)
+double plainOfPort (Param p, float v)
 {
-    const auto lo = static_cast<float> (minimumOf (p));
-    const auto hi = static_cast<float> (maximumOf (p));
-    v = std::isfinite (v) ? juce::jlimit (lo, hi, v) : lo;
-    if (p == Param::precision)
-        return static_cast<float> (tesk::hostFromPlain (p, v));
+    if (! std::isfinite (v))
+        return minimumOf (p);
+    char text[32];
+    double shortest = v;
+    if (const auto written = std::to_chars (text, text + sizeof (text), v); written.ec == std::errc())
+        std::from_chars (text, written.ptr, shortest);
+    const double plain = juce::jlimit (minimumOf (p), maximumOf (p), shortest);
     if (isToggle (p))
-        return v > 0.0f ? 1.0f : 0.0f; // an LV2 toggle is on above zero
-    return parameter.convertTo0to1 (v);
+        return plain > 0.0 ? 1.0 : 0.0; // an LV2 toggle is on above zero
+    return plain;
 }
 
 } // namespace lv2port

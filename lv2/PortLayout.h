@@ -30,9 +30,6 @@ bool isToggle (tesk::Param p);
 /** True for the parameters published as lv2:integer + lv2:enumeration. */
 bool isEnumeration (tesk::Param p);
 
-/** True for the dry/wet levels and switches, which presets leave alone. */
-bool isMix (tesk::Param p);
-
 /** The port's lowest and highest value. */
 double minimumOf (tesk::Param p);
 double maximumOf (tesk::Param p);
@@ -40,7 +37,8 @@ double maximumOf (tesk::Param p);
 /** The port value that stands for the parameter's current value. */
 float portValueOf (tesk::Param p, const juce::RangedAudioParameter& parameter);
 
-/** The parameter's normalised value for port value v (clamped to the range; non-finite counts as the minimum; a toggle is on above zero). */
-float normalisedOf (tesk::Param p, const juce::RangedAudioParameter& parameter, float v);
+/** The plain value port value v sets: the shortest decimal that gives v back (-0.1f sets -0.1, as hosts show
+    it), clamped to the range; non-finite counts as the minimum; a toggle is on above zero. */
+double plainOfPort (tesk::Param p, float v);
 
 } // namespace lv2port

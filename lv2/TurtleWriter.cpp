@@ -179,7 +179,7 @@ juce::String presetsTurtle (const std::vector<FactoryPreset>& presets)
     {
         juce::StringArray ports;
         for (int i = 0; i < tesk::numParams; ++i)
-            if (! isMix (static_cast<Param> (i)))
+            if (! tesk::paramInfo (static_cast<Param> (i)).mix)
                 ports.add ("[ lv2:symbol " + literal (tesk::paramInfo (static_cast<Param> (i)).id) + " ; pset:value "
                            + decimal (preset.values[static_cast<size_t> (i)]) + " ]");
         ttl << iri (presetUriOf (preset.name)) << "\n"

@@ -57,7 +57,7 @@ TeskReverbProcessor::TeskReverbProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, "TeskReverb", createLayout()),
-      presets (apvts)
+      presets (hostParameters)
 {
     presets.load (presets.indexOf (startupPreset));
 
@@ -65,13 +65,11 @@ TeskReverbProcessor::TeskReverbProcessor()
     {
         const auto p = static_cast<Param> (i);
         const auto* id = tesk::paramInfo (p).id;
-        rawParams[static_cast<size_t> (i)] = apvts.getRawParameterValue (id);
+        rawParams[static_cast<size_t> (i)] = &hostParameters.hostValue (p);
         passToEngine (p);
         if (isAsyncParam (p))
             apvts.addParameterListener (id, this);
     }
-    for (auto* parameter : getParameters())
-        parameter->addListener (&moveFlag);
 }
 
 TeskReverbProcessor::~TeskReverbProcessor()
@@ -80,8 +78,6 @@ TeskReverbProcessor::~TeskReverbProcessor()
     const juce::ScopedLock lock (engineLock); // waits for a re-allocation still running on the message thread
     apvts.removeParameterListener (tesk::paramInfo (Param::quality).id, this);
     apvts.removeParameterListener (tesk::paramInfo (Param::precision).id, this);
-    for (auto* parameter : getParameters())
-        parameter->removeListener (&moveFlag);
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout TeskReverbProcessor::createLayout()
@@ -174,17 +170,6 @@ void TeskReverbProcessor::followParameters()
     dryGain.setTargetValue (dryTargetOf (rawParams[Param::dryDb]->load(), rawParams[Param::dryOn]->load()));
 }
 
-void TeskReverbProcessor::moveParameterFromAudioThread (Param p, float normalised)
-{
-    auto& parameter = *getParameters()[static_cast<int> (p)]; // the layout holds them in table order
-    parameter.setValue (normalised);
-    // The state tree's copy, which rawParams points at, follows only on a
-    // value-changed message; the engine reads it, so it is written here too.
-    rawParams[static_cast<size_t> (p)]->store (
-        static_cast<juce::RangedAudioParameter&> (parameter).convertFrom0to1 (normalised));
-    parametersMoved.store (true, std::memory_order_release);
-}
-
 void TeskReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -236,7 +221,26 @@ void TeskReverbProcessor::reset()
         engine.reset();
 }
 
-const juce::String TeskReverbProcessor::getProgramName (int) { return presets.currentName(); }
+int TeskReverbProcessor::getNumPrograms() { return std::max (presets.factoryCount(), 1); }
+
+int TeskReverbProcessor::getCurrentProgram()
+{
+    const int index = presets.currentIndex();
+    return index >= 0 && index < presets.factoryCount() ? index : 0;
+}
+
+void TeskReverbProcessor::setCurrentProgram (int index)
+{
+    if (index >= 0 && index < presets.factoryCount())
+        presets.load (index);
+}
+
+const juce::String TeskReverbProcessor::getProgramName (int index)
+{
+    if (index >= 0 && index < presets.factoryCount())
+        return presets.entries()[static_cast<size_t> (index)]->name;
+    return presets.currentName();
+}
 
 void TeskReverbProcessor::changeProgramName (int, const juce::String& name) { presets.setCurrentName (name); }
 

@@ -2,6 +2,7 @@
 
 #include "editor/EditSession.h"
 #include "engine/Engine.h"
+#include "plugin/HostParameters.h"
 #include "plugin/Presets.h"
 #include "plugin/UpdateChecker.h"
 
@@ -32,10 +33,14 @@ public:
     void reset() override;
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override;
+    /** The programs are the factory presets, for hosts that list a plug-in's programs (VST3). */
+    int getNumPrograms() override;
+    /** The current factory preset, or 0 while the settings come from elsewhere. */
+    int getCurrentProgram() override;
+    /** Loads factory preset index as the editor does, the mix kept. */
+    void setCurrentProgram (int index) override;
+    /** The factory preset's name. */
+    const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String& name) override;
     void getStateInformation (juce::MemoryBlock& dest) override;
     void setStateInformation (const void* data, int size) override;
@@ -44,10 +49,6 @@ public:
         changed) when the blob is not a state this processor wrote. */
     bool restoreState (const void* data, int size);
 
-    /** Moves parameter p to normalised from the audio thread, without allocating or
-        locking: it plays in the next block, while its listeners hear of it only when
-        the caller later sends the parameter's value-changed message. */
-    void moveParameterFromAudioThread (tesk::Param p, float normalised);
     bool isBusesLayoutSupported (const BusesLayout&) const override;
 
     void parameterChanged (const juce::String&, float) override;
@@ -59,14 +60,16 @@ public:
     /** Linear dry gain for raw "dry_db" and "dry_on" values. */
     static float dryTargetOf (float dryDb, float dryOn);
 
+    /** Set whenever a parameter may have moved; the audio thread scans the parameters only then. */
+    std::atomic<bool> parametersMoved { true };
     juce::AudioProcessorValueTreeState apvts;
+    /** The one way to read and change the parameters from outside the processor. */
+    tesk::HostParameters hostParameters { apvts, parametersMoved };
     Presets presets;
     std::array<std::atomic<float>, 2> inPeak {};
     std::array<std::atomic<float>, 2> outPeak {};
     tesk::Engine engine;
     std::array<std::atomic<float>*, tesk::numParams> rawParams {};
-    /** Set whenever a parameter may have moved; the audio thread scans the parameters only then. */
-    std::atomic<bool> parametersMoved { true };
     std::array<float, tesk::numParams> lastValues {};
     /** The longest run of samples prepared for; longer host blocks go through in parts. */
     static constexpr int longestPreparedBlock = 8192;
@@ -77,7 +80,7 @@ public:
     UpdateChecker updateChecker;
 
     /** The editors' A/B slots and undo history: kept while the plug-in lives, never saved in its state. */
-    tesk::editor::EditSession editSession { apvts, presets };
+    tesk::editor::EditSession editSession { hostParameters, presets };
 
 private:
     // In a plug-in the framework's message thread is not the host's thread:
@@ -85,16 +88,6 @@ private:
     // in handleAsyncUpdate (message thread) exclude each other through this
     // lock. processBlock never takes it.
     juce::CriticalSection engineLock;
-
-    /** Raises parametersMoved on every change of any parameter, from whatever thread it comes. */
-    struct MoveFlag : juce::AudioProcessorParameter::Listener
-    {
-        std::atomic<bool>& moved;
-        explicit MoveFlag (std::atomic<bool>& flag) : moved (flag) {}
-        void parameterValueChanged (int, float) override { moved.store (true, std::memory_order_release); }
-        void parameterGestureChanged (int, bool) override {}
-    };
-    MoveFlag moveFlag { parametersMoved };
 
     bool asyncParamsChanged() const;
     /** Passes on the parameters the audio thread follows itself (all but quality and precision). */

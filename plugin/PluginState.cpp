@@ -1,10 +1,14 @@
 #include "plugin/PluginProcessor.h"
 
+#include "plugin/HostValue.h"
 #include "plugin/XmlReading.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <optional>
+#include <utility>
 
 // The state blob: "VC2!", the XML length, single-line XML of the parameter
 // tree with the current preset name, a zero byte.
@@ -61,6 +65,17 @@ void keepLastChildPerParameter (juce::ValueTree& tree)
     }
 }
 
+/** The lowest and highest host value of the parameter with the given id: the table's, in double (the
+    framework's float range would move a value at the end of the range, 0.1 to 0.10000000149). */
+std::pair<double, double> hostRangeOf (const juce::String& id, const juce::RangedAudioParameter& parameter)
+{
+    for (int i = 0; i < tesk::numParams; ++i)
+        if (const auto p = static_cast<tesk::Param> (i); id == tesk::paramInfo (p).id)
+            return { tesk::hostFromPlain (p, tesk::paramInfo (p).min), tesk::hostFromPlain (p, tesk::paramInfo (p).max) };
+    const auto& range = parameter.getNormalisableRange();
+    return { range.start, range.end };
+}
+
 /** Makes the restored tree safe to bind. A "value" that is not a finite number
     is replaced by the parameter's current value and any other value is clamped
     to the parameter's range, so nothing non-finite is ever stored. A parameter
@@ -75,10 +90,8 @@ void sanitiseValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& 
             continue;
 
         const double v = valueOf (child.getProperty (valueId));
-        const auto& range = parameter->getNormalisableRange();
-        const double safe = std::isfinite (v)
-                                ? juce::jlimit (static_cast<double> (range.start), static_cast<double> (range.end), v)
-                                : currentValueOf (*parameter);
+        const auto [lowest, highest] = hostRangeOf (child.getProperty (idId).toString(), *parameter);
+        const double safe = std::isfinite (v) ? juce::jlimit (lowest, highest, v) : currentValueOf (*parameter);
         child.setProperty (valueId, safe, nullptr);
     }
 
@@ -102,6 +115,15 @@ void TeskReverbProcessor::getStateInformation (juce::MemoryBlock& dest)
     auto state = apvts.copyState();
     keepLastChildPerParameter (state);
     state.setProperty (presetNameId, presets.currentName(), nullptr);
+    // The tree holds the parameters' floats; a continuous value set exactly is saved as it was set.
+    // Choices and switches hold whole values, and keep the tree's.
+    for (int i = 0; i < tesk::numParams; ++i)
+    {
+        const auto p = static_cast<tesk::Param> (i);
+        auto child = state.getChildWithProperty (idId, juce::String (tesk::paramInfo (p).id));
+        if (child.isValid() && dynamic_cast<juce::AudioParameterFloat*> (&hostParameters.parameter (p)) != nullptr)
+            child.setProperty (valueId, hostParameters.plain (p), nullptr);
+    }
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, dest);
 }
@@ -124,8 +146,22 @@ bool TeskReverbProcessor::restoreState (const void* data, int size)
     keepLastChildPerParameter (tree);
     sanitiseValues (tree, apvts);
 
-    presets.setCurrentName (tree.getProperty (presetNameId, "Default").toString());
+    // The values as the blob gives them (once bound, the tree takes the parameters' floats);
+    // a child without a value leaves its parameter to the framework, which resets it.
+    std::array<std::optional<double>, tesk::numParams> restored {};
+    for (int i = 0; i < tesk::numParams; ++i)
+    {
+        const auto p = static_cast<tesk::Param> (i);
+        const auto child = tree.getChildWithProperty (idId, juce::String (tesk::paramInfo (p).id));
+        if (child.hasProperty (valueId))
+            restored[static_cast<size_t> (i)] = tesk::plainFromHost (p, valueOf (child.getProperty (valueId)));
+    }
+
+    presets.showName (tree.getProperty (presetNameId, "Default").toString());
     apvts.replaceState (tree);
+    for (int i = 0; i < tesk::numParams; ++i)
+        if (const auto& v = restored[static_cast<size_t> (i)])
+            hostParameters.keepExact (static_cast<tesk::Param> (i), *v);
     triggerAsyncUpdate();
     return true;
 }

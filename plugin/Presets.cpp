@@ -2,7 +2,6 @@
 
 #include "BinaryData.h"
 #include "engine/Params.h"
-#include "plugin/HostValue.h"
 #include "plugin/XmlReading.h"
 
 #include <cmath>
@@ -28,23 +27,11 @@ std::optional<double> presetValue (const juce::XmlElement& preset, Param p)
     // default, except that the mix settings are left as they are.
     if (! std::isfinite (v))
     {
-        if (Presets::isMix (p))
+        if (info.mix)
             return std::nullopt;
         v = info.def;
     }
-
-    return tesk::hostFromPlain (p, v);
-}
-
-void setPlainValue (juce::RangedAudioParameter& parameter, double v)
-{
-    // Clamp in double first: a huge number would become infinity as a float.
-    const auto& range = parameter.getNormalisableRange();
-    const auto clamped = juce::jlimit (static_cast<double> (range.start), static_cast<double> (range.end), v);
-
-    parameter.beginChangeGesture();
-    parameter.setValueNotifyingHost (parameter.convertTo0to1 (static_cast<float> (clamped)));
-    parameter.endChangeGesture();
+    return v;
 }
 } // namespace
 
@@ -74,7 +61,7 @@ struct Presets::BackgroundScan
     JUCE_DECLARE_NON_COPYABLE (BackgroundScan)
 };
 
-Presets::Presets (juce::AudioProcessorValueTreeState& state) : apvts (state) { readFactoryDocument(); }
+Presets::Presets (tesk::HostParameters& hostParameters) : parameters (hostParameters) { readFactoryDocument(); }
 
 Presets::~Presets() = default;
 
@@ -185,18 +172,9 @@ void Presets::apply (const juce::XmlElement& preset)
     for (int i = 0; i < tesk::numParams; ++i)
     {
         const auto p = static_cast<Param> (i);
-        auto* parameter = apvts.getParameter (tesk::paramInfo (p).id);
-        if (parameter == nullptr)
-            continue;
         if (const auto v = presetValue (preset, p))
-            setPlainValue (*parameter, *v);
+            parameters.setPlain (p, *v);
     }
-}
-
-bool Presets::isMix (int paramIndex)
-{
-    return paramIndex == Param::dryDb || paramIndex == Param::wetDb || paramIndex == Param::dryOn
-           || paramIndex == Param::wetOn;
 }
 
 bool Presets::load (int index)
@@ -227,11 +205,7 @@ std::unique_ptr<juce::XmlElement> Presets::createPresetElement (const juce::Stri
     for (int i = 0; i < tesk::numParams; ++i)
     {
         const auto p = static_cast<Param> (i);
-        const auto* id = tesk::paramInfo (p).id;
-        const auto* raw = apvts.getRawParameterValue (id);
-        if (raw == nullptr)
-            continue;
-        preset->setAttribute (id, tesk::plainFromHost (p, raw->load()));
+        preset->setAttribute (tesk::paramInfo (p).id, parameters.plain (p));
     }
     return preset;
 }
@@ -305,4 +279,13 @@ void Presets::setCurrentName (const juce::String& presetName)
 {
     const juce::ScopedLock lock (currentLock);
     shownName = presetName;
+}
+
+void Presets::showName (const juce::String& presetName)
+{
+    // Only the factory part is read: a host's thread may restore while the editor takes in a scan.
+    if (const int index = factoryIndexOf (presetName); index >= 0)
+        setCurrent (index, presetName);
+    else
+        setCurrentName (presetName);
 }

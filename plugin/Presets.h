@@ -21,6 +21,8 @@
 
 #include "plugin/PresetFolderScan.h"
 
+#include "plugin/HostParameters.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -45,7 +47,7 @@ public:
     static constexpr const char* fileExtension = ".teskpreset";
 
     /** Reads the factory document; the user folder stays untouched. */
-    explicit Presets (juce::AudioProcessorValueTreeState& state);
+    explicit Presets (tesk::HostParameters& parameters);
 
     /** Stops a background scan still running. */
     ~Presets();
@@ -122,11 +124,11 @@ public:
     /** Shows name for the current settings; the current entry stays. */
     void setCurrentName (const juce::String& name);
 
-    /** True for the mix settings (dry and wet levels and switches), which a preset
-        without them leaves as they are. */
-    static bool isMix (int paramIndex);
+    /** Shows name for the current settings, as a restored state or a host's preset names them: a
+        factory preset's name makes that preset the current entry, so that stepping goes on from it. */
+    void showName (const juce::String& name);
 
-    juce::AudioProcessorValueTreeState& apvts;
+    tesk::HostParameters& parameters;
 
 private:
     void readFactoryDocument();

@@ -85,7 +85,7 @@ TEST_F (EditSessionTest, SwitchEditSwitchBackRestoresEachSlotExactlyAndLeavesThe
     EXPECT_EQ (session.activeSlot(), 0);
     for (int i = 0; i < tesk::numParams; ++i)
     {
-        const auto expected = Presets::isMix (i) ? b[(size_t) i] : a[(size_t) i];
+        const auto expected = tesk::paramInfo ((Param) i).mix ? b[(size_t) i] : a[(size_t) i];
         EXPECT_EQ (values()[(size_t) i], expected) << tesk::paramInfo ((Param) i).id;
     }
 

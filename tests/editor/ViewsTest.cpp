@@ -389,7 +389,7 @@ TEST (ToneRules, FingerprintSeesEveryDrawnValue)
 
 TEST_F (ViewsTest, ToneViewClickBetweenCrossoversSetsTheMidRatio)
 {
-    tesk::editor::ToneView view (processor.apvts);
+    tesk::editor::ToneView view (processor.hostParameters);
     view.setBounds (0, 0, 420, 200);
     setPlain (processor, Param::decay, 2.0);
     for (auto p : { Param::ratioLo, Param::ratioMid, Param::ratioHi })
@@ -407,7 +407,7 @@ TEST_F (ViewsTest, ToneViewClickBetweenCrossoversSetsTheMidRatio)
 
 TEST_F (ViewsTest, ToneViewCrossoverDragStopsAtTheOtherCrossoverAndItsRange)
 {
-    tesk::editor::ToneView view (processor.apvts);
+    tesk::editor::ToneView view (processor.hostParameters);
     view.setBounds (0, 0, 420, 200);
     setPlain (processor, Param::xoverLo, 800);
     setPlain (processor, Param::xoverHi, 4000);
@@ -440,7 +440,7 @@ TEST_F (ViewsTest, ToneViewCrossoverDragStopsAtTheOtherCrossoverAndItsRange)
 // Regression: a crossover handle on a grid frequency covered its label ("500").
 TEST_F (ViewsTest, CrossoverHandleLeavesTheFrequencyLabelsFree)
 {
-    tesk::editor::ToneView view (processor.apvts);
+    tesk::editor::ToneView view (processor.hostParameters);
     view.setLookAndFeel (&lookAndFeel);
     view.setBounds (0, 0, 396, 148);
     setPlain (processor, Param::xoverLo, 500);
@@ -455,7 +455,7 @@ TEST_F (ViewsTest, CrossoverHandleLeavesTheFrequencyLabelsFree)
 
 TEST_F (ViewsTest, ToneViewBarDragToTopAndBottom)
 {
-    tesk::editor::ToneView view (processor.apvts);
+    tesk::editor::ToneView view (processor.hostParameters);
     view.setBounds (0, 0, 420, 200);
     setPlain (processor, Param::decay, 1.8);
     setPlain (processor, Param::ratioLo, 1.0);

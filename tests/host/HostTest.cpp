@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <thread>
 
@@ -180,6 +181,98 @@ TEST_P (Hosted, StateOfOneInstanceRestoresEveryValueIntoAFreshOne)
 
     for (auto& [id, parameter] : byId (*fresh))
         EXPECT_NEAR (parameter->getValue(), written[id], 1e-5) << id;
+}
+
+/** A VST3 plug-in's own state blob as text: the host keeps it in base64 inside its own XML. */
+juce::String pluginStateText (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock hostState, blob;
+    instance.getStateInformation (hostState);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
+    if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr
+        || ! blob.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText()) || blob.getSize() <= 8)
+        return {};
+    // The XML after the blob's binary header, up to the zero byte that ends it.
+    const auto* text = static_cast<const char*> (blob.getData()) + 8;
+    return juce::String::fromUTF8 (text, static_cast<int> (strnlen (text, blob.getSize() - 8)));
+}
+
+/** The names of the factory presets, in the document's order. */
+juce::StringArray factoryPresetNames()
+{
+    juce::StringArray names;
+    if (const auto document = juce::XmlDocument::parse (juce::File (TESK_PRESETS_XML)))
+        for (auto* preset : document->getChildWithTagNameIterator ("Preset"))
+            names.add (preset->getStringAttribute ("name"));
+    return names;
+}
+
+TEST_P (Hosted, TheFactoryPresetsAreItsProgramsAndOneLoadsWithTheMixKept)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+
+    // VST3: the program list; LV2: the bundle's presets. Each once (the document's names are distinct), none missing.
+    const auto names = factoryPresetNames();
+    ASSERT_EQ (names.size(), 37);
+    ASSERT_EQ (instance->getNumPrograms(), names.size());
+    juce::StringArray programs;
+    for (int i = 0; i < instance->getNumPrograms(); ++i)
+        programs.add (instance->getProgramName (i));
+    programs.sort (false);
+    auto sortedNames = names;
+    sortedNames.sort (false);
+    EXPECT_EQ (programs, sortedNames);
+    if (GetParam() == Format::vst3)
+    {
+        EXPECT_EQ (instance->getProgramName (10), names[10]) << "the editor's order";
+    }
+
+    auto parameters = byId (*instance);
+    const std::map<Param, float> mix { { Param::dryDb, 0.3f }, { Param::wetDb, 0.6f }, { Param::dryOn, 0.0f }, { Param::wetOn, 1.0f } };
+    for (const auto& [p, v] : mix)
+        parameters.at (tesk::paramInfo (p).id)->setValueNotifyingHost (v);
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    processLikeAHost (*instance, buffer);
+    settle();
+
+    const int gatedPunch = [&] {
+        for (int i = 0; i < instance->getNumPrograms(); ++i)
+            if (instance->getProgramName (i) == "Gated Punch")
+                return i;
+        return -1;
+    }();
+    ASSERT_GE (gatedPunch, 0);
+    instance->setCurrentProgram (gatedPunch);
+    for (int i = 0; i < 3; ++i) // the program change reaches the plug-in's controller, whose edits come back
+    {
+        processLikeAHost (*instance, buffer);
+        settle();
+    }
+
+    EXPECT_EQ (instance->getCurrentProgram(), gatedPunch);
+
+    // Gated Punch in the preset document: type 10, decay 0.35 s, size 30 m. A VST3 plug-in's own
+    // message thread is not this host's, so its edits reach this host's parameters only through its
+    // state; the LV2 instance's ports show them.
+    const auto stateText = pluginStateText (*instance);
+    const auto plainNow = [&] (Param p) {
+        const auto id = tesk::paramInfo (p).id;
+        if (GetParam() == Format::lv2)
+            return plainOf (p, parameters.at (id)->getValue());
+        const auto value = stateText.fromFirstOccurrenceOf ("id=\"" + juce::String (id) + "\" value=\"", false, false);
+        return value.upToFirstOccurrenceOf ("\"", false, false).getDoubleValue();
+    };
+    if (GetParam() == Format::vst3)
+    {
+        EXPECT_TRUE (stateText.contains ("presetName=\"Gated Punch\""));
+    }
+    EXPECT_NEAR (plainNow (Param::type), 10.0, 1e-6);
+    EXPECT_NEAR (plainNow (Param::decay), 0.35, 1e-4);
+    EXPECT_NEAR (plainNow (Param::size), 30.0, 1e-3);
+    for (const auto& [p, v] : mix)
+        EXPECT_NEAR (plainNow (p), plainOf (p, v), 1e-4 * (tesk::paramInfo (p).max - tesk::paramInfo (p).min)) << tesk::paramInfo (p).id;
 }
 
 TEST_P (Hosted, ProcessingWithAutomationStaysFiniteAtEveryRateAndBlockSize)

@@ -19,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 namespace lv2host
 {
@@ -331,6 +332,72 @@ TEST (Lv2State, RoundTripIntoAFreshInstance)
     for (const auto& [symbol, v] : changed)
         EXPECT_EQ (restored.get (symbol), v) << symbol;
     EXPECT_EQ (restored.saveState(), turtle);
+}
+
+/** The plug-in's state blob inside a saved state: the base64 chunk, decoded. */
+std::string stateBlobOf (const std::string& turtle)
+{
+    const std::smatch found = [&turtle] {
+        std::smatch m;
+        std::regex_search (turtle, m, std::regex ("\"{1,3}([A-Za-z0-9+/=\\s]+)\"{1,3}\\^\\^xsd:base64Binary"));
+        return m;
+    }();
+    const std::string code = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string bytes;
+    unsigned bits = 0, count = 0;
+    for (const char c : found.size() > 1 ? found[1].str() : std::string())
+        if (const auto at = code.find (c); at != std::string::npos)
+        {
+            bits = (bits << 6) | static_cast<unsigned> (at);
+            if ((count += 6) >= 8)
+                bytes += static_cast<char> ((bits >> (count -= 8)) & 0xffu);
+        }
+    return bytes;
+}
+
+/** The value text the state blob holds for the parameter with the given id. */
+std::string savedValueText (const std::string& blob, const std::string& id)
+{
+    std::smatch m;
+    return std::regex_search (blob, m, std::regex ("id=\"" + id + "\" value=\"([^\"]*)\"")) ? m[1].str() : "";
+}
+
+TEST (Lv2State, PortValuesAreSavedAsTheHostSetThem)
+{
+    // Port value -> saved text; the float normalised form once saved decay 7.5 as 7.500000476837158.
+    const std::vector<std::tuple<std::string, float, std::string>> cases {
+        { "decay", 7.5f, "7.5" },
+        { "size", 60.0f, "60.0" },
+        { "hicut", 6500.0f, "6500.0" },
+        { "wet_db", -0.1f, "-0.1" },
+        { "predelay", 12.3f, "12.3" },
+        { "ratio_lo", 0.7f, "0.7" },
+        { "xover_lo", 800.1f, "800.1" },
+        { "dry_db", 0.0f, "0.0" },
+        { "locut", 123.45f, "123.45" },
+        { "width", 33.3f, "33.3" },
+        { "precision", 64.0f, "1.0" },
+        { "type", 5.0f, "5.0" },
+    };
+    std::string turtle;
+    {
+        Instance source (world(), 48000.0, 512);
+        for (const auto& [symbol, v, text] : cases)
+            source.set (symbol, v);
+        impulseResponse (source, 48000.0, 512, 0.05);
+        turtle = source.saveState();
+    }
+    const auto blob = stateBlobOf (turtle);
+    ASSERT_EQ (blob.substr (0, 4), "VC2!");
+    for (const auto& [symbol, v, text] : cases)
+        EXPECT_EQ (savedValueText (blob, symbol), text) << symbol;
+
+    // Restored without the host's ports, the instance saves the same values again.
+    Instance restored (world(), 48000.0, 512);
+    restored.restoreState (turtle, false);
+    const auto again = stateBlobOf (restored.saveState());
+    for (const auto& [symbol, v, text] : cases)
+        EXPECT_EQ (savedValueText (again, symbol), text) << symbol;
 }
 
 TEST (Lv2State, RestoredWithoutPortValuesPlaysWhatThePortsSay)

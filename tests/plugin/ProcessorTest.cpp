@@ -169,7 +169,7 @@ TEST (ProcessorParameters, EveryMoveBetweenBlocksReachesTheEngineInTheNextBlock)
 
     // A wrapper's move from the audio thread, which tells no listener.
     auto& decay = parameter (p, Param::decay);
-    p.moveParameterFromAudioThread (Param::decay, decay.convertTo0to1 (7.0f));
+    p.hostParameters.moveFromAudioThread (Param::decay, 7.0);
     process (p, buffer);
     EXPECT_EQ (p.engine.parameter (Param::decay), tesk::engineValue (Param::decay, decay.convertFrom0to1 (decay.convertTo0to1 (7.0f))));
 }
@@ -378,13 +378,12 @@ TEST (ProcessorState, TailCoversTheLongestBandAndTheEcho)
     EXPECT_NEAR (p.getTailLengthSeconds(), p.engine.longestBandDecay() * 1.2 + predelay + 1.5 + 8.0, 1e-9);
 }
 
-TEST (ProcessorState, ProgramNameIsThePresetName)
+TEST (ProcessorState, RenamedProgramIsTheShownPresetName)
 {
     TeskReverbProcessor p;
     p.changeProgramName (3, "My Room");
-    EXPECT_EQ (p.getProgramName (5), "My Room");
     EXPECT_EQ (p.presets.currentName(), "My Room");
-    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getProgramName (5), p.presets.entries()[5]->name); // the factory list stays
 }
 
 namespace

@@ -160,11 +160,12 @@ TEST (ThreadSafety, StateRestoredOnAHostThreadWhileTheEditorReadsThePresetName)
     // (here this thread) shows the preset name and the host asks for the program name.
     ProcessorRig rig;
     auto& processor = rig.processor;
-    const juce::String names[] = { "First Room", "Second, Longer Room Name" };
+    // Two factory presets' names: a restored name makes its preset the host's current program.
+    const juce::String names[] = { processor.presets.entries()[1]->name, processor.presets.entries()[2]->name };
     juce::MemoryBlock blobs[2];
     for (int i = 0; i < 2; ++i)
     {
-        processor.presets.setCurrentName (names[i]);
+        processor.presets.setCurrent (i + 1, names[i]);
         processor.getStateInformation (blobs[i]);
     }
     const auto known = [&names] (const juce::String& name) { return name == names[0] || name == names[1]; };
@@ -183,7 +184,7 @@ TEST (ThreadSafety, StateRestoredOnAHostThreadWhileTheEditorReadsThePresetName)
     do
     {
         unknown += known (processor.presets.currentName()) ? 0 : 1;
-        unknown += known (processor.getProgramName (0)) ? 0 : 1;
+        unknown += known (processor.getProgramName (processor.getCurrentProgram())) ? 0 : 1;
         ++reads;
     } while (restoring);
     host.join();

@@ -120,21 +120,9 @@ juce::Result resolveSettings (const Options& options, TeskReverbProcessor& probe
     return juce::Result::ok();
 }
 
-void setPlainValue (TeskReverbProcessor& processor, Param p, double plain)
-{
-    auto* parameter = processor.apvts.getParameter (tesk::paramInfo (p).id);
-    if (parameter == nullptr)
-        return;
-    const float normalised = parameter->convertTo0to1 (static_cast<float> (tesk::hostFromPlain (p, plain)));
-    parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost (normalised);
-    parameter->endChangeGesture();
-}
+void setPlainValue (TeskReverbProcessor& processor, Param p, double plain) { processor.hostParameters.setPlain (p, plain); }
 
-double plainValue (const TeskReverbProcessor& processor, Param p)
-{
-    return tesk::plainFromHost (p, processor.rawParams[static_cast<size_t> (p)]->load());
-}
+double plainValue (const TeskReverbProcessor& processor, Param p) { return processor.hostParameters.plain (p); }
 
 void applySettings (TeskReverbProcessor& processor, const ResolvedSettings& settings)
 {

@@ -1,0 +1,196 @@
+// The processor's parameters as hosts, presets and the editor change them:
+// plain values kept exactly through the state, the audio thread's move, and
+// the factory presets offered as the host's program list.
+
+#include "plugin/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+using tesk::Param;
+
+namespace
+{
+struct ExactCase
+{
+    Param param;
+    double plain;
+};
+
+// Values whose float normalised form does not give them back (decay 7.5 came back as 7.500000476837158).
+const ExactCase exactCases[] = {
+    { Param::decay, 7.5 },
+    { Param::decay, 0.3 },
+    { Param::size, 60.0 },
+    { Param::size, 2.7 },
+    { Param::hiCut, 6500.0 },
+    { Param::loCut, 123.45 },
+    { Param::predelay, 12.3 },
+    { Param::xoverLo, 800.1 },
+    { Param::ratioLo, 0.7 },
+    { Param::width, 33.3 },
+    { Param::dryDb, 0.0 },
+    { Param::dryDb, -4.2 },
+    { Param::wetDb, -0.1 },
+    { Param::modulation, 3.2 },
+    { Param::precision, 64.0 },
+    { Param::type, 5.0 },
+    { Param::quality, 2.0 },
+    { Param::dryOn, 0.0 },
+};
+
+/** The "value" attribute the state blob holds for p, as text. */
+juce::String savedText (TeskReverbProcessor& processor, Param p)
+{
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), static_cast<int> (blob.getSize()));
+    for (auto* child : xml->getChildIterator())
+        if (child->getStringAttribute ("id") == tesk::paramInfo (p).id)
+            return child->getStringAttribute ("value");
+    return {};
+}
+
+double savedValue (TeskReverbProcessor& processor, Param p)
+{
+    const double host = savedText (processor, p).getDoubleValue();
+    return p == Param::precision ? (host >= 0.5 ? 64.0 : 32.0) : host;
+}
+
+juce::String caseName (const ExactCase& c) { return juce::String (tesk::paramInfo (c.param).id) + " " + juce::String (c.plain); }
+} // namespace
+
+TEST (ExactPlainValues, SetSavedAndRestoredAsTheyWereSet)
+{
+    for (const auto& c : exactCases)
+    {
+        TeskReverbProcessor source;
+        source.hostParameters.setPlain (c.param, c.plain);
+        EXPECT_EQ (source.hostParameters.plain (c.param), c.plain) << caseName (c);
+        EXPECT_EQ (savedValue (source, c.param), c.plain) << caseName (c);
+
+        juce::MemoryBlock blob;
+        source.getStateInformation (blob);
+        TeskReverbProcessor restored;
+        restored.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+        EXPECT_EQ (restored.hostParameters.plain (c.param), c.plain) << caseName (c);
+        EXPECT_EQ (savedText (restored, c.param), savedText (source, c.param)) << caseName (c);
+    }
+}
+
+TEST (ExactPlainValues, AudioThreadMoveIsKeptAndHeardWithoutANudge)
+{
+    for (const auto& c : exactCases)
+    {
+        TeskReverbProcessor p;
+        auto& parameters = p.hostParameters;
+        parameters.moveFromAudioThread (c.param, c.plain);
+        EXPECT_EQ (parameters.plain (c.param), c.plain) << caseName (c);
+        parameters.notifyMoved();
+        // The state tree heard of the move: its copy is the parameter's own float.
+        const auto& target = parameters.parameter (c.param);
+        EXPECT_EQ (p.apvts.getRawParameterValue (tesk::paramInfo (c.param).id)->load(),
+                   target.convertFrom0to1 (target.getValue()))
+            << caseName (c);
+        EXPECT_EQ (savedValue (p, c.param), c.plain) << caseName (c);
+    }
+}
+
+TEST (ExactPlainValues, AnotherChangeOfTheParameterDropsTheExactValue)
+{
+    TeskReverbProcessor p;
+    auto& parameters = p.hostParameters;
+    parameters.setPlain (Param::decay, 7.5);
+    auto& decay = parameters.parameter (Param::decay);
+    const float automated = decay.convertTo0to1 (3.0f);
+    decay.setValueNotifyingHost (automated); // host automation, normalised
+    EXPECT_EQ (parameters.plain (Param::decay), static_cast<double> (decay.convertFrom0to1 (decay.getValue())));
+    EXPECT_NEAR (parameters.plain (Param::decay), 3.0, 1e-5);
+}
+
+TEST (ExactPlainValues, PresetFilesAndPresetLoadsKeepThem)
+{
+    TeskReverbProcessor p;
+    p.hostParameters.setPlain (Param::decay, 7.5);
+    p.hostParameters.setPlain (Param::hiCut, 6500.0);
+    const auto preset = p.presets.createPresetElement ("Exact");
+    EXPECT_EQ (preset->getStringAttribute ("decay"), "7.5");
+    EXPECT_EQ (preset->getStringAttribute ("hicut"), "6500.0");
+
+    TeskReverbProcessor other;
+    other.presets.apply (*preset);
+    EXPECT_EQ (other.hostParameters.plain (Param::decay), 7.5);
+    EXPECT_EQ (savedValue (other, Param::hiCut), 6500.0);
+}
+
+TEST (FactoryPrograms, TheProgramListIsTheFactoryPresets)
+{
+    TeskReverbProcessor p;
+    ASSERT_EQ (p.presets.factoryCount(), 37);
+    ASSERT_EQ (p.getNumPrograms(), 37);
+    for (int i = 0; i < p.getNumPrograms(); ++i)
+        EXPECT_EQ (p.getProgramName (i), p.presets.entries()[static_cast<size_t> (i)]->name) << i;
+    EXPECT_EQ (p.getProgramName (p.getCurrentProgram()), p.presets.currentName()); // the start-up preset
+}
+
+TEST (FactoryPrograms, SetCurrentProgramLoadsThePresetAndKeepsTheMix)
+{
+    TeskReverbProcessor p;
+    auto& parameters = p.hostParameters;
+    const ExactCase mix[] = { { Param::dryDb, -7.5 }, { Param::wetDb, -3.3 }, { Param::dryOn, 0.0 }, { Param::wetOn, 0.0 } };
+    for (const auto& c : mix)
+        parameters.setPlain (c.param, c.plain);
+
+    for (int i = 0; i < p.getNumPrograms(); ++i)
+    {
+        p.setCurrentProgram (i);
+        EXPECT_EQ (p.getCurrentProgram(), i);
+        EXPECT_EQ (p.presets.currentName(), p.getProgramName (i));
+
+        // What the editor's load of the same entry gives, to the last bit.
+        TeskReverbProcessor editor;
+        ASSERT_TRUE (editor.presets.load (i));
+        for (int k = 0; k < tesk::numParams; ++k)
+        {
+            const auto q = static_cast<Param> (k);
+            if (! tesk::paramInfo (q).mix)
+            {
+                EXPECT_EQ (parameters.plain (q), editor.hostParameters.plain (q)) << p.getProgramName (i) << " " << tesk::paramInfo (q).id;
+            }
+        }
+        for (const auto& c : mix)
+            EXPECT_EQ (parameters.plain (c.param), c.plain) << p.getProgramName (i) << " " << tesk::paramInfo (c.param).id;
+    }
+}
+
+TEST (FactoryPrograms, RestoredStateNamesItsFactoryProgram)
+{
+    TeskReverbProcessor source;
+    source.setCurrentProgram (4);
+    juce::MemoryBlock blob;
+    source.getStateInformation (blob);
+
+    TeskReverbProcessor restored;
+    restored.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+    // A host that sets its program parameter back after a restore must find it unchanged, or it loads the preset again.
+    EXPECT_EQ (restored.getCurrentProgram(), 4);
+}
+
+TEST (ExactPlainValues, ARestoredChildWithoutAValueKeepsNoneFromIt)
+{
+    TeskReverbProcessor source;
+    source.hostParameters.setPlain (Param::decay, 7.5);
+    juce::MemoryBlock blob;
+    source.getStateInformation (blob);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), static_cast<int> (blob.getSize()));
+    for (auto* child : xml->getChildIterator())
+        if (child->getStringAttribute ("id") == "decay")
+            child->removeAttribute ("value");
+    juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+
+    // The framework resets such a parameter; the exact value is then the one it holds, not 0 clamped to the range.
+    TeskReverbProcessor restored;
+    restored.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+    const auto& decay = restored.hostParameters.parameter (Param::decay);
+    EXPECT_EQ (restored.hostParameters.plain (Param::decay), static_cast<double> (decay.convertFrom0to1 (decay.getValue())));
+    EXPECT_NEAR (savedValue (restored, Param::decay), restored.hostParameters.plain (Param::decay), 1e-12);
+}
