@@ -16,6 +16,7 @@
 #include "engine/EarlyTaps.h"
 #include "engine/Lanes.h"
 #include "engine/Lfo.h"
+#include "engine/NetworkSettings.h"
 #include "engine/Sections.h"
 
 #include <algorithm>
@@ -65,6 +66,7 @@ struct Core
     DelayLine<T> diffuserLine[maxStages][2];
     int diffuserDelay[maxStages][2] = {};
     int numDiffusers = 0;
+    T diffuserCoef = T (0.62);
     int numTaps = 0;
     EarlyTap<T> taps[maxTaps];
     DelayLine<T> modLine[2];
@@ -198,6 +200,89 @@ struct Core
         modPhase = 0.25;
         cut.glideTick = 0;
         cut.snapToTargets (rate);
+    }
+
+    /** Takes over the settings the mapping produced, each gain and coefficient rounded once into T
+        (ending a run first); with snap the cut filters jump to their targets. */
+    void apply (const NetworkSettings& s, bool snap)
+    {
+        endRun();
+        predelaySamples = s.predelaySamples;
+        numDiffusers = s.numDiffusers;
+        std::copy (&s.diffuserDelay[0][0], &s.diffuserDelay[0][0] + 2 * maxStages, &diffuserDelay[0][0]);
+        diffuserCoef = static_cast<T> (s.diffuserCoef);
+        numTaps = s.numTaps;
+        for (int k = 0; k < maxTaps; ++k)
+            taps[k] = tapFrom (s.taps[k]);
+        xoverCoef[0] = static_cast<T> (s.xoverCoef[0]);
+        xoverCoef[1] = static_cast<T> (s.xoverCoef[1]);
+        numCombsA = s.numCombsA;
+        numCombsB = s.numCombsB;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int j = 0; j < maxCombs; ++j)
+                setComb (combs[ch][j], s.combs[ch][j]);
+        numOutDiffusers = s.numOutDiffusers;
+        std::copy (&s.outDelay[0][0], &s.outDelay[0][0] + 2 * maxOutDiffusers, &outDelay[0][0]);
+        outCoef = static_cast<T> (s.outCoef);
+        outModDepth = static_cast<T> (s.outModDepth);
+        outModRate = s.outModRate;
+        tiltOn = s.tiltOn;
+        for (int k = 0; k < 3; ++k)
+            tiltCoef[k] = static_cast<T> (s.tiltCoef[k]);
+        roomEqOn = s.roomEqOn;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int k = 0; k < eqSections; ++k)
+                setSection (roomEq[ch][k], s.roomEq[k]);
+        modCentre = static_cast<T> (s.modCentre);
+        modCoef = static_cast<T> (s.modCoef);
+        modDepth = static_cast<T> (s.modDepth);
+        modRate = s.modRate;
+        echoOn = s.echoOn;
+        echoDelay = s.echoDelay;
+        echoFeedback = static_cast<T> (s.echoFeedback);
+        echoMix = static_cast<T> (s.echoMix);
+        for (int b = 0; b < 3; ++b)
+            echoGain[b] = static_cast<T> (s.echoGain[b]);
+        widthMain = static_cast<T> (s.widthMain);
+        widthCross = static_cast<T> (s.widthCross);
+        earlyMain = static_cast<T> (s.earlyMain);
+        earlyCross = static_cast<T> (s.earlyCross);
+        cut.loCutMixTarget = s.loCutMix;
+        cut.hiCutMixTarget = s.hiCutMix;
+        cut.loCutLogTarget = s.loCutLog;
+        cut.hiCutLogTarget = s.hiCutLog;
+        if (snap)
+            cut.snapToTargets (rate);
+    }
+
+    static EarlyTap<T> tapFrom (const TapSettings& t)
+    {
+        EarlyTap<T> tap;
+        tap.stage = t.stage;
+        tap.channel = t.channel;
+        tap.delay = t.delay;
+        tap.mono = t.mono;
+        tap.gain[0] = static_cast<T> (t.gain[0]);
+        tap.gain[1] = static_cast<T> (t.gain[1]);
+        return tap;
+    }
+
+    static void setComb (Comb<T>& c, const CombSettings& s)
+    {
+        c.delay = s.delay;
+        c.tap = s.tap;
+        c.inGain = static_cast<T> (s.inGain);
+        for (int b = 0; b < 3; ++b)
+            c.gain[b] = static_cast<T> (s.gain[b]);
+    }
+
+    static void setSection (Biquad<T>& q, const SectionSettings& s)
+    {
+        q.b0 = static_cast<T> (s.b0);
+        q.b1 = static_cast<T> (s.b1);
+        q.b2 = static_cast<T> (s.b2);
+        q.a1 = static_cast<T> (s.a1);
+        q.a2 = static_cast<T> (s.a2);
     }
 
     /** Designs the lo-cut and hi-cut sections of both channels for the current log-frequencies. */
@@ -359,7 +444,7 @@ struct Core
                 std::copy (sig[ch], sig[ch] + m, diffused);
             for (int k = 0; k < numDiffusers; ++k)
             {
-                diffuserLine[k][ch].allpassBlock (diffuserDelay[k][ch], T (0.62), diffused, m);
+                diffuserLine[k][ch].allpassBlock (diffuserDelay[k][ch], diffuserCoef, diffused, m);
                 stageLine[k + 1][ch].pushBlock (diffused, m);
             }
         }

@@ -1,5 +1,6 @@
 #include "engine/Engine.h"
 
+#include "engine/ParameterMapping.h"
 #include "engine/TuningTable.h"
 
 #include <algorithm>
@@ -184,7 +185,23 @@ double Engine::wetTarget() const
 
 double Engine::longestBandDecay() const
 {
-    return std::max ({ decayLow, decayMid, decayHigh });
+    return mapped.decay.longest();
+}
+
+void Engine::applyParams (bool snap)
+{
+    mapped = mapParameters (params, internalRate);
+    if (useDouble)
+    {
+        if (coreD != nullptr)
+            coreD->apply (mapped, snap);
+    }
+    else if (coreF != nullptr)
+    {
+        coreF->apply (mapped, snap);
+    }
+    wetGoal = wetTarget();
+    publishTail();
 }
 
 void Engine::process (const float* const* in, float* const* out, int numSamples)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Core.h"
+#include "engine/NetworkSettings.h"
 #include "engine/Params.h"
 #include "engine/Resampler.h"
 #include "engine/SilenceGate.h"
@@ -36,14 +37,7 @@ struct Engine
     std::unique_ptr<detail::Core<float>> coreF;
     std::unique_ptr<detail::Core<double>> coreD;
 
-    // What the last parameter mapping used (written only by applyParams).
-    int mappedType = 0;
-    double effectiveDecay = 2;
-    double decayLow = 2;
-    double decayMid = 2;
-    double decayHigh = 2;
-    double mappedXoverLo = 800;
-    double mappedXoverHi = 4000;
+    NetworkSettings mapped; // what the last parameter mapping produced (written only by applyParams)
 
     double wetGain = 1;
     double wetGoal = 1; // wetTarget() as of the last parameter mapping
@@ -83,6 +77,9 @@ struct Engine
         (see SilenceGate) it writes exact silence and leaves the network as it is until input
         above the floor arrives; that sample and all after it are processed. */
     void process (const float* const* in, float* const* out, int numSamples);
+
+    /** What the last parameter mapping produced: the network's settings and the decay times behind them. */
+    const NetworkSettings& settings() const { return mapped; }
 
     /** Maps the stored values onto the active core; with snap the smoothed values jump to their targets. */
     void applyParams (bool snap);

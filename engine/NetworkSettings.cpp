@@ -1,0 +1,145 @@
+#include "engine/NetworkSettings.h"
+
+#include <algorithm>
+#include <iomanip>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tesk
+{
+
+namespace
+{
+/** Calls f (name, value) for every number of s in a fixed order, array elements named with their indices. */
+template <typename F>
+void eachValue (const NetworkSettings& s, F&& f)
+{
+    const auto at = [] (const char* name, int i) { return std::string (name) + "[" + std::to_string (i) + "]"; };
+    const auto at2 = [&at] (const char* name, int i, int j) { return at (name, i) + "[" + std::to_string (j) + "]"; };
+    f ("type", s.type);
+    f ("decay.effective", s.decay.effective);
+    f ("decay.low", s.decay.low);
+    f ("decay.mid", s.decay.mid);
+    f ("decay.high", s.decay.high);
+    f ("decay.xoverLoHz", s.decay.xoverLoHz);
+    f ("decay.xoverHiHz", s.decay.xoverHiHz);
+    f ("predelaySamples", s.predelaySamples);
+    f ("numDiffusers", s.numDiffusers);
+    for (int k = 0; k < NetworkLimits::stages; ++k)
+        for (int ch = 0; ch < 2; ++ch)
+            f (at2 ("diffuserDelay", k, ch), s.diffuserDelay[k][ch]);
+    f ("diffuserCoef", s.diffuserCoef);
+    f ("numTaps", s.numTaps);
+    for (int k = 0; k < NetworkLimits::taps; ++k)
+    {
+        const auto& t = s.taps[k];
+        const std::string name = at ("taps", k);
+        f (name + ".stage", t.stage);
+        f (name + ".channel", t.channel);
+        f (name + ".delay", t.delay);
+        f (name + ".mono", t.mono);
+        f (name + ".gain[0]", t.gain[0]);
+        f (name + ".gain[1]", t.gain[1]);
+    }
+    f ("xoverCoef[0]", s.xoverCoef[0]);
+    f ("xoverCoef[1]", s.xoverCoef[1]);
+    f ("numCombsA", s.numCombsA);
+    f ("numCombsB", s.numCombsB);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int j = 0; j < NetworkLimits::combsPerChannel; ++j)
+        {
+            const auto& c = s.combs[ch][j];
+            const std::string name = at2 ("combs", ch, j);
+            f (name + ".delay", c.delay);
+            f (name + ".tap", c.tap);
+            f (name + ".inGain", c.inGain);
+            for (int b = 0; b < 3; ++b)
+                f (at ((name + ".gain").c_str(), b), c.gain[b]);
+        }
+    f ("numOutDiffusers", s.numOutDiffusers);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int k = 0; k < NetworkLimits::outDiffusers; ++k)
+            f (at2 ("outDelay", ch, k), s.outDelay[ch][k]);
+    f ("outCoef", s.outCoef);
+    f ("outModDepth", s.outModDepth);
+    f ("outModRate", s.outModRate);
+    f ("tiltOn", s.tiltOn);
+    for (int k = 0; k < 3; ++k)
+        f (at ("tiltCoef", k), s.tiltCoef[k]);
+    f ("roomEqOn", s.roomEqOn);
+    for (int k = 0; k < NetworkLimits::eqSections; ++k)
+    {
+        const auto& q = s.roomEq[k];
+        const std::string name = at ("roomEq", k);
+        f (name + ".b0", q.b0);
+        f (name + ".b1", q.b1);
+        f (name + ".b2", q.b2);
+        f (name + ".a1", q.a1);
+        f (name + ".a2", q.a2);
+    }
+    f ("modCentre", s.modCentre);
+    f ("modCoef", s.modCoef);
+    f ("modDepth", s.modDepth);
+    f ("modRate", s.modRate);
+    f ("echoOn", s.echoOn);
+    f ("echoDelay", s.echoDelay);
+    f ("echoFeedback", s.echoFeedback);
+    f ("echoMix", s.echoMix);
+    for (int b = 0; b < 3; ++b)
+        f (at ("echoGain", b), s.echoGain[b]);
+    f ("widthMain", s.widthMain);
+    f ("widthCross", s.widthCross);
+    f ("earlyMain", s.earlyMain);
+    f ("earlyCross", s.earlyCross);
+    f ("loCutLog", s.loCutLog);
+    f ("hiCutLog", s.hiCutLog);
+    f ("loCutMix", s.loCutMix);
+    f ("hiCutMix", s.hiCutMix);
+}
+
+/** Every number of s in eachValue's order. */
+std::vector<double> values (const NetworkSettings& s)
+{
+    std::vector<double> v;
+    eachValue (s, [&v] (const auto&, double x) { v.push_back (x); });
+    return v;
+}
+} // namespace
+
+bool TapSettings::operator== (const TapSettings& o) const
+{
+    return stage == o.stage && channel == o.channel && delay == o.delay && mono == o.mono && gain[0] == o.gain[0]
+           && gain[1] == o.gain[1];
+}
+
+bool CombSettings::operator== (const CombSettings& o) const
+{
+    return delay == o.delay && tap == o.tap && inGain == o.inGain && std::equal (gain, gain + 3, o.gain);
+}
+
+bool SectionSettings::operator== (const SectionSettings& o) const
+{
+    return b0 == o.b0 && b1 == o.b1 && b2 == o.b2 && a1 == o.a1 && a2 == o.a2;
+}
+
+double DecaySettings::longest() const { return std::max ({ low, mid, high }); }
+
+bool DecaySettings::operator== (const DecaySettings& o) const
+{
+    return effective == o.effective && low == o.low && mid == o.mid && high == o.high && xoverLoHz == o.xoverLoHz
+           && xoverHiHz == o.xoverHiHz;
+}
+
+bool NetworkSettings::operator== (const NetworkSettings& o) const { return values (*this) == values (o); }
+
+std::ostream& operator<< (std::ostream& out, const NetworkSettings& s)
+{
+    const auto oldPrecision = out.precision (std::numeric_limits<double>::max_digits10);
+    eachValue (s, [&out] (const auto& name, double x) { out << name << ' ' << x << '\n'; });
+    out.precision (oldPrecision);
+    return out;
+}
+
+} // namespace tesk
