@@ -132,8 +132,6 @@ void Engine::reallocate()
         outResamplerSingle.prepare (roundRate (internalRate), roundRate (sampleRate));
 
     const auto prepareCore = [this] (auto& core) {
-        core.rate = internalRate;
-        core.cut.mixSmoothCoef = 1.0 - std::exp (-1.0 / (internalRate * 0.003));
         core.allocate (internalRate);
         core.reset();
     };
@@ -324,8 +322,6 @@ void Engine::run (detail::Core<Sample>& core, const float* const* in, float* con
             back.push (wetL[f], wetR[f]);
     };
 
-    if (! core.runOpen) // kept open across blocks until the mapping or a reset ends it
-        core.beginRun();
     for (int start = 0; start < numSamples;)
     {
         int frames = 0, n = 0;

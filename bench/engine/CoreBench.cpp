@@ -31,7 +31,6 @@ void coreBlocks (benchmark::State& state)
     constexpr int block = 512;
     for (auto _ : state)
     {
-        core->beginRun();
         for (int start = 0; start < 44100; start += block)
         {
             const int n = std::min (block, 44100 - start);
@@ -43,7 +42,6 @@ void coreBlocks (benchmark::State& state)
             core->processBlock (n);
             benchmark::DoNotOptimize (core->blockOut[0].data());
         }
-        core->endRun();
     }
     _mm_setcsr (savedCsr);
     state.counters["realtime"] = benchmark::Counter (static_cast<double> (state.iterations()), benchmark::Counter::kIsRate);

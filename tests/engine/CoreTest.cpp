@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+using tesk::NetworkSettings;
 using tesk::detail::Core;
 using tesk::detail::DelayLine;
 
@@ -18,17 +19,16 @@ template <typename T>
 std::unique_ptr<Core<T>> sizedCore (double rate = 44100)
 {
     auto core = std::make_unique<Core<T>>();
-    core->rate = rate;
-    core->cut.mixSmoothCoef = 1.0 - std::exp (-1.0 / (rate * 0.003));
     core->allocate (rate);
     core->reset();
+    core->apply (NetworkSettings {}, false);
     return core;
 }
 
 /** Every stage of the network switched on with plausible coefficients. */
-template <typename T>
-void configureFullNetwork (Core<T>& c)
+NetworkSettings fullNetwork()
 {
+    NetworkSettings c;
     c.predelaySamples = 37;
     c.numDiffusers = 4;
     for (int k = 0; k < 5; ++k)
@@ -42,22 +42,22 @@ void configureFullNetwork (Core<T>& c)
         t.stage = k % 5;
         t.channel = k & 1;
         t.delay = 100 + 211 * k;
-        t.gain[0] = T (0.3);
-        t.gain[1] = T (-0.2);
+        t.gain[0] = 0.3;
+        t.gain[1] = -0.2;
     }
-    c.modCentre = T (300);
-    c.modCoef = T (0.5);
-    c.modDepth = T (20);
-    c.modRate = 0.7 / c.rate;
+    c.modCentre = 300;
+    c.modCoef = 0.5;
+    c.modDepth = 20;
+    c.modRate = 0.7 / 44100;
     c.echoOn = true;
     c.echoDelay = 9000;
-    c.echoFeedback = T (0.4);
-    c.echoMix = T (0.3);
-    c.echoGain[0] = T (0.9);
-    c.echoGain[1] = T (0.8);
-    c.echoGain[2] = T (0.5);
-    c.xoverCoef[0] = T (0.1);
-    c.xoverCoef[1] = T (0.4);
+    c.echoFeedback = 0.4;
+    c.echoMix = 0.3;
+    c.echoGain[0] = 0.9;
+    c.echoGain[1] = 0.8;
+    c.echoGain[2] = 0.5;
+    c.xoverCoef[0] = 0.1;
+    c.xoverCoef[1] = 0.4;
     c.numCombsA = 8;
     c.numCombsB = 6;
     for (int ch = 0; ch < 2; ++ch)
@@ -66,58 +66,53 @@ void configureFullNetwork (Core<T>& c)
             auto& comb = c.combs[ch][j];
             comb.delay = 1500 + 137 * j + 11 * ch;
             comb.tap = 200 + 301 * j;
-            comb.inGain = T (0.15);
-            comb.gain[0] = T (0.93);
-            comb.gain[1] = T (0.9);
-            comb.gain[2] = T (0.7);
+            comb.inGain = 0.15;
+            comb.gain[0] = 0.93;
+            comb.gain[1] = 0.9;
+            comb.gain[2] = 0.7;
         }
     c.numOutDiffusers = 6;
     for (int ch = 0; ch < 2; ++ch)
         for (int k = 0; k < 8; ++k)
             c.outDelay[ch][k] = 150 - 13 * k + 3 * ch;
-    c.outModDepth = T (8);
-    c.outModRate = 0.4 / c.rate;
+    c.outModDepth = 8;
+    c.outModRate = 0.4 / 44100;
     c.tiltOn = true;
-    c.tiltCoef[0] = T (1.15);
-    c.tiltCoef[1] = T (-0.07);
-    c.tiltCoef[2] = T (-0.16);
+    c.tiltCoef[0] = 1.15;
+    c.tiltCoef[1] = -0.07;
+    c.tiltCoef[2] = -0.16;
     c.roomEqOn = true;
-    for (auto& chan : c.roomEq)
-        for (auto& s : chan)
-        {
-            s.b0 = T (1.01);
-            s.b1 = T (-1.9);
-            s.b2 = T (0.9);
-            s.a1 = T (-1.9);
-            s.a2 = T (0.91);
-        }
-    c.widthMain = T (0.9);
-    c.widthCross = T (0.1);
-    c.earlyMain = T (0.95);
-    c.earlyCross = T (0.05);
-    c.cut.loCutLogTarget = std::log (120.0);
-    c.cut.hiCutLogTarget = std::log (9000.0);
-    c.cut.loCutMixTarget = 1;
-    c.cut.hiCutMixTarget = 1;
+    for (auto& s : c.roomEq)
+        s = { 1.01, -1.9, 0.9, -1.9, 0.91 };
+    c.widthMain = 0.9;
+    c.widthCross = 0.1;
+    c.earlyMain = 0.95;
+    c.earlyCross = 0.05;
+    c.loCutLog = std::log (120.0);
+    c.hiCutLog = std::log (9000.0);
+    c.loCutMix = 1;
+    c.hiCutMix = 1;
+    return c;
 }
 
 /** The late path reduced to the comb bank: no early sum, no modulation, plain 2-sample all-pass delay. */
-template <typename T>
-void configureBareCombBank (Core<T>& c)
+NetworkSettings bareCombBank()
 {
+    NetworkSettings c;
     c.numTaps = 0;
-    c.modCentre = T (2);
-    c.modCoef = T (0);
-    c.modDepth = T (0);
-    c.xoverCoef[0] = c.xoverCoef[1] = T (0);
+    c.modCentre = 2;
+    c.modCoef = 0;
+    c.modDepth = 0;
+    c.xoverCoef[0] = c.xoverCoef[1] = 0;
     for (auto& chan : c.combs)
         for (auto& comb : chan)
         {
             comb.delay = 1000;
             comb.tap = 0;
-            comb.inGain = T (0);
-            comb.gain[0] = comb.gain[1] = comb.gain[2] = T (0);
+            comb.inGain = 0;
+            comb.gain[0] = comb.gain[1] = comb.gain[2] = 0;
         }
+    return c;
 }
 } // namespace
 
@@ -149,8 +144,8 @@ TEST (Core, LinesAreSizedByTheRuleAtEachInternalRate)
             EXPECT_EQ (core->modLine[ch].buf.size(), static_cast<size_t> (c.mod)) << c.rate;
             EXPECT_EQ (core->echoLine[ch].buf.size(), static_cast<size_t> (c.echo)) << c.rate;
             EXPECT_EQ (core->tankLine[ch].buf.size(), static_cast<size_t> (c.tank)) << c.rate;
-            for (const auto& comb : core->combs[ch])
-                EXPECT_EQ (comb.line.buf.size(), static_cast<size_t> (c.comb)) << c.rate;
+            for (const auto& line : core->combLine[ch])
+                EXPECT_EQ (line.size(), static_cast<size_t> (c.comb)) << c.rate;
             for (const auto& l : core->outLine[ch])
                 EXPECT_EQ (l.buf.size(), static_cast<size_t> (c.out)) << c.rate;
         }
@@ -194,9 +189,11 @@ TEST (Core, DelayLineReadFracIsCatmullRom)
 TYPED_TEST (CoreTyped, InputDiffuserStagePreservesEnergy)
 {
     auto core = sizedCore<TypeParam>();
-    core->numDiffusers = 1;
-    core->diffuserDelay[0][0] = 23;
-    core->diffuserDelay[0][1] = 29;
+    NetworkSettings s;
+    s.numDiffusers = 1;
+    s.diffuserDelay[0][0] = 23;
+    s.diffuserDelay[0][1] = 29;
+    core->apply (s, false);
     TypeParam l, r;
     core->tick (TypeParam (1), TypeParam (1), l, r);
     for (int i = 0; i < 4000; ++i)
@@ -213,7 +210,7 @@ TYPED_TEST (CoreTyped, InputDiffuserStagePreservesEnergy)
 TYPED_TEST (CoreTyped, SilenceAfterResetGivesExactSilence)
 {
     auto core = sizedCore<TypeParam>();
-    configureFullNetwork (*core);
+    core->apply (fullNetwork(), false);
     core->updateCutFilters();
     std::mt19937 gen (3);
     std::uniform_real_distribution<float> noise (-1, 1);
@@ -246,10 +243,11 @@ TYPED_TEST (CoreTyped, ZeroPredelayFeedsThisTicksInputToTheEarlyBranch)
 TEST (Core, MonoTapReadsThePredelayedInputOfBothChannels)
 {
     auto core = sizedCore<double>();
-    configureBareCombBank (*core);
-    core->numCombsA = 1;
-    core->numTaps = 1;
-    core->taps[0] = { 3, 1, 5, true, { 1.0, 0.5 } };
+    auto s = bareCombBank();
+    s.numCombsA = 1;
+    s.numTaps = 1;
+    s.taps[0] = { 3, 1, 5, true, { 1.0, 0.5 } };
+    core->apply (s, false);
     double l, r;
     core->tick (0.8, 0.2, l, r);
     for (int i = 0; i < 4; ++i)
@@ -272,10 +270,11 @@ TEST (Core, CombSignsFollowTheCombIndexNotItsPlaceInTheActiveList)
                           Case { 16, 1 }, Case { 17, -1 }, Case { 20, 1 }, Case { 21, -1 } })
     {
         auto core = sizedCore<double>();
-        configureBareCombBank (*core);
-        core->numCombsA = 3;
-        core->numCombsB = 6;
-        core->combs[0][c.index].inGain = 1;
+        auto s = bareCombBank();
+        s.numCombsA = 3;
+        s.numCombsB = 6;
+        s.combs[0][c.index].inGain = 1;
+        core->apply (s, false);
         double l, r, first = 0;
         core->tick (1, 0, l, r);
         for (int i = 0; i < 10 && first == 0; ++i)
@@ -290,12 +289,13 @@ TEST (Core, CombSignsFollowTheCombIndexNotItsPlaceInTheActiveList)
 TEST (Core, CombSumTakesTheValueWrittenIntoTheLoop)
 {
     auto core = sizedCore<double>();
-    configureBareCombBank (*core);
-    core->numCombsA = 1;
-    auto& comb = core->combs[0][0];
+    auto s = bareCombBank();
+    s.numCombsA = 1;
+    auto& comb = s.combs[0][0];
     comb.inGain = 1;
     comb.delay = 4;
     comb.gain[0] = comb.gain[1] = comb.gain[2] = 0.5; // flat loop gain 0.5
+    core->apply (s, false);
     std::vector<double> out;
     double l, r;
     core->tick (1, 0, l, r);
@@ -379,8 +379,12 @@ TEST (Core, IdleCutFilterHoldsItsStatesUntilTheNextUpdateZeroesThem)
     core->cut.hiCutMixTarget = 1;
     core->reset();
     EXPECT_EQ (core->cut.hiCutMix, 1); // fully in from the first tick after a reset
-    core->numTaps = 1; // the input reaches the output through one early tap
-    core->taps[0] = { 0, 0, 0, false, { 1.0, 1.0 } };
+    NetworkSettings s;
+    s.numTaps = 1; // the input reaches the output through one early tap
+    s.taps[0] = { 0, 0, 0, false, { 1.0, 1.0 } };
+    s.hiCutLog = std::log (3000.0);
+    s.hiCutMix = 1;
+    core->apply (s, false);
     double l, r;
     core->tick (1, 1, l, r);
     const double held = core->cut.hiCutLp1[0].y1;
@@ -434,12 +438,13 @@ namespace
 {
 /** Runs the same input through one core frame by frame and through another in blocks. */
 template <typename T>
-void expectBlocksMatchFrames (void (*configure) (Core<T>&), int blockSize)
+void expectBlocksMatchFrames (NetworkSettings (*configure)(), int blockSize)
 {
     auto frames = sizedCore<T>();
     auto blocks = sizedCore<T>();
-    configure (*frames);
-    configure (*blocks);
+    auto s = configure();
+    frames->apply (s, false);
+    blocks->apply (s, false);
     frames->updateCutFilters();
     blocks->updateCutFilters();
     std::mt19937 gen (9);
@@ -455,21 +460,20 @@ void expectBlocksMatchFrames (void (*configure) (Core<T>&), int blockSize)
     {
         const int n = std::min (blockSize, total - start);
         if (start >= 4000 && start < 4000 + blockSize) // a change between blocks, as the mapping makes
-            for (auto* c : { frames.get(), blocks.get() })
-            {
-                c->numCombsA = 5;
-                c->numDiffusers = 2;
-                c->cut.hiCutLogTarget = std::log (2500.0);
-                c->cut.loCutMixTarget = 0;
-            }
-        blocks->beginRun();
+        {
+            s.numCombsA = 5;
+            s.numDiffusers = 2;
+            s.hiCutLog = std::log (2500.0);
+            s.loCutMix = 0;
+            frames->apply (s, false);
+            blocks->apply (s, false);
+        }
         for (int t = 0; t < n; ++t)
         {
             blocks->blockIn[0][static_cast<size_t> (t)] = inL[static_cast<size_t> (start + t)];
             blocks->blockIn[1][static_cast<size_t> (t)] = inR[static_cast<size_t> (start + t)];
         }
         blocks->processBlock (n);
-        blocks->endRun();
         for (int t = 0; t < n; ++t)
         {
             T l, r;
@@ -478,20 +482,21 @@ void expectBlocksMatchFrames (void (*configure) (Core<T>&), int blockSize)
             ASSERT_EQ (r, blocks->blockOut[1][static_cast<size_t> (t)]) << "frame " << start + t;
         }
     }
-    EXPECT_EQ (frames->combs[1][3].lowState, blocks->combs[1][3].lowState);
-    EXPECT_EQ (frames->roomEq[0][6].s2, blocks->roomEq[0][6].s2);
+    EXPECT_EQ (frames->combLanes[1].low[3], blocks->combLanes[1].low[3]);
+    EXPECT_EQ (frames->eqPairs[6].s2[0], blocks->eqPairs[6].s2[0]);
 }
 
 /** Taps and comb feeds at the far end of their lines, taps on lines no diffuser writes. */
-template <typename T>
-void configureFarReaches (Core<T>& c)
+NetworkSettings farReaches()
 {
-    configureFullNetwork (c);
+    auto c = fullNetwork();
+    const auto lastSlot = [] (double seconds) { return static_cast<int> (tesk::detail::ringSize (44100, seconds)) - 2; };
     c.numDiffusers = 2; // stages 3 and 4 hold still
-    c.taps[3].delay = c.stageLine[0][0].mask - 1;
+    c.taps[3].delay = lastSlot (tesk::detail::LineSeconds::stage);
     c.taps[4].stage = 4;
-    c.combs[0][1].tap = c.tankLine[0].mask - 1;
+    c.combs[0][1].tap = lastSlot (tesk::detail::LineSeconds::tank);
     c.combs[1][16].delay = 3; // shorter than four frames
+    return c;
 }
 } // namespace
 
@@ -499,8 +504,8 @@ TYPED_TEST (CoreTyped, BlocksGiveTheSameOutputAsFrameByFrameTicks)
 {
     for (int blockSize : { 2, 7, 64, 1024 })
     {
-        expectBlocksMatchFrames<TypeParam> (configureFullNetwork<TypeParam>, blockSize);
-        expectBlocksMatchFrames<TypeParam> (configureFarReaches<TypeParam>, blockSize);
+        expectBlocksMatchFrames<TypeParam> (fullNetwork, blockSize);
+        expectBlocksMatchFrames<TypeParam> (farReaches, blockSize);
     }
 }
 
@@ -511,7 +516,6 @@ namespace
 std::vector<double> leftImpulseResponse (Core<double>& core, int silentBefore, int frames, int block)
 {
     std::vector<double> out;
-    core.beginRun();
     for (int start = 0; start < frames; start += block)
     {
         const int n = std::min (block, frames - start);
@@ -523,7 +527,6 @@ std::vector<double> leftImpulseResponse (Core<double>& core, int silentBefore, i
         core.processBlock (n);
         out.insert (out.end(), core.blockOut[0].begin(), core.blockOut[0].begin() + n);
     }
-    core.endRun();
     return out;
 }
 
@@ -549,11 +552,12 @@ TEST (Core, CombTapsHearTheTankAtTheirDelayWhileTheLateBranchRunsAhead)
             for (const int block : blockSizes)
             {
                 auto core = sizedCore<double>();
-                configureBareCombBank (*core);
-                core->numCombsA = 1;
-                core->combs[0][0].inGain = 1;
-                for (auto& chan : core->combs)
+                auto s = bareCombBank();
+                s.numCombsA = 1;
+                s.combs[0][0].inGain = 1;
+                for (auto& chan : s.combs)
                     chan[0].tap = tap;
+                core->apply (s, false);
                 const auto out = leftImpulseResponse (*core, silentBefore, silentBefore + tap + 8, block);
                 // The impulse reaches the tank two frames late, then the comb tap's delay.
                 const auto heard = static_cast<size_t> (silentBefore + 2 + tap);
@@ -569,13 +573,14 @@ TEST (Core, EarlyTapsHearTheirLineAtTheirDelayWhileTheLateBranchRunsAhead)
             for (const int block : blockSizes)
             {
                 auto core = sizedCore<double>();
-                configureBareCombBank (*core); // silent combs, with taps that let the late branch run ahead
-                for (auto& chan : core->combs)
+                auto s = bareCombBank(); // silent combs, with taps that let the late branch run ahead
+                for (auto& chan : s.combs)
                     for (auto& comb : chan)
                         comb.tap = 3 * grid;
-                core->numTaps = 2;
-                core->taps[0] = { 0, 1, 0, false, { 0.0, 1.0 } }; // a zero-time tap on the silent right input
-                core->taps[1] = { 0, 0, delay, false, { 0.5, 0.0 } };
+                s.numTaps = 2;
+                s.taps[0] = { 0, 1, 0, false, { 0.0, 1.0 } }; // a zero-time tap on the silent right input
+                s.taps[1] = { 0, 0, delay, false, { 0.5, 0.0 } };
+                core->apply (s, false);
                 const auto out = leftImpulseResponse (*core, silentBefore, silentBefore + delay + 8, block);
                 const auto heard = static_cast<size_t> (silentBefore + delay);
                 EXPECT_EQ (firstSound (out), heard) << "delay " << delay << ", after " << silentBefore << ", blocks of " << block;

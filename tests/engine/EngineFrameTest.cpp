@@ -185,10 +185,8 @@ TEST (EngineFrame, NonFiniteInputDoesNotPoisonTheReverb)
     }
 }
 
-// The network's state stays in its run across host blocks until the mapping or a reset ends it:
-// whatever the host block size, a change of parameters and a reset at the same sample give the
-// same output, bit for bit, as a run ended after every block; after the reset the output is a fresh
-// engine's with the new values.
+// Whatever the host block size, a change of parameters and a reset at the same sample give the same
+// output, bit for bit; after the reset the output is a fresh engine's with the new values.
 TEST (EngineFrame, HostBlockSizeDoesNotChangeTheOutputAcrossChangesAndResets)
 {
     constexpr int total = 12288, changeAt = 4096, resetAt = 8192;
@@ -197,7 +195,7 @@ TEST (EngineFrame, HostBlockSizeDoesNotChangeTheOutputAcrossChangesAndResets)
         engine.setParameter (Param::decay, 4);
         engine.setParameter (Param::size, 60);
     };
-    const auto render = [&] (int bits, int block, bool changedFromTheStart, bool endRunEveryBlock = false) {
+    const auto render = [&] (int bits, int block, bool changedFromTheStart) {
         tesk::Engine engine;
         engine.setParameter (Param::precision, bits);
         if (changedFromTheStart)
@@ -217,13 +215,6 @@ TEST (EngineFrame, HostBlockSizeDoesNotChangeTheOutputAcrossChangesAndResets)
                 changeParams (engine);
             if (start == resetAt)
                 engine.reset();
-            if (endRunEveryBlock)
-            {
-                if (engine.coreF != nullptr)
-                    engine.coreF->endRun();
-                if (engine.coreD != nullptr)
-                    engine.coreD->endRun();
-            }
             float* const chans[2] = { signal.left.data() + start, signal.right.data() + start };
             engine.process (chans, chans, block);
         }
@@ -231,7 +222,7 @@ TEST (EngineFrame, HostBlockSizeDoesNotChangeTheOutputAcrossChangesAndResets)
     };
     for (const int bits : { 32, 64 })
     {
-        const auto reference = render (bits, 512, false, true);
+        const auto reference = render (bits, 512, false);
         const auto fresh = render (bits, 512, true);
         EXPECT_TRUE (std::equal (reference.left.begin() + resetAt, reference.left.end(), fresh.left.begin() + resetAt))
             << bits << "-bit: the new values did not all reach the network";

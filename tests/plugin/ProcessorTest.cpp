@@ -329,7 +329,7 @@ TEST (ProcessorState, TailCoversTheLongestBandAndTheEcho)
     setPlain (p, Param::predelay, 500);
     setPlain (p, Param::echoInt, 0);
     p.prepareToPlay (48000, 64);
-    const double mid = p.engine.decayMid;
+    const double mid = p.engine.settings().decay.mid;
     const double predelay = p.engine.parameter (Param::predelay) * 0.001; // 500 ms, as near as the host's float gets
     ASSERT_NEAR (predelay, 0.5, 1e-6);
     ASSERT_EQ (p.engine.longestBandDecay(), mid);
