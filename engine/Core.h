@@ -23,6 +23,11 @@
 #include <cstddef>
 #include <vector>
 
+namespace tesk
+{
+struct EngineInternals;
+}
+
 namespace tesk::detail
 {
 
@@ -48,8 +53,9 @@ struct LineSeconds
     resampler yields: processBlock() on blockIn/blockOut, as often as needed. tick() is one frame of
     the same. */
 template <typename T>
-struct Core
+class Core
 {
+public:
     static constexpr int maxStages = 5;
     static constexpr int maxDiffusers = 4;
     static constexpr int maxTaps = 42;
@@ -58,6 +64,17 @@ struct Core
     static constexpr int maxOutDiffusers = 8;
     static constexpr int eqSections = 7;
     static constexpr double cutFadeSeconds = 0.003; // time constant of the cut filters' cross-fades
+    static constexpr int blockCapacity = 1024; // frames processBlock() takes at most
+    // Where every comb taps the tank line at least lateGrid - 1 frames back, the late branch past
+    // the tank line (comb bank, output diffusers, tilt, room equaliser), with the early taps that
+    // read as far back, runs ahead of the head, in whole multiples of lateGrid frames of the
+    // network's time: each run of it then spans many short host blocks, and the frames it
+    // computes are the same whichever blocks the host sends.
+    static constexpr int lateGrid = 128;
+    static constexpr int lateCapacity = blockCapacity + lateGrid; // late frames computed at most at once
+
+private:
+    friend struct tesk::EngineInternals; // the engine's own tests look at the lines and states
 
     double rate = 44100;
     DelayLine<T> predelayLine[2];
@@ -111,14 +128,6 @@ struct Core
     EarlyTapPlan<T, maxTaps, maxStages> nearPlan, farPlan; // each set's taps in groups of four
     PairSection<T> eqPairs[eqSections] = {}; // the room equaliser, both channels side by side
 
-    static constexpr int blockCapacity = 1024;
-    // Where every comb taps the tank line at least lateGrid - 1 frames back, the late branch past
-    // the tank line (comb bank, output diffusers, tilt, room equaliser), with the early taps that
-    // read as far back, runs ahead of the head, in whole multiples of lateGrid frames of the
-    // network's time: each run of it then spans many short host blocks, and the frames it
-    // computes are the same whichever blocks the host sends.
-    static constexpr int lateGrid = 128;
-    static constexpr int lateCapacity = blockCapacity + lateGrid; // late frames computed at most at once
     std::vector<T> blockIn[2]; // input frames of processBlock(), sized by allocate()
     std::vector<T> blockOut[2]; // output frames of processBlock()
     std::vector<T> blockEarly[2]; // the near early taps' sums of a sub-block
@@ -132,6 +141,7 @@ struct Core
     int lateReady = 0; // frames of blockLate from lateStart on, computed past the head's last frame
     int gridPhase = 0; // frames the head has run since the last reset, modulo lateGrid
 
+public:
     /** Sizes every delay line of both channels for `internalRate`, zero-filled. Allocates. */
     void allocate (double internalRate)
     {
@@ -245,6 +255,56 @@ struct Core
         plan();
     }
 
+    /** The internal rate the lines are sized for. */
+    double internalRate() const { return rate; }
+
+    /** Input frames of the next processBlock() of one channel (blockCapacity of them). */
+    T* input (int ch) { return blockIn[ch].data(); }
+
+    /** Output frames of the last processBlock() of one channel. */
+    const T* output (int ch) const { return blockOut[ch].data(); }
+
+    /** One frame at the internal rate, with the settings as they are now. */
+    void tick (T inL, T inR, T& outL, T& outR)
+    {
+        blockIn[0][0] = inL;
+        blockIn[1][0] = inR;
+        processBlock (1);
+        outL = blockOut[0][0];
+        outR = blockOut[1][0];
+    }
+
+    /** n frames (at most blockCapacity) from blockIn into blockOut.
+        Each sub-block runs the head of the network (everything up to the tank line) and the early
+        taps over all its frames, one element after the other, then the late branch as far as it
+        has to (or may) go, then the rest: every element sees the same values in the same order as
+        in frame-by-frame ticks, because each touches only its own lines and states. The code is
+        built for vector registers of registerBytes (16, or 32 in the engine's wide path). */
+    template <int registerBytes = 16>
+    void processBlock (int n)
+    {
+        for (int start = 0; start < n; start += subBlock)
+        {
+            const int m = std::min (subBlock, n - start);
+            int stagePos[maxStages][2];
+            for (int k = 0; k < maxStages; ++k)
+                for (int ch = 0; ch < 2; ++ch)
+                    stagePos[k][ch] = stageLine[k][ch].pos;
+            const int tankPos[2] = { tankLine[0].pos, tankLine[1].pos };
+
+            headBlock (start, m);
+            nearPlan.sum (nearTaps, numNearTaps, numDiffusers, stageLine, stagePos, blockEarly[0].data(),
+                          blockEarly[1].data(), m, blockCapacity);
+            gridPhase = (gridPhase + m) % lateGrid;
+            const int ahead = lateAhead ? (lateGrid - gridPhase) % lateGrid : 0; // frames past the head's last
+            const int late = std::max (0, m + ahead - lateReady);
+            if (late > 0)
+                lateBlock<registerBytes> (tankPos, stagePos, late);
+            tailBlock (start, m);
+        }
+    }
+
+private:
     /** Plans the run of the network for the settings as they stand: how far the head may run ahead
         of the taps reading its lines, whether the late branch may run ahead of the head, and the
         early taps' groups. */
@@ -312,16 +372,6 @@ struct Core
     /** Designs the lo-cut and hi-cut sections of both channels for the current log-frequencies. */
     void updateCutFilters() { cut.design (rate); }
 
-    /** One frame at the internal rate, with the fields as they are now. */
-    void tick (T inL, T inR, T& outL, T& outR)
-    {
-        blockIn[0][0] = inL;
-        blockIn[1][0] = inR;
-        processBlock (1);
-        outL = blockOut[0][0];
-        outR = blockOut[1][0];
-    }
-
     /** True when a read `delay` frames back may run ahead with the late branch. */
     static bool readsFarEnoughBack (int delay) { return delay >= lateGrid - 1; }
 
@@ -341,36 +391,6 @@ struct Core
             for (int n = 0; n < combLanes[ch].count; ++n)
                 bound (combLanes[ch].tap[n], tankLine[ch].mask);
         return std::max (limit, 1);
-    }
-
-    /** n frames (at most blockCapacity) from blockIn into blockOut.
-        Each sub-block runs the head of the network (everything up to the tank line) and the early
-        taps over all its frames, one element after the other, then the late branch as far as it
-        has to (or may) go, then the rest: every element sees the same values in the same order as
-        in frame-by-frame ticks, because each touches only its own lines and states. The code is
-        built for vector registers of registerBytes (16, or 32 in the engine's wide path). */
-    template <int registerBytes = 16>
-    void processBlock (int n)
-    {
-        for (int start = 0; start < n; start += subBlock)
-        {
-            const int m = std::min (subBlock, n - start);
-            int stagePos[maxStages][2];
-            for (int k = 0; k < maxStages; ++k)
-                for (int ch = 0; ch < 2; ++ch)
-                    stagePos[k][ch] = stageLine[k][ch].pos;
-            const int tankPos[2] = { tankLine[0].pos, tankLine[1].pos };
-
-            headBlock (start, m);
-            nearPlan.sum (nearTaps, numNearTaps, numDiffusers, stageLine, stagePos, blockEarly[0].data(),
-                          blockEarly[1].data(), m, blockCapacity);
-            gridPhase = (gridPhase + m) % lateGrid;
-            const int ahead = lateAhead ? (lateGrid - gridPhase) % lateGrid : 0; // frames past the head's last
-            const int late = std::max (0, m + ahead - lateReady);
-            if (late > 0)
-                lateBlock<registerBytes> (tankPos, stagePos, late);
-            tailBlock (start, m);
-        }
     }
 
     /** The next `late` frames of the late branch and of the far early taps after those ready in

@@ -96,7 +96,7 @@ double Engine::tailLengthSeconds() const { return tail.load (std::memory_order_r
 void Engine::publishTail()
 {
     const double echo = params[Param::echoInt] > 0 ? params[Param::echoSize] * 0.02 : 0.0;
-    tail.store (longestBandDecay() * 1.2 + params[Param::predelay] * 0.001 + 1.5 + echo, std::memory_order_relaxed);
+    tail.store (mapped.decay.longest() * 1.2 + params[Param::predelay] * 0.001 + 1.5 + echo, std::memory_order_relaxed);
 }
 
 double Engine::internalRateFor (double quality)
@@ -179,11 +179,6 @@ double Engine::wetTarget() const
     const auto q = static_cast<long> (params[Param::quality]);
     const double qualityTrim = q == 0 ? g.wetTrimEco : (q == 2 ? g.wetTrimUltra : 0.0);
     return decibelsToGain (params[Param::wetDb] + qualityTrim + g.wetTrim);
-}
-
-double Engine::longestBandDecay() const
-{
-    return mapped.decay.longest();
 }
 
 void Engine::applyParams (bool snap)
@@ -311,10 +306,10 @@ void Engine::run (detail::Core<Sample>& core, const float* const* in, float* con
     const int capacity = detail::Core<Sample>::blockCapacity;
     const int framesPerPush = static_cast<int> (std::ceil (internalRate / sampleRate)) + 1;
 
-    auto* blockL = core.blockIn[0].data();
-    auto* blockR = core.blockIn[1].data();
-    const auto* wetL = core.blockOut[0].data();
-    const auto* wetR = core.blockOut[1].data();
+    auto* blockL = core.input (0);
+    auto* blockR = core.input (1);
+    const auto* wetL = core.output (0);
+    const auto* wetR = core.output (1);
 
     auto& back = outResamplerFor<Sample>();
     const auto pushWet = [&] (int first, int count) {

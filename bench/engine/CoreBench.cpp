@@ -36,11 +36,11 @@ void coreBlocks (benchmark::State& state)
             const int n = std::min (block, 44100 - start);
             for (int t = 0; t < n; ++t)
             {
-                core->blockIn[0][static_cast<size_t> (t)] = noise[static_cast<size_t> (start + t)];
-                core->blockIn[1][static_cast<size_t> (t)] = -noise[static_cast<size_t> (start + t)];
+                core->input (0)[static_cast<size_t> (t)] = noise[static_cast<size_t> (start + t)];
+                core->input (1)[static_cast<size_t> (t)] = -noise[static_cast<size_t> (start + t)];
             }
             core->processBlock (n);
-            benchmark::DoNotOptimize (core->blockOut[0].data());
+            benchmark::DoNotOptimize (core->output (0));
         }
     }
     _mm_setcsr (savedCsr);

@@ -16,7 +16,7 @@ namespace bench
 template <typename T>
 void configureTypicalNetwork (tesk::detail::Core<T>& core, bool heavy, double delayScale = 1.0)
 {
-    const double rate = core.rate;
+    const double rate = core.internalRate();
     tesk::NetworkSettings c;
     const double msToSamples = 0.001 * rate * delayScale;
     c.predelaySamples = 0;

@@ -1,5 +1,6 @@
 #include "engine/Core.h"
 #include "support/EachPrecision.h"
+#include "support/EngineInternals.h"
 
 #include <gtest/gtest.h>
 
@@ -134,19 +135,20 @@ TEST (Core, LinesAreSizedByTheRuleAtEachInternalRate)
         const auto core = sizedCore<float> (c.rate);
         for (int ch = 0; ch < 2; ++ch)
         {
-            EXPECT_EQ (core->predelayLine[ch].buf.size(), static_cast<size_t> (c.predelay)) << c.rate;
-            EXPECT_EQ (core->predelayLine[ch].mask, c.predelay - 1);
+            const auto lines = tesk::EngineInternals::lines (*core, ch);
+            EXPECT_EQ (lines.predelay.buf.size(), static_cast<size_t> (c.predelay)) << c.rate;
+            EXPECT_EQ (lines.predelay.mask, c.predelay - 1);
             for (int k = 0; k < 5; ++k)
             {
-                EXPECT_EQ (core->stageLine[k][ch].buf.size(), static_cast<size_t> (c.stage)) << c.rate;
-                EXPECT_EQ (core->diffuserLine[k][ch].buf.size(), static_cast<size_t> (c.diffuser)) << c.rate;
+                EXPECT_EQ (lines.stage[k][ch].buf.size(), static_cast<size_t> (c.stage)) << c.rate;
+                EXPECT_EQ (lines.diffuser[k][ch].buf.size(), static_cast<size_t> (c.diffuser)) << c.rate;
             }
-            EXPECT_EQ (core->modLine[ch].buf.size(), static_cast<size_t> (c.mod)) << c.rate;
-            EXPECT_EQ (core->echoLine[ch].buf.size(), static_cast<size_t> (c.echo)) << c.rate;
-            EXPECT_EQ (core->tankLine[ch].buf.size(), static_cast<size_t> (c.tank)) << c.rate;
-            for (const auto& line : core->combLine[ch])
+            EXPECT_EQ (lines.mod.buf.size(), static_cast<size_t> (c.mod)) << c.rate;
+            EXPECT_EQ (lines.echo.buf.size(), static_cast<size_t> (c.echo)) << c.rate;
+            EXPECT_EQ (lines.tank.buf.size(), static_cast<size_t> (c.tank)) << c.rate;
+            for (const auto& line : lines.comb)
                 EXPECT_EQ (line.size(), static_cast<size_t> (c.comb)) << c.rate;
-            for (const auto& l : core->outLine[ch])
+            for (const auto& l : lines.out)
                 EXPECT_EQ (l.buf.size(), static_cast<size_t> (c.out)) << c.rate;
         }
     }
@@ -201,7 +203,7 @@ TYPED_TEST (CoreTyped, InputDiffuserStagePreservesEnergy)
     for (int ch = 0; ch < 2; ++ch)
     {
         double energy = 0;
-        for (auto v : core->stageLine[1][ch].buf)
+        for (auto v : tesk::EngineInternals::lines (*core, ch).stage[1][ch].buf)
             energy += double (v) * double (v);
         EXPECT_NEAR (energy, 1.0, 1e-5) << ch;
     }
@@ -211,7 +213,7 @@ TYPED_TEST (CoreTyped, SilenceAfterResetGivesExactSilence)
 {
     auto core = sizedCore<TypeParam>();
     core->apply (fullNetwork(), false);
-    core->updateCutFilters();
+    tesk::EngineInternals::designCutFilters (*core);
     std::mt19937 gen (3);
     std::uniform_real_distribution<float> noise (-1, 1);
     TypeParam l, r;
@@ -236,8 +238,8 @@ TYPED_TEST (CoreTyped, ZeroPredelayFeedsThisTicksInputToTheEarlyBranch)
     auto core = sizedCore<TypeParam>();
     TypeParam l, r;
     core->tick (TypeParam (0.25), TypeParam (-0.5), l, r);
-    EXPECT_EQ (core->stageLine[0][0].tap (0), TypeParam (0.25));
-    EXPECT_EQ (core->stageLine[0][1].tap (0), TypeParam (-0.5));
+    EXPECT_EQ (tesk::EngineInternals::lines (*core, 0).stage[0][0].tap (0), TypeParam (0.25));
+    EXPECT_EQ (tesk::EngineInternals::lines (*core, 1).stage[0][1].tap (0), TypeParam (-0.5));
 }
 
 TEST (Core, MonoTapReadsThePredelayedInputOfBothChannels)
@@ -314,38 +316,38 @@ TEST (Core, CombSumTakesTheValueWrittenIntoTheLoop)
 TEST (Core, CutFrequencyGlidesEvery32TicksAndSnapsWithin0001)
 {
     auto core = sizedCore<double>();
-    core->cut.loCutLogTarget = std::log (100.0);
-    core->cut.hiCutLogTarget = std::log (20000.0);
-    core->cut.loCutMixTarget = 1;
+    tesk::EngineInternals::cut (*core).loCutLogTarget = std::log (100.0);
+    tesk::EngineInternals::cut (*core).hiCutLogTarget = std::log (20000.0);
+    tesk::EngineInternals::cut (*core).loCutMixTarget = 1;
     core->reset();
-    const double b0AtStart = core->cut.loCutHp1[0].b0;
-    core->cut.loCutLogTarget = std::log (1000.0);
+    const double b0AtStart = tesk::EngineInternals::cut (*core).loCutHp1[0].b0;
+    tesk::EngineInternals::cut (*core).loCutLogTarget = std::log (1000.0);
 
     double l, r;
     for (int i = 0; i < 31; ++i)
         core->tick (0, 0, l, r);
-    EXPECT_EQ (core->cut.loCutLog, std::log (100.0));
+    EXPECT_EQ (tesk::EngineInternals::cut (*core).loCutLog, std::log (100.0));
     core->tick (0, 0, l, r);
     const double expected = std::log (100.0) + 0.25 * (std::log (1000.0) - std::log (100.0));
-    EXPECT_DOUBLE_EQ (core->cut.loCutLog, expected);
-    EXPECT_NE (core->cut.loCutHp1[0].b0, b0AtStart);
-    EXPECT_EQ (core->cut.loCutHp1[0].b0, core->cut.loCutHp1[1].b0);
+    EXPECT_DOUBLE_EQ (tesk::EngineInternals::cut (*core).loCutLog, expected);
+    EXPECT_NE (tesk::EngineInternals::cut (*core).loCutHp1[0].b0, b0AtStart);
+    EXPECT_EQ (tesk::EngineInternals::cut (*core).loCutHp1[0].b0, tesk::EngineInternals::cut (*core).loCutHp1[1].b0);
 
-    double previous = core->cut.loCutLog;
+    double previous = tesk::EngineInternals::cut (*core).loCutLog;
     int updates = 1;
-    while (core->cut.loCutLog != core->cut.loCutLogTarget && updates < 100)
+    while (tesk::EngineInternals::cut (*core).loCutLog != tesk::EngineInternals::cut (*core).loCutLogTarget && updates < 100)
     {
         for (int i = 0; i < 32; ++i)
             core->tick (0, 0, l, r);
-        const double gapBefore = std::abs (core->cut.loCutLogTarget - previous);
-        if (core->cut.loCutLog != core->cut.loCutLogTarget)
-            EXPECT_NEAR (core->cut.loCutLogTarget - core->cut.loCutLog, 0.75 * (core->cut.loCutLogTarget - previous), 1e-12);
+        const double gapBefore = std::abs (tesk::EngineInternals::cut (*core).loCutLogTarget - previous);
+        if (tesk::EngineInternals::cut (*core).loCutLog != tesk::EngineInternals::cut (*core).loCutLogTarget)
+            EXPECT_NEAR (tesk::EngineInternals::cut (*core).loCutLogTarget - tesk::EngineInternals::cut (*core).loCutLog, 0.75 * (tesk::EngineInternals::cut (*core).loCutLogTarget - previous), 1e-12);
         else
             EXPECT_LE (gapBefore, 0.0001);
-        previous = core->cut.loCutLog;
+        previous = tesk::EngineInternals::cut (*core).loCutLog;
         ++updates;
     }
-    EXPECT_EQ (core->cut.loCutLog, core->cut.loCutLogTarget);
+    EXPECT_EQ (tesk::EngineInternals::cut (*core).loCutLog, tesk::EngineInternals::cut (*core).loCutLogTarget);
     EXPECT_GT (updates, 20);
     EXPECT_LT (updates, 40);
 }
@@ -353,21 +355,21 @@ TEST (Core, CutFrequencyGlidesEvery32TicksAndSnapsWithin0001)
 TEST (Core, CutFilterCrossFadesInOverAFewMillisecondsAndSnaps)
 {
     auto core = sizedCore<double>();
-    core->cut.hiCutLogTarget = std::log (5000.0);
+    tesk::EngineInternals::cut (*core).hiCutLogTarget = std::log (5000.0);
     core->reset();
-    EXPECT_EQ (core->cut.hiCutMix, 0);
+    EXPECT_EQ (tesk::EngineInternals::cut (*core).hiCutMix, 0);
 
-    core->cut.hiCutMixTarget = 1;
+    tesk::EngineInternals::cut (*core).hiCutMixTarget = 1;
     double l, r;
     core->tick (0, 0, l, r);
-    EXPECT_DOUBLE_EQ (core->cut.hiCutMix, core->cut.mixSmoothCoef);
+    EXPECT_DOUBLE_EQ (tesk::EngineInternals::cut (*core).hiCutMix, tesk::EngineInternals::cut (*core).mixSmoothCoef);
     int ticks = 1;
-    while (core->cut.hiCutMix != 1 && ticks < 10000)
+    while (tesk::EngineInternals::cut (*core).hiCutMix != 1 && ticks < 10000)
     {
         core->tick (0, 0, l, r);
         ++ticks;
     }
-    EXPECT_EQ (core->cut.hiCutMix, 1);
+    EXPECT_EQ (tesk::EngineInternals::cut (*core).hiCutMix, 1);
     // 3 ms time constant at 44100 Hz: ln(1e5) of them until within 1e-5.
     EXPECT_NEAR (ticks, std::log (1e5) * 0.003 * 44100, 5);
 }
@@ -375,10 +377,10 @@ TEST (Core, CutFilterCrossFadesInOverAFewMillisecondsAndSnaps)
 TEST (Core, IdleCutFilterHoldsItsStatesUntilTheNextUpdateZeroesThem)
 {
     auto core = sizedCore<double>();
-    core->cut.hiCutLogTarget = std::log (3000.0);
-    core->cut.hiCutMixTarget = 1;
+    tesk::EngineInternals::cut (*core).hiCutLogTarget = std::log (3000.0);
+    tesk::EngineInternals::cut (*core).hiCutMixTarget = 1;
     core->reset();
-    EXPECT_EQ (core->cut.hiCutMix, 1); // fully in from the first tick after a reset
+    EXPECT_EQ (tesk::EngineInternals::cut (*core).hiCutMix, 1); // fully in from the first tick after a reset
     NetworkSettings s;
     s.numTaps = 1; // the input reaches the output through one early tap
     s.taps[0] = { 0, 0, 0, false, { 1.0, 1.0 } };
@@ -387,38 +389,38 @@ TEST (Core, IdleCutFilterHoldsItsStatesUntilTheNextUpdateZeroesThem)
     core->apply (s, false);
     double l, r;
     core->tick (1, 1, l, r);
-    const double held = core->cut.hiCutLp1[0].y1;
+    const double held = tesk::EngineInternals::cut (*core).hiCutLp1[0].y1;
     ASSERT_NE (held, 0);
 
-    core->cut.hiCutMixTarget = 0;
-    while (core->cut.hiCutMix != 0)
+    tesk::EngineInternals::cut (*core).hiCutMixTarget = 0;
+    while (tesk::EngineInternals::cut (*core).hiCutMix != 0)
         core->tick (1, 1, l, r);
-    const double stateWhenOut = core->cut.hiCutLp1[0].y1;
+    const double stateWhenOut = tesk::EngineInternals::cut (*core).hiCutLp1[0].y1;
     core->tick (1, 1, l, r);
-    if (core->cut.glideTick != 0)
+    if (tesk::EngineInternals::cut (*core).glideTick != 0)
     {
-        EXPECT_EQ (core->cut.hiCutLp1[0].y1, stateWhenOut);
+        EXPECT_EQ (tesk::EngineInternals::cut (*core).hiCutLp1[0].y1, stateWhenOut);
     }
-    while (core->cut.glideTick != 0)
+    while (tesk::EngineInternals::cut (*core).glideTick != 0)
         core->tick (1, 1, l, r);
-    EXPECT_EQ (core->cut.hiCutLp1[0].y1, 0);
-    EXPECT_EQ (core->cut.hiCutLp2[1].x1, 0);
+    EXPECT_EQ (tesk::EngineInternals::cut (*core).hiCutLp1[0].y1, 0);
+    EXPECT_EQ (tesk::EngineInternals::cut (*core).hiCutLp2[1].x1, 0);
 }
 
 TEST (Core, ResetSnapsFadesAndStartsTheLfoAtTheTop)
 {
     auto core = sizedCore<float>();
-    core->cut.loCutMixTarget = 1;
-    core->cut.hiCutMixTarget = 0;
-    core->cut.loCutLogTarget = std::log (60.0);
-    core->modPhase = 0.6;
-    core->cut.glideTick = 17;
+    tesk::EngineInternals::cut (*core).loCutMixTarget = 1;
+    tesk::EngineInternals::cut (*core).hiCutMixTarget = 0;
+    tesk::EngineInternals::cut (*core).loCutLogTarget = std::log (60.0);
+    tesk::EngineInternals::lfoPhase (*core) = 0.6;
+    tesk::EngineInternals::cut (*core).glideTick = 17;
     core->reset();
-    EXPECT_EQ (core->cut.loCutMix, 1);
-    EXPECT_EQ (core->cut.loCutLog, std::log (60.0));
-    EXPECT_EQ (core->modPhase, 0.25);
-    EXPECT_EQ (core->outModPhase, 0);
-    EXPECT_EQ (core->cut.glideTick, 0);
+    EXPECT_EQ (tesk::EngineInternals::cut (*core).loCutMix, 1);
+    EXPECT_EQ (tesk::EngineInternals::cut (*core).loCutLog, std::log (60.0));
+    EXPECT_EQ (tesk::EngineInternals::lfoPhase (*core), 0.25);
+    EXPECT_EQ (tesk::EngineInternals::outLfoPhase (*core), 0);
+    EXPECT_EQ (tesk::EngineInternals::cut (*core).glideTick, 0);
 }
 
 TEST (Core, LfoSineMatchesTheLibrarySine)
@@ -445,8 +447,8 @@ void expectBlocksMatchFrames (NetworkSettings (*configure)(), int blockSize)
     auto s = configure();
     frames->apply (s, false);
     blocks->apply (s, false);
-    frames->updateCutFilters();
-    blocks->updateCutFilters();
+    tesk::EngineInternals::designCutFilters (*frames);
+    tesk::EngineInternals::designCutFilters (*blocks);
     std::mt19937 gen (9);
     std::uniform_real_distribution<float> noise (-1, 1);
     const int total = 9000;
@@ -470,20 +472,20 @@ void expectBlocksMatchFrames (NetworkSettings (*configure)(), int blockSize)
         }
         for (int t = 0; t < n; ++t)
         {
-            blocks->blockIn[0][static_cast<size_t> (t)] = inL[static_cast<size_t> (start + t)];
-            blocks->blockIn[1][static_cast<size_t> (t)] = inR[static_cast<size_t> (start + t)];
+            blocks->input (0)[static_cast<size_t> (t)] = inL[static_cast<size_t> (start + t)];
+            blocks->input (1)[static_cast<size_t> (t)] = inR[static_cast<size_t> (start + t)];
         }
         blocks->processBlock (n);
         for (int t = 0; t < n; ++t)
         {
             T l, r;
             frames->tick (inL[static_cast<size_t> (start + t)], inR[static_cast<size_t> (start + t)], l, r);
-            ASSERT_EQ (l, blocks->blockOut[0][static_cast<size_t> (t)]) << "frame " << start + t;
-            ASSERT_EQ (r, blocks->blockOut[1][static_cast<size_t> (t)]) << "frame " << start + t;
+            ASSERT_EQ (l, blocks->output (0)[static_cast<size_t> (t)]) << "frame " << start + t;
+            ASSERT_EQ (r, blocks->output (1)[static_cast<size_t> (t)]) << "frame " << start + t;
         }
     }
-    EXPECT_EQ (frames->combLanes[1].low[3], blocks->combLanes[1].low[3]);
-    EXPECT_EQ (frames->eqPairs[6].s2[0], blocks->eqPairs[6].s2[0]);
+    EXPECT_EQ (tesk::EngineInternals::combLanes (*frames, 1).low[3], tesk::EngineInternals::combLanes (*blocks, 1).low[3]);
+    EXPECT_EQ (tesk::EngineInternals::roomEqSection (*frames, 6).s2[0], tesk::EngineInternals::roomEqSection (*blocks, 6).s2[0]);
 }
 
 /** Taps and comb feeds at the far end of their lines, taps on lines no diffuser writes. */
@@ -521,11 +523,11 @@ std::vector<double> leftImpulseResponse (Core<double>& core, int silentBefore, i
         const int n = std::min (block, frames - start);
         for (int t = 0; t < n; ++t)
         {
-            core.blockIn[0][static_cast<size_t> (t)] = start + t == silentBefore ? 1.0 : 0.0;
-            core.blockIn[1][static_cast<size_t> (t)] = 0.0;
+            core.input (0)[static_cast<size_t> (t)] = start + t == silentBefore ? 1.0 : 0.0;
+            core.input (1)[static_cast<size_t> (t)] = 0.0;
         }
         core.processBlock (n);
-        out.insert (out.end(), core.blockOut[0].begin(), core.blockOut[0].begin() + n);
+        out.insert (out.end(), core.output (0), core.output (0) + n);
     }
     return out;
 }

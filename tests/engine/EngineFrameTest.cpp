@@ -54,9 +54,9 @@ TEST (EngineFrame, PrepareReplacesBadRatesAndBlockSizes)
 {
     tesk::Engine engine;
     engine.prepare (0, 0);
-    EXPECT_EQ (engine.sampleRate, 48000);
-    EXPECT_EQ (engine.maxBlockSize, 1);
-    EXPECT_TRUE (engine.prepared);
+    EXPECT_EQ (engine.hostRate(), 48000);
+    EXPECT_EQ (engine.hostBlockLimit(), 1);
+    EXPECT_TRUE (engine.isPrepared());
     EXPECT_FALSE (tesk::EngineInternals::mappingPending (engine));
 }
 
@@ -84,14 +84,14 @@ TEST (EngineFrame, ResamplersPassThroughAtEqualRatesAndTickAtTheInternalRate)
         tesk::Engine engine;
         engine.setParameter (Param::quality, c.quality);
         engine.prepare (c.host, 512);
-        EXPECT_EQ (engine.inResampler.passThrough, c.host == engine.internalRate);
+        EXPECT_EQ (tesk::EngineInternals::inputConverter (engine).passThrough, c.host == engine.networkRate());
         Stereo buffer (512);
         for (int block = 0; block < 20; ++block)
             engine.process (buffer.in(), buffer.out(), 512);
-        if (engine.inResampler.passThrough)
-            EXPECT_EQ (engine.inResampler.written, 0);
+        if (tesk::EngineInternals::inputConverter (engine).passThrough)
+            EXPECT_EQ (tesk::EngineInternals::inputConverter (engine).written, 0);
         else
-            EXPECT_NEAR (static_cast<double> (engine.inResampler.produced) / (20 * 512), c.ticksPerSample, 0.01);
+            EXPECT_NEAR (static_cast<double> (tesk::EngineInternals::inputConverter (engine).produced) / (20 * 512), c.ticksPerSample, 0.01);
     }
 }
 
@@ -136,8 +136,8 @@ TEST (EngineFrame, ResetSetsGainsWithoutFade)
     tesk::Engine engine;
     engine.setParameter (Param::wetDb, -6);
     engine.prepare (48000, 64);
-    EXPECT_EQ (engine.wetGain, engine.wetTarget());
-    EXPECT_NEAR (engine.wetGain, std::pow (10.0, -6.0 / 20.0), 1e-12);
+    EXPECT_EQ (tesk::EngineInternals::wetGain (engine), engine.wetTarget());
+    EXPECT_NEAR (tesk::EngineInternals::wetGain (engine), std::pow (10.0, -6.0 / 20.0), 1e-12);
 }
 
 TEST (EngineFrame, SwitchingWetOffFadesOverAboutTenMilliseconds)
@@ -147,22 +147,22 @@ TEST (EngineFrame, SwitchingWetOffFadesOverAboutTenMilliseconds)
     engine.setParameter (Param::wetOn, 0);
     Stereo buffer (480);
     engine.process (buffer.in(), buffer.out(), 480); // 10 ms: one time constant
-    EXPECT_NEAR (engine.wetGain, std::exp (-1.0), 0.01);
+    EXPECT_NEAR (tesk::EngineInternals::wetGain (engine), std::exp (-1.0), 0.01);
     for (int i = 0; i < 20; ++i)
         engine.process (buffer.in(), buffer.out(), 480);
-    EXPECT_EQ (engine.wetGain, 0.0);
+    EXPECT_EQ (tesk::EngineInternals::wetGain (engine), 0.0);
 }
 
 TEST (EngineFrame, PrecisionSelectsExactlyOneCore)
 {
     tesk::Engine engine;
     engine.prepare (48000, 64);
-    EXPECT_NE (engine.coreF, nullptr);
-    EXPECT_EQ (engine.coreD, nullptr);
+    EXPECT_NE (tesk::EngineInternals::singleNetwork (engine), nullptr);
+    EXPECT_EQ (tesk::EngineInternals::doubleNetwork (engine), nullptr);
     engine.setParameter (Param::precision, 64); // re-allocates at once
-    EXPECT_TRUE (engine.useDouble);
-    EXPECT_EQ (engine.coreF, nullptr);
-    EXPECT_NE (engine.coreD, nullptr);
+    EXPECT_TRUE (engine.runsSixtyFourBit());
+    EXPECT_EQ (tesk::EngineInternals::singleNetwork (engine), nullptr);
+    EXPECT_NE (tesk::EngineInternals::doubleNetwork (engine), nullptr);
 }
 
 TEST (EngineFrame, NonFiniteInputDoesNotPoisonTheReverb)

@@ -29,7 +29,7 @@ struct Mapped
     Mapped() : Mapped ([] (tesk::Engine&) {}) {}
 
     const tesk::NetworkSettings& settings() const { return engine.settings(); }
-    const tesk::detail::Core<double>& core() const { return *engine.coreD; }
+    const tesk::detail::Core<double>& core() const { return tesk::EngineInternals::network<double> (engine); }
 };
 
 const double pi = 3.14159265358979323846;
@@ -160,19 +160,19 @@ TEST (MappingCutTargets, RangeEndsSwitchTheCutsOffAndOn)
     EXPECT_EQ (on.settings().hiCutMix, 1);
     EXPECT_EQ (on.settings().loCutLog, std::log (10000.0));
     EXPECT_EQ (on.settings().hiCutLog, std::log (200.0));
-    EXPECT_EQ (on.core().cut.loCutLog, on.settings().loCutLog); // snapped by the re-allocation
-    EXPECT_EQ (on.core().cut.hiCutMix, 1);
+    EXPECT_EQ (tesk::EngineInternals::cut (on.core()).loCutLog, on.settings().loCutLog); // snapped by the re-allocation
+    EXPECT_EQ (tesk::EngineInternals::cut (on.core()).hiCutMix, 1);
 }
 
 TEST (MappingCutTargets, UnsnappedPassOnlyMovesTheTargets)
 {
     Mapped m;
     m.engine.setParameter (Param::loCut, 500);
-    m.engine.applyParams (false);
+    tesk::EngineInternals::mapNow (m.engine, false);
     EXPECT_EQ (m.settings().loCutLog, std::log (500.0));
     EXPECT_EQ (m.settings().loCutMix, 1);
-    EXPECT_EQ (m.core().cut.loCutLog, std::log (20.0));
-    EXPECT_EQ (m.core().cut.loCutMix, 0);
+    EXPECT_EQ (tesk::EngineInternals::cut (m.core()).loCutLog, std::log (20.0));
+    EXPECT_EQ (tesk::EngineInternals::cut (m.core()).loCutMix, 0);
 }
 
 TEST (MappingRandom, TwoPassesGiveTheSameNetworkAndOnlyTheTypeMovesTheSeed)
@@ -180,7 +180,7 @@ TEST (MappingRandom, TwoPassesGiveTheSameNetworkAndOnlyTheTypeMovesTheSeed)
     Mapped m;
     const tesk::NetworkSettings before = m.settings();
     m.engine.setParameter (Param::diffusion, 30); // touches levels, not the random sequence
-    m.engine.applyParams (false);
+    tesk::EngineInternals::mapNow (m.engine, false);
     const tesk::NetworkSettings lessDiffuse = m.settings();
     EXPECT_NE (lessDiffuse, before);
     for (int ch = 0; ch < 2; ++ch)
@@ -190,7 +190,7 @@ TEST (MappingRandom, TwoPassesGiveTheSameNetworkAndOnlyTheTypeMovesTheSeed)
             EXPECT_EQ (lessDiffuse.combs[ch][j].tap, before.combs[ch][j].tap);
         }
     m.engine.setParameter (Param::diffusion, 70);
-    m.engine.applyParams (false);
+    tesk::EngineInternals::mapNow (m.engine, false);
     EXPECT_EQ (m.settings(), before);
 
     // A "type" beyond the last room selects room 12 but seeds differently.
@@ -199,7 +199,7 @@ TEST (MappingRandom, TwoPassesGiveTheSameNetworkAndOnlyTheTypeMovesTheSeed)
     beyond.setParameter (Param::precision, 64);
     beyond.prepare (44100, 512);
     tesk::EngineInternals::storeUnconverted (beyond, Param::type, 13); // setParameter clamps: no owner reaches it
-    beyond.applyParams (true);
+    tesk::EngineInternals::mapNow (beyond, true);
     EXPECT_EQ (beyond.settings().type, 13);
     int sameLengths = 0;
     for (int j = 0; j < last.settings().numCombsA; ++j)
