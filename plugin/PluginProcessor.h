@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/EditSession.h"
 #include "engine/Engine.h"
+#include "plugin/EditSession.h"
 #include "plugin/Presets.h"
 #include "plugin/UpdateChecker.h"
 
