@@ -1,10 +1,12 @@
 #include "engine/NetworkSettings.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <iomanip>
 #include <limits>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tesk
@@ -18,13 +20,14 @@ void eachValue (const NetworkSettings& s, F&& f)
 {
     const auto at = [] (const char* name, int i) { return std::string (name) + "[" + std::to_string (i) + "]"; };
     const auto at2 = [&at] (const char* name, int i, int j) { return at (name, i) + "[" + std::to_string (j) + "]"; };
+    // The named members of one record, each as name.member.
+    const auto members = [&f] (const std::string& name, std::initializer_list<std::pair<const char*, double>> values) {
+        for (const auto& [member, value] : values)
+            f (name + "." + member, value);
+    };
     f ("type", s.type);
-    f ("decay.effective", s.decay.effective);
-    f ("decay.low", s.decay.low);
-    f ("decay.mid", s.decay.mid);
-    f ("decay.high", s.decay.high);
-    f ("decay.xoverLoHz", s.decay.xoverLoHz);
-    f ("decay.xoverHiHz", s.decay.xoverHiHz);
+    const auto& d = s.decay;
+    members ("decay", { { "effective", d.effective }, { "low", d.low }, { "mid", d.mid }, { "high", d.high }, { "xoverLoHz", d.xoverLoHz }, { "xoverHiHz", d.xoverHiHz } });
     f ("predelaySamples", s.predelaySamples);
     f ("numDiffusers", s.numDiffusers);
     for (int k = 0; k < NetworkLimits::stages; ++k)
@@ -35,13 +38,7 @@ void eachValue (const NetworkSettings& s, F&& f)
     for (int k = 0; k < NetworkLimits::taps; ++k)
     {
         const auto& t = s.taps[k];
-        const std::string name = at ("taps", k);
-        f (name + ".stage", t.stage);
-        f (name + ".channel", t.channel);
-        f (name + ".delay", t.delay);
-        f (name + ".mono", t.mono);
-        f (name + ".gain[0]", t.gain[0]);
-        f (name + ".gain[1]", t.gain[1]);
+        members (at ("taps", k), { { "stage", t.stage }, { "channel", t.channel }, { "delay", t.delay }, { "mono", t.mono }, { "gain[0]", t.gain[0] }, { "gain[1]", t.gain[1] } });
     }
     f ("xoverCoef[0]", s.xoverCoef[0]);
     f ("xoverCoef[1]", s.xoverCoef[1]);
@@ -51,12 +48,7 @@ void eachValue (const NetworkSettings& s, F&& f)
         for (int j = 0; j < NetworkLimits::combsPerChannel; ++j)
         {
             const auto& c = s.combs[ch][j];
-            const std::string name = at2 ("combs", ch, j);
-            f (name + ".delay", c.delay);
-            f (name + ".tap", c.tap);
-            f (name + ".inGain", c.inGain);
-            for (int b = 0; b < 3; ++b)
-                f (at ((name + ".gain").c_str(), b), c.gain[b]);
+            members (at2 ("combs", ch, j), { { "delay", c.delay }, { "tap", c.tap }, { "inGain", c.inGain }, { "gain[0]", c.gain[0] }, { "gain[1]", c.gain[1] }, { "gain[2]", c.gain[2] } });
         }
     f ("numOutDiffusers", s.numOutDiffusers);
     for (int ch = 0; ch < 2; ++ch)
@@ -72,12 +64,7 @@ void eachValue (const NetworkSettings& s, F&& f)
     for (int k = 0; k < NetworkLimits::eqSections; ++k)
     {
         const auto& q = s.roomEq[k];
-        const std::string name = at ("roomEq", k);
-        f (name + ".b0", q.b0);
-        f (name + ".b1", q.b1);
-        f (name + ".b2", q.b2);
-        f (name + ".a1", q.a1);
-        f (name + ".a2", q.a2);
+        members (at ("roomEq", k), { { "b0", q.b0 }, { "b1", q.b1 }, { "b2", q.b2 }, { "a1", q.a1 }, { "a2", q.a2 } });
     }
     f ("modCentre", s.modCentre);
     f ("modCoef", s.modCoef);

@@ -17,7 +17,11 @@ class TeskReverbProcessor : public juce::AudioProcessor,
                             public juce::AsyncUpdater
 {
 public:
-    TeskReverbProcessor();
+    /** Makes the processor's window (the editor layer has one: see editor/PluginEntry.h). */
+    using EditorMaker = juce::AudioProcessorEditor* (*) (TeskReverbProcessor&);
+
+    /** A processor whose window makeEditor makes; without one it has no window. */
+    explicit TeskReverbProcessor (EditorMaker makeEditor = nullptr);
     ~TeskReverbProcessor() override;
 
     const juce::String getName() const override;
@@ -31,7 +35,7 @@ public:
     bool isMidiEffect() const override { return false; }
     void reset() override;
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
+    bool hasEditor() const override { return editorMaker != nullptr; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
@@ -78,6 +82,7 @@ public:
     tesk::editor::EditSession editSession { apvts, presets };
 
 private:
+    const EditorMaker editorMaker;
     // In a plug-in the framework's message thread is not the host's thread:
     // prepareToPlay, reset and destruction (host's thread) and the re-allocation
     // in handleAsyncUpdate (message thread) exclude each other through this
