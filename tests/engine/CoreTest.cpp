@@ -96,6 +96,17 @@ NetworkSettings fullNetwork()
     return c;
 }
 
+/** Plain settings but for the cut filters' targets: their frequencies and cross-fade amounts. */
+NetworkSettings cutsAt (double loCutHz, double loMix, double hiCutHz, double hiMix)
+{
+    NetworkSettings c;
+    c.loCutLog = std::log (loCutHz);
+    c.loCutMix = loMix;
+    c.hiCutLog = std::log (hiCutHz);
+    c.hiCutMix = hiMix;
+    return c;
+}
+
 /** The late path reduced to the comb bank: no early sum, no modulation, plain 2-sample all-pass delay. */
 NetworkSettings bareCombBank()
 {
@@ -316,12 +327,10 @@ TEST (Core, CombSumTakesTheValueWrittenIntoTheLoop)
 TEST (Core, CutFrequencyGlidesEvery32TicksAndSnapsWithin0001)
 {
     auto core = sizedCore<double>();
-    tesk::EngineInternals::cut (*core).loCutLogTarget = std::log (100.0);
-    tesk::EngineInternals::cut (*core).hiCutLogTarget = std::log (20000.0);
-    tesk::EngineInternals::cut (*core).loCutMixTarget = 1;
+    core->apply (cutsAt (100, 1, 20000, 0), false);
     core->reset();
     const double b0AtStart = tesk::EngineInternals::cut (*core).loCutHp1[0].b0;
-    tesk::EngineInternals::cut (*core).loCutLogTarget = std::log (1000.0);
+    core->apply (cutsAt (1000, 1, 20000, 0), false);
 
     double l, r;
     for (int i = 0; i < 31; ++i)
@@ -355,11 +364,11 @@ TEST (Core, CutFrequencyGlidesEvery32TicksAndSnapsWithin0001)
 TEST (Core, CutFilterCrossFadesInOverAFewMillisecondsAndSnaps)
 {
     auto core = sizedCore<double>();
-    tesk::EngineInternals::cut (*core).hiCutLogTarget = std::log (5000.0);
+    core->apply (cutsAt (1, 0, 5000, 0), false);
     core->reset();
     EXPECT_EQ (tesk::EngineInternals::cut (*core).hiCutMix, 0);
 
-    tesk::EngineInternals::cut (*core).hiCutMixTarget = 1;
+    core->apply (cutsAt (1, 0, 5000, 1), false);
     double l, r;
     core->tick (0, 0, l, r);
     EXPECT_DOUBLE_EQ (tesk::EngineInternals::cut (*core).hiCutMix, tesk::EngineInternals::cut (*core).mixSmoothCoef);
@@ -377,22 +386,19 @@ TEST (Core, CutFilterCrossFadesInOverAFewMillisecondsAndSnaps)
 TEST (Core, IdleCutFilterHoldsItsStatesUntilTheNextUpdateZeroesThem)
 {
     auto core = sizedCore<double>();
-    tesk::EngineInternals::cut (*core).hiCutLogTarget = std::log (3000.0);
-    tesk::EngineInternals::cut (*core).hiCutMixTarget = 1;
-    core->reset();
-    EXPECT_EQ (tesk::EngineInternals::cut (*core).hiCutMix, 1); // fully in from the first tick after a reset
-    NetworkSettings s;
+    auto s = cutsAt (1, 0, 3000, 1);
     s.numTaps = 1; // the input reaches the output through one early tap
     s.taps[0] = { 0, 0, 0, false, { 1.0, 1.0 } };
-    s.hiCutLog = std::log (3000.0);
-    s.hiCutMix = 1;
     core->apply (s, false);
+    core->reset();
+    EXPECT_EQ (tesk::EngineInternals::cut (*core).hiCutMix, 1); // fully in from the first tick after a reset
     double l, r;
     core->tick (1, 1, l, r);
     const double held = tesk::EngineInternals::cut (*core).hiCutLp1[0].y1;
     ASSERT_NE (held, 0);
 
-    tesk::EngineInternals::cut (*core).hiCutMixTarget = 0;
+    s.hiCutMix = 0;
+    core->apply (s, false);
     while (tesk::EngineInternals::cut (*core).hiCutMix != 0)
         core->tick (1, 1, l, r);
     const double stateWhenOut = tesk::EngineInternals::cut (*core).hiCutLp1[0].y1;
@@ -410,11 +416,15 @@ TEST (Core, IdleCutFilterHoldsItsStatesUntilTheNextUpdateZeroesThem)
 TEST (Core, ResetSnapsFadesAndStartsTheLfoAtTheTop)
 {
     auto core = sizedCore<float>();
-    tesk::EngineInternals::cut (*core).loCutMixTarget = 1;
-    tesk::EngineInternals::cut (*core).hiCutMixTarget = 0;
-    tesk::EngineInternals::cut (*core).loCutLogTarget = std::log (60.0);
-    tesk::EngineInternals::lfoPhase (*core) = 0.6;
-    tesk::EngineInternals::cut (*core).glideTick = 17;
+    auto s = cutsAt (60, 1, 20000, 0);
+    s.modRate = s.outModRate = 0.01;
+    core->apply (s, false);
+    float l, r;
+    for (int i = 0; i < 17; ++i) // the glide, the cross-fades and both LFOs move on
+        core->tick (0, 0, l, r);
+    ASSERT_NE (tesk::EngineInternals::cut (*core).glideTick, 0);
+    ASSERT_NE (tesk::EngineInternals::lfoPhase (*core), 0.25);
+    ASSERT_NE (tesk::EngineInternals::cut (*core).loCutMix, 1);
     core->reset();
     EXPECT_EQ (tesk::EngineInternals::cut (*core).loCutMix, 1);
     EXPECT_EQ (tesk::EngineInternals::cut (*core).loCutLog, std::log (60.0));

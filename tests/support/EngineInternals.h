@@ -57,11 +57,6 @@ struct EngineInternals
 
     // The network's lines and states.
     template <typename T>
-    static detail::CutFilters<T>& cut (detail::Core<T>& c)
-    {
-        return c.cut;
-    }
-    template <typename T>
     static const detail::CutFilters<T>& cut (const detail::Core<T>& c)
     {
         return c.cut;
@@ -77,7 +72,7 @@ struct EngineInternals
         return c.eqPairs[k];
     }
     template <typename T>
-    static double& lfoPhase (detail::Core<T>& c)
+    static double lfoPhase (const detail::Core<T>& c)
     {
         return c.modPhase;
     }
