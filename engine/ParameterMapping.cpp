@@ -52,6 +52,13 @@ constexpr double modRateHz = 0.21, modRateRangeHz = 0.5;
 constexpr double echoOnThreshold = 0.0001; // echo intensity (0 to 1) above which the echo runs
 constexpr double loCutOffHz = 20.5, hiCutOffHz = 19999; // at these or beyond, a cut is off
 constexpr double loCutLowestHz = 20, hiCutHighestHz = 20000;
+constexpr double seedRoomStride = 1000, seedOffset = 7; // each room's random sequence starts apart
+constexpr int tapsPerStage = 20; // early taps of one channel per history line, in dealing order
+constexpr double combMinRatio = 1.05; // the longest group-A loop is at least this times the shortest
+constexpr double rightCombJitterShare = 0.5; // of the jitter per comb, the right channel's loops are longer
+constexpr double decayTrimRefSize = 40; // metres at which the decay correction's size term vanishes
+constexpr double eqMinSize = 10, eqMaxSize = 55; // metres: the room equaliser's sizes beyond are these
+constexpr double eqLimitDb = 12; // largest boost or cut of a room-equaliser band
 
 constexpr double RoomTune::*eqDb10[7] = { &RoomTune::eqDb10_125, &RoomTune::eqDb10_250, &RoomTune::eqDb10_500,
                                           &RoomTune::eqDb10_1000, &RoomTune::eqDb10_2000, &RoomTune::eqDb10_4000,
@@ -107,7 +114,7 @@ double loopCompensation (double n, double rate, const Inputs& in)
 /** The room's random sequence, restarted from its seed on every pass. */
 RoomRandom seededRandom (const Inputs& in)
 {
-    const double seedBase = in.type * 1000.0 + in.R.seed + 7.0;
+    const double seedBase = in.type * seedRoomStride + in.R.seed + seedOffset;
     const auto base = static_cast<std::uint64_t> (static_cast<std::int64_t> (seedBase));
     RoomRandom rng;
     rng.x = base * 0x9E3779B97F4A7C15ULL + 0x1234567ULL;
@@ -160,7 +167,7 @@ void mapEarlyTaps (NetworkSettings& c, const Inputs& in)
         tap.delay = limitTo (msToSamples (ms, in.rate), 0, in.lines.stage - 1);
         tap.channel = side >= 0 ? 1 : 0;
         const int idx = counter[tap.channel]++;
-        tap.stage = zeroTime ? 0 : std::min (((c.numDiffusers + 1) * idx) / 20, c.numDiffusers);
+        tap.stage = zeroTime ? 0 : std::min (((c.numDiffusers + 1) * idx) / tapsPerStage, c.numDiffusers);
         const double angle = (side * w + 1.0) * pi / 4.0;
         const double level = std::pow (10.0, t / tmax * tiltDb / 20.0) * R.tapGain[k] * erLevel;
         tap.gain[0] = level * std::cos (angle);
@@ -189,7 +196,7 @@ public:
         n = static_cast<int> (std::clamp<long> (rawN, 1, NetworkLimits::groupACombs));
         base = std::max (R.combMinPerMetre * in.size + R.combMinMs, 1.0);
         const double longest = R.combMaxPerMetre * in.size + R.combMaxMs;
-        ratio = std::max (longest, 1.05 * base) / base;
+        ratio = std::max (longest, combMinRatio * base) / base;
         nearBase = std::max (0.0, R.nearTapMs + R.nearTapPerMetre * in.size * (1.0 - R.nearTapDensity * in.density));
         nearSpan = std::max (0.0, (R.nearSpanMs + R.nearSpanPerMetre * in.size) * (1.0 - R.nearSpanDensity * in.density));
         farBase = std::max (0.0, R.farTapMs + R.farTapPerMetre * in.size * (1.0 - R.farTapDensity * in.density));
@@ -259,7 +266,7 @@ private:
         int p1[NetworkLimits::groupACombs], p2[NetworkLimits::groupACombs];
         shuffle (p1, p2);
         const double off = ch == 0 ? leftLaneOffset : rightLaneOffset;
-        const double chFactor = ch == 0 ? 1.0 : 1.0 + 0.5 * R.combJitter / n;
+        const double chFactor = ch == 0 ? 1.0 : 1.0 + rightCombJitterShare * R.combJitter / n;
         for (int j = 0; j < n; ++j)
         {
             auto& comb = c.combs[ch][j];
@@ -384,11 +391,11 @@ void mapTilt (NetworkSettings& c, const Inputs& in)
 void mapRoomEq (NetworkSettings& c, const Inputs& in)
 {
     const auto& R = in.R;
-    const double sizeEq = std::clamp (in.size, 10.0, 55.0);
+    const double sizeEq = std::clamp (in.size, eqMinSize, eqMaxSize);
     bool on = false;
     for (int k = 0; k < NetworkLimits::eqSections; ++k)
     {
-        const double db = std::clamp (sizeCurve (sizeEq, R.*eqDb10[k], R.*eqDb30[k], R.*eqDb55[k]), -12.0, 12.0);
+        const double db = std::clamp (sizeCurve (sizeEq, R.*eqDb10[k], R.*eqDb30[k], R.*eqDb55[k]), -eqLimitDb, eqLimitDb);
         on = on || std::abs (db) > 0.001;
         const double f0 = std::min (eqBaseHz * std::pow (2.0, k), xoverCeilingShare * in.rate);
         const double A = std::pow (10.0, db / 40.0);
@@ -481,7 +488,7 @@ NetworkSettings mapParameters (const double (&p)[numParams], double rate)
     const double decay = p[Param::decay];
     const double size = p[Param::size];
     const double echo = p[Param::echoInt] / 100.0;
-    const double sizeNorm = (size - 40.0) / 40.0;
+    const double sizeNorm = (size - decayTrimRefSize) / decayTrimRefSize;
     const double a = lookupDecay (decay, rtD, g.decayTrimBase);
     const double b = lookupDecay (decay, rtD, g.decayTrimSize);
     const double d1 = decay * std::exp ((1.0 + R.decayTrimScale) * (a + b * sizeNorm));
