@@ -20,10 +20,10 @@ void eachValue (const NetworkSettings& s, F&& f)
 {
     const auto at = [] (const char* name, int i) { return std::string (name) + "[" + std::to_string (i) + "]"; };
     const auto at2 = [&at] (const char* name, int i, int j) { return at (name, i) + "[" + std::to_string (j) + "]"; };
-    // The named members of one record, each as name.member.
+    // The named members of one record, each as name.member (or as the member alone without a name).
     const auto members = [&f] (const std::string& name, std::initializer_list<std::pair<const char*, double>> values) {
         for (const auto& [member, value] : values)
-            f (name + "." + member, value);
+            f (name.empty() ? std::string (member) : name + "." + member, value);
     };
     f ("type", s.type);
     const auto& d = s.decay;
@@ -54,10 +54,7 @@ void eachValue (const NetworkSettings& s, F&& f)
     for (int ch = 0; ch < 2; ++ch)
         for (int k = 0; k < NetworkLimits::outDiffusers; ++k)
             f (at2 ("outDelay", ch, k), s.outDelay[ch][k]);
-    f ("outCoef", s.outCoef);
-    f ("outModDepth", s.outModDepth);
-    f ("outModRate", s.outModRate);
-    f ("tiltOn", s.tiltOn);
+    members ("", { { "outCoef", s.outCoef }, { "outModDepth", s.outModDepth }, { "outModRate", s.outModRate }, { "tiltOn", s.tiltOn } });
     for (int k = 0; k < 3; ++k)
         f (at ("tiltCoef", k), s.tiltCoef[k]);
     f ("roomEqOn", s.roomEqOn);
@@ -66,24 +63,12 @@ void eachValue (const NetworkSettings& s, F&& f)
         const auto& q = s.roomEq[k];
         members (at ("roomEq", k), { { "b0", q.b0 }, { "b1", q.b1 }, { "b2", q.b2 }, { "a1", q.a1 }, { "a2", q.a2 } });
     }
-    f ("modCentre", s.modCentre);
-    f ("modCoef", s.modCoef);
-    f ("modDepth", s.modDepth);
-    f ("modRate", s.modRate);
-    f ("echoOn", s.echoOn);
-    f ("echoDelay", s.echoDelay);
-    f ("echoFeedback", s.echoFeedback);
-    f ("echoMix", s.echoMix);
+    members ("", { { "modCentre", s.modCentre }, { "modCoef", s.modCoef }, { "modDepth", s.modDepth }, { "modRate", s.modRate } });
+    members ("", { { "echoOn", s.echoOn }, { "echoDelay", s.echoDelay }, { "echoFeedback", s.echoFeedback }, { "echoMix", s.echoMix } });
     for (int b = 0; b < 3; ++b)
         f (at ("echoGain", b), s.echoGain[b]);
-    f ("widthMain", s.widthMain);
-    f ("widthCross", s.widthCross);
-    f ("earlyMain", s.earlyMain);
-    f ("earlyCross", s.earlyCross);
-    f ("loCutLog", s.loCutLog);
-    f ("hiCutLog", s.hiCutLog);
-    f ("loCutMix", s.loCutMix);
-    f ("hiCutMix", s.hiCutMix);
+    members ("", { { "widthMain", s.widthMain }, { "widthCross", s.widthCross }, { "earlyMain", s.earlyMain }, { "earlyCross", s.earlyCross } });
+    members ("", { { "loCutLog", s.loCutLog }, { "hiCutLog", s.hiCutLog }, { "loCutMix", s.loCutMix }, { "hiCutMix", s.hiCutMix } });
 }
 
 /** Every number of s in eachValue's order. */
