@@ -43,10 +43,10 @@ juce_add_plugin(TeskReverb
     NEEDS_CURL TRUE
     VST3_CATEGORIES Fx Reverb)
 
-file(GLOB TESK_PLUGIN_SOURCES CONFIGURE_DEPENDS
-    "${PROJECT_SOURCE_DIR}/plugin/*.cpp"
-    "${PROJECT_SOURCE_DIR}/editor/*.cpp")
-target_sources(TeskReverb PRIVATE ${TESK_PLUGIN_SOURCES})
+# TeskReverb, the framework's shared code, holds the framework's modules (compiled once, for
+# everything that uses them) and nothing of ours. Ours is in two libraries on top of it: the
+# plug-in core (plugin/: processor, parameters, presets, state), which knows no editor, and the
+# editor (editor/), which links the core. The plug-in formats link the editor.
 target_include_directories(TeskReverb PUBLIC "${PROJECT_SOURCE_DIR}")
 
 target_compile_definitions(TeskReverb
@@ -67,9 +67,38 @@ target_link_libraries(TeskReverb
         juce::juce_audio_utils
         juce::juce_gui_extra
     PUBLIC
-        tesk_engine
         PkgConfig::TESK_SYSTEM_LIBS
         juce::juce_recommended_config_flags)
+
+# Compiles target against the framework's headers as the shared code sees them (without the
+# definitions that only the shared code and the format wrappers take).
+function(tesk_use_framework target)
+    target_include_directories(${target} PRIVATE
+        $<TARGET_PROPERTY:TeskReverb,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE
+        $<FILTER:$<TARGET_PROPERTY:TeskReverb,COMPILE_DEFINITIONS>,EXCLUDE,JucePlugin_Build_|JUCE_SHARED_CODE>)
+endfunction()
+
+# Our code goes into the plug-in binaries: hidden there like the framework's.
+function(tesk_plugin_library target folder)
+    file(GLOB sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.cpp")
+    add_library(${target} STATIC ${sources})
+    tesk_use_framework(${target})
+    set_target_properties(${target} PROPERTIES
+        POSITION_INDEPENDENT_CODE ON
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+tesk_plugin_library(tesk_plugin_core plugin)
+target_link_libraries(tesk_plugin_core PUBLIC tesk_engine TeskReverb TeskReverbData)
+
+tesk_plugin_library(tesk_editor editor)
+target_link_libraries(tesk_editor PUBLIC tesk_plugin_core)
+
+foreach(format VST3 Standalone)
+    target_link_libraries(TeskReverb_${format} PRIVATE tesk_editor)
+endforeach()
 
 # The standalone app is the framework's window with a checked settings file
 # and a command line that works without a display.
@@ -77,13 +106,15 @@ target_sources(TeskReverb_Standalone PRIVATE
     "${PROJECT_SOURCE_DIR}/standalone/StandaloneApp.cpp" "${PROJECT_SOURCE_DIR}/standalone/AppCommandLine.cpp")
 target_compile_definitions(TeskReverb_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
 
-# Anything else that uses the plug-in's code (tests, tools) links the one
-# shared-code library and borrows its include paths and definitions, so the
-# framework is compiled exactly once.
+# Anything else that uses the plug-in's code (tests, tools) links the plug-in core, or the
+# editor where it needs the window, and with it the one shared-code library, so the framework
+# is compiled exactly once.
 function(tesk_link_shared_code target)
-    target_link_libraries(${target} PRIVATE TeskReverb TeskReverbData)
-    target_include_directories(${target} PRIVATE
-        $<TARGET_PROPERTY:TeskReverb,INCLUDE_DIRECTORIES>)
-    target_compile_definitions(${target} PRIVATE
-        $<FILTER:$<TARGET_PROPERTY:TeskReverb,COMPILE_DEFINITIONS>,EXCLUDE,JucePlugin_Build_|JUCE_SHARED_CODE>)
+    target_link_libraries(${target} PRIVATE tesk_plugin_core)
+    tesk_use_framework(${target})
+endfunction()
+
+function(tesk_link_editor target)
+    target_link_libraries(${target} PRIVATE tesk_editor)
+    tesk_use_framework(${target})
 endfunction()

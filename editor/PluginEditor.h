@@ -1,12 +1,12 @@
 #pragma once
 
 #include "editor/ControlTips.h"
-#include "editor/EditSession.h"
 #include "editor/ImpulseView.h"
 #include "editor/LevelMeter.h"
 #include "editor/TeskLookAndFeel.h"
 #include "editor/ToneView.h"
 #include "editor/Widgets.h"
+#include "plugin/EditSession.h"
 #include "plugin/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,10 +1,10 @@
 #pragma once
 
 // The comb bank of the late branch: combs fed from taps of the tank line, each
-// damped in three bands, summed with alternating signs. During a run of ticks the
-// active combs of a channel live in parallel arrays, so that the band-split
-// arithmetic of several combs runs in vector registers; the combs left over from
-// whole groups of four in the two channels share groups.
+// damped in three bands, summed with alternating signs. The combs of a channel
+// live in parallel arrays, so that the band-split arithmetic of several combs
+// runs in vector registers; the combs left over from whole groups of four in the
+// two channels share groups.
 
 #include "engine/DelayLine.h"
 #include "engine/Lanes.h"
@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <type_traits>
+#include <vector>
 
 namespace tesk::detail
 {
@@ -19,22 +20,10 @@ namespace tesk::detail
 /** Combs per channel the bank holds. */
 constexpr int maxCombsPerChannel = 22;
 
-/** A comb of the bank: fed from a tank-line tap, damped in three bands. */
-template <typename T>
-struct Comb
-{
-    DelayLine<T> line;
-    int delay = 2;
-    int tap = 0;
-    T inGain = T (0);
-    T gain[3] = { T (0), T (0), T (0) };
-    T lowState = T (0);
-    T midState = T (0);
-};
-
-/** The active combs of one channel as parallel arrays (group A first, then group B). Filled from the
-    `Comb` records at the start of a run of ticks and written back at its end; the lines themselves
-    are shared. */
+/** Every comb of one channel as parallel arrays, the one home of their state: the active ones first
+    (group A, then group B), in slots 0 to count - 1, then the idle ones, which keep their loops and
+    band states for when they are active again. `index` says which comb (0 to capacity - 1, group B
+    from groupBStart on) a slot holds; the loops themselves are lines the owner allocates per comb. */
 template <typename T>
 struct CombLanes
 {
@@ -57,49 +46,85 @@ struct CombLanes
     T sign[capacity] = {};
     bool longQuad[capacity / 4] = {}; // per whole group of four: no loop shorter than four samples
 
-    /** Takes over the first numA combs of group A (records 0 to groupB - 1) and the first numB of
-        group B (records from groupB on); the sign of each sum alternates with the record index. */
-    void fill (Comb<T> (&combs)[maxCombsPerChannel], int numA, int groupB, int numB)
+    CombLanes()
     {
-        count = 0; // the slots past count are never read
-        for (int j = 0; j < std::min (numA, groupB); ++j)
-            take (combs, j);
-        for (int j = groupB; j < std::min (groupB + numB, capacity); ++j)
-            take (combs, j);
-        for (int n = 0; n + 4 <= count; n += 4)
-            longQuad[n / 4] = *std::min_element (delay + n, delay + n + 4) >= 4;
+        for (int n = 0; n < capacity; ++n)
+            index[n] = n;
     }
 
-    /** Hands the write positions and band states back to the records. */
-    void store (Comb<T> (&combs)[maxCombsPerChannel]) const
+    /** Points every slot at its comb's loop in `lines` (all of one size), write position at the start. */
+    void allocate (std::vector<T> (&lines)[capacity])
     {
-        for (int n = 0; n < count; ++n)
+        for (int n = 0; n < capacity; ++n)
         {
-            auto& c = combs[index[n]];
-            c.line.pos = pos[n];
-            c.lowState = low[n];
-            c.midState = mid[n];
+            auto& line = lines[index[n]];
+            buf[n] = line.data();
+            mask[n] = static_cast<int> (line.size()) - 1;
+            pos[n] = 0;
         }
     }
 
-private:
-    void take (Comb<T> (&combs)[maxCombsPerChannel], int j)
+    /** Zeroes every loop, write position and band state. */
+    void clear()
     {
-        auto& c = combs[j];
-        const int n = count++;
-        index[n] = j;
-        buf[n] = c.line.buf.data();
-        mask[n] = c.line.mask;
-        pos[n] = c.line.pos;
-        delay[n] = c.delay;
-        tap[n] = c.tap;
-        inGain[n] = c.inGain;
-        gainLow[n] = c.gain[0];
-        gainMid[n] = c.gain[1];
-        gainHigh[n] = c.gain[2];
-        low[n] = c.lowState;
-        mid[n] = c.midState;
-        sign[n] = (j & 1) ? T (-1) : T (1);
+        for (int n = 0; n < capacity; ++n)
+        {
+            if (buf[n] != nullptr)
+                std::fill (buf[n], buf[n] + mask[n] + 1, T (0));
+            pos[n] = 0;
+            low[n] = mid[n] = T (0);
+        }
+    }
+
+    /** Makes the first numA combs of group A (0 to groupB - 1) and the first numB of group B (from
+        groupB on) the active ones, in that order, each taking its loop and band state along; the sign
+        of each sum alternates with the comb's index. */
+    void arrange (int numA, int groupB, int numB)
+    {
+        int order[capacity];
+        bool active[capacity] = {};
+        int n = 0;
+        for (int j = 0; j < std::min (numA, groupB); ++j)
+            active[order[n++] = j] = true;
+        for (int j = groupB; j < std::min (groupB + numB, capacity); ++j)
+            active[order[n++] = j] = true;
+        count = n;
+        for (int j = 0; j < capacity; ++j)
+            if (! active[j])
+                order[n++] = j;
+        int slotOf[capacity];
+        for (int k = 0; k < capacity; ++k)
+            slotOf[index[k]] = k;
+        const CombLanes before = *this;
+        for (int k = 0; k < capacity; ++k)
+        {
+            const int from = slotOf[order[k]];
+            index[k] = order[k];
+            buf[k] = before.buf[from];
+            mask[k] = before.mask[from];
+            pos[k] = before.pos[from];
+            low[k] = before.low[from];
+            mid[k] = before.mid[from];
+            sign[k] = (order[k] & 1) ? T (-1) : T (1);
+        }
+    }
+
+    /** Sets the loop length, tank tap and gains of active slot n (after arrange()). */
+    void set (int n, int loopDelay, int tankTap, T input, const T (&band)[3])
+    {
+        delay[n] = loopDelay;
+        tap[n] = tankTap;
+        inGain[n] = input;
+        gainLow[n] = band[0];
+        gainMid[n] = band[1];
+        gainHigh[n] = band[2];
+    }
+
+    /** After the active slots are set: which whole groups of four have no loop shorter than four. */
+    void markLongQuads()
+    {
+        for (int n = 0; n + 4 <= count; n += 4)
+            longQuad[n / 4] = *std::min_element (delay + n, delay + n + 4) >= 4;
     }
 };
 

@@ -16,11 +16,17 @@
 #include "engine/EarlyTaps.h"
 #include "engine/Lanes.h"
 #include "engine/Lfo.h"
+#include "engine/NetworkSettings.h"
 #include "engine/Sections.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <vector>
+
+namespace tesk
+{
+struct EngineInternals;
+}
 
 namespace tesk::detail
 {
@@ -42,14 +48,14 @@ struct LineSeconds
     static constexpr double longestSilentPath = predelay + stage + 4 * diffuser + mod + echo + tank + comb + 8 * out + 0.1;
 };
 
-/** The reverb network in one precision. The parameter mapping writes the fields; the engine sizes
-    the lines with allocate(), clears them with reset() and runs the network over the frames its
-    input resampler yields: beginRun(), then processBlock() on blockIn/blockOut (as often as
-    needed), then endRun(). A run may span many host blocks: the mapping, allocate() and reset()
-    end it first. tick() is one frame of the same. */
+/** The reverb network in one precision. The engine sizes the lines with allocate(), clears them with
+    reset(), hands it the mapping's settings with apply() and runs it over the frames its input
+    resampler yields: processBlock() on blockIn/blockOut, as often as needed. tick() is one frame of
+    the same. */
 template <typename T>
-struct Core
+class Core
 {
+public:
     static constexpr int maxStages = 5;
     static constexpr int maxDiffusers = 4;
     static constexpr int maxTaps = 42;
@@ -57,6 +63,18 @@ struct Core
     static constexpr int groupBStart = 16;
     static constexpr int maxOutDiffusers = 8;
     static constexpr int eqSections = 7;
+    static constexpr double cutFadeSeconds = 0.003; // time constant of the cut filters' cross-fades
+    static constexpr int blockCapacity = 1024; // frames processBlock() takes at most
+    // Where every comb taps the tank line at least lateGrid - 1 frames back, the late branch past
+    // the tank line (comb bank, output diffusers, tilt, room equaliser), with the early taps that
+    // read as far back, runs ahead of the head, in whole multiples of lateGrid frames of the
+    // network's time: each run of it then spans many short host blocks, and the frames it
+    // computes are the same whichever blocks the host sends.
+    static constexpr int lateGrid = 128;
+    static constexpr int lateCapacity = blockCapacity + lateGrid; // late frames computed at most at once
+
+private:
+    friend struct tesk::EngineInternals; // the engine's own tests look at the lines and states
 
     double rate = 44100;
     DelayLine<T> predelayLine[2];
@@ -65,8 +83,8 @@ struct Core
     DelayLine<T> diffuserLine[maxStages][2];
     int diffuserDelay[maxStages][2] = {};
     int numDiffusers = 0;
+    T diffuserCoef = T (0.62);
     int numTaps = 0;
-    EarlyTap<T> taps[maxTaps];
     DelayLine<T> modLine[2];
     T modCentre = T (2);
     T modCoef = T (0);
@@ -82,7 +100,7 @@ struct Core
     T echoLowState[2] = { T (0), T (0) };
     T echoMidState[2] = { T (0), T (0) };
     DelayLine<T> tankLine[2];
-    Comb<T> combs[2][maxCombs];
+    std::vector<T> combLine[2][maxCombs]; // each comb's loop, by comb index
     int numCombsB = 0;
     int numCombsA = 1;
     int numOutDiffusers = 0;
@@ -95,7 +113,6 @@ struct Core
     double outModPhase = 0;
     T widthMain = T (1), widthCross = T (0);
     T earlyMain = T (1), earlyCross = T (0);
-    Biquad<T> roomEq[2][eqSections];
     bool roomEqOn = false;
     bool tiltOn = false;
     T tiltCoef[3] = { T (1), T (0), T (0) };
@@ -103,7 +120,6 @@ struct Core
     T tiltY1[2] = { T (0), T (0) };
     CutFilters<T> cut;
 
-    // During a run of ticks these, not the records above, hold the state.
     CombLanes<T> combLanes[2]; // the comb bank
     // The early taps in two sets, each summed in tap order: those that read too recent a frame to
     // run ahead with the late branch, every frame, and the rest with the late branch.
@@ -111,16 +127,7 @@ struct Core
     int numNearTaps = 0, numFarTaps = 0;
     EarlyTapPlan<T, maxTaps, maxStages> nearPlan, farPlan; // each set's taps in groups of four
     PairSection<T> eqPairs[eqSections] = {}; // the room equaliser, both channels side by side
-    bool runOpen = false; // between beginRun() and endRun()
 
-    static constexpr int blockCapacity = 1024;
-    // Where every comb taps the tank line at least lateGrid - 1 frames back, the late branch past
-    // the tank line (comb bank, output diffusers, tilt, room equaliser), with the early taps that
-    // read as far back, runs ahead of the head, in whole multiples of lateGrid frames of the
-    // network's time: each run of it then spans many short host blocks, and the frames it
-    // computes are the same whichever blocks the host sends.
-    static constexpr int lateGrid = 128;
-    static constexpr int lateCapacity = blockCapacity + lateGrid; // late frames computed at most at once
     std::vector<T> blockIn[2]; // input frames of processBlock(), sized by allocate()
     std::vector<T> blockOut[2]; // output frames of processBlock()
     std::vector<T> blockEarly[2]; // the near early taps' sums of a sub-block
@@ -128,17 +135,18 @@ struct Core
     std::vector<T> blockFarEarly[2]; // the far early taps' sums, frame for frame with blockLate
     std::vector<T> blockWork[4]; // scratch of the stages
     std::vector<Pair<T>> blockPairs; // late frames, left and right side by side
-    int subBlock = 1; // frames the head may run ahead, set by beginRun()
-    bool lateAhead = false; // the late branch may run ahead of the head (set by beginRun())
+    int subBlock = 1; // frames the head may run ahead, set by plan()
+    bool lateAhead = false; // the late branch may run ahead of the head (set by plan())
     int lateStart = 0; // first frame of blockLate not yet taken by the tail
     int lateReady = 0; // frames of blockLate from lateStart on, computed past the head's last frame
     int gridPhase = 0; // frames the head has run since the last reset, modulo lateGrid
 
+public:
     /** Sizes every delay line of both channels for `internalRate`, zero-filled. Allocates. */
     void allocate (double internalRate)
     {
-        endRun();
         rate = internalRate;
+        cut.mixSmoothCoef = 1.0 - std::exp (-1.0 / (internalRate * cutFadeSeconds));
         blockPairs.assign (lateCapacity, Pair<T> {});
         for (int ch = 0; ch < 2; ++ch)
         {
@@ -158,17 +166,18 @@ struct Core
             modLine[ch].allocate (rate, LineSeconds::mod);
             echoLine[ch].allocate (rate, LineSeconds::echo);
             tankLine[ch].allocate (rate, LineSeconds::tank);
-            for (auto& c : combs[ch])
-                c.line.allocate (rate, LineSeconds::comb);
+            for (auto& line : combLine[ch])
+                line.assign (static_cast<std::size_t> (ringSize (rate, LineSeconds::comb)), T (0));
+            combLanes[ch].allocate (combLine[ch]);
             for (auto& l : outLine[ch])
                 l.allocate (rate, LineSeconds::out);
         }
+        plan(); // the taps' plans point into the lines
     }
 
     /** Brings the network to silence without touching coefficients, counts, delays or taps. */
     void reset()
     {
-        endRun();
         for (int ch = 0; ch < 2; ++ch)
         {
             predelayLine[ch].clear();
@@ -180,18 +189,14 @@ struct Core
                 stageLine[k][ch].clear();
                 diffuserLine[k][ch].clear();
             }
-            for (auto& c : combs[ch])
-            {
-                c.line.clear();
-                c.lowState = c.midState = T (0);
-            }
+            combLanes[ch].clear();
             for (auto& l : outLine[ch])
                 l.clear();
             echoLowState[ch] = echoMidState[ch] = T (0);
             tiltX1[ch] = tiltY1[ch] = T (0);
-            for (auto& s : roomEq[ch])
-                s.clear();
         }
+        for (auto& s : eqPairs)
+            s.s1 = s.s2 = Pair<T> {};
         cut.clear();
         lateStart = lateReady = gridPhase = 0;
         outModPhase = 0;
@@ -200,86 +205,76 @@ struct Core
         cut.snapToTargets (rate);
     }
 
-    /** Designs the lo-cut and hi-cut sections of both channels for the current log-frequencies. */
-    void updateCutFilters() { cut.design (rate); }
+    /** Takes over the settings the mapping produced, each gain and coefficient rounded once into T;
+        with snap the cut filters jump to their targets. Every state stays where it is. */
+    void apply (const NetworkSettings& s, bool snap)
+    {
+        predelaySamples = s.predelaySamples;
+        numDiffusers = s.numDiffusers;
+        std::copy (&s.diffuserDelay[0][0], &s.diffuserDelay[0][0] + 2 * maxStages, &diffuserDelay[0][0]);
+        diffuserCoef = static_cast<T> (s.diffuserCoef);
+        numTaps = s.numTaps;
+        splitEarlyTaps (s);
+        xoverCoef[0] = static_cast<T> (s.xoverCoef[0]);
+        xoverCoef[1] = static_cast<T> (s.xoverCoef[1]);
+        numCombsA = s.numCombsA;
+        numCombsB = s.numCombsB;
+        for (int ch = 0; ch < 2; ++ch)
+            setCombs (combLanes[ch], s.combs[ch]);
+        numOutDiffusers = s.numOutDiffusers;
+        std::copy (&s.outDelay[0][0], &s.outDelay[0][0] + 2 * maxOutDiffusers, &outDelay[0][0]);
+        outCoef = static_cast<T> (s.outCoef);
+        outModDepth = static_cast<T> (s.outModDepth);
+        outModRate = s.outModRate;
+        tiltOn = s.tiltOn;
+        for (int k = 0; k < 3; ++k)
+            tiltCoef[k] = static_cast<T> (s.tiltCoef[k]);
+        roomEqOn = s.roomEqOn;
+        for (int k = 0; k < eqSections; ++k)
+            setSection (eqPairs[k], s.roomEq[k]);
+        modCentre = static_cast<T> (s.modCentre);
+        modCoef = static_cast<T> (s.modCoef);
+        modDepth = static_cast<T> (s.modDepth);
+        modRate = s.modRate;
+        echoOn = s.echoOn;
+        echoDelay = s.echoDelay;
+        echoFeedback = static_cast<T> (s.echoFeedback);
+        echoMix = static_cast<T> (s.echoMix);
+        for (int b = 0; b < 3; ++b)
+            echoGain[b] = static_cast<T> (s.echoGain[b]);
+        widthMain = static_cast<T> (s.widthMain);
+        widthCross = static_cast<T> (s.widthCross);
+        earlyMain = static_cast<T> (s.earlyMain);
+        earlyCross = static_cast<T> (s.earlyCross);
+        cut.loCutMixTarget = s.loCutMix;
+        cut.hiCutMixTarget = s.hiCutMix;
+        cut.loCutLogTarget = s.loCutLog;
+        cut.hiCutLogTarget = s.hiCutLog;
+        if (snap)
+            cut.snapToTargets (rate);
+        plan();
+    }
 
-    /** One frame at the internal rate, with the fields as they are now. */
+    /** The internal rate the lines are sized for. */
+    double internalRate() const { return rate; }
+
+    /** Input frames of the next processBlock() of one channel (blockCapacity of them). */
+    T* input (int ch) { return blockIn[ch].data(); }
+
+    /** Output frames of the last processBlock() of one channel. */
+    const T* output (int ch) const { return blockOut[ch].data(); }
+
+    /** One frame at the internal rate, with the settings as they are now. */
     void tick (T inL, T inR, T& outL, T& outR)
     {
-        beginRun();
         blockIn[0][0] = inL;
         blockIn[1][0] = inR;
         processBlock (1);
-        endRun();
         outL = blockOut[0][0];
         outR = blockOut[1][0];
     }
 
-    /** Starts a run of ticks: takes over the comb records (ending a run still open first). No field
-        written by the mapping may change until endRun(). */
-    void beginRun()
-    {
-        endRun();
-        runOpen = true;
-        for (int ch = 0; ch < 2; ++ch)
-            combLanes[ch].fill (combs[ch], numCombsA, groupBStart, numCombsB);
-        subBlock = std::min (aheadLimit(), blockCapacity);
-        lateAhead = true;
-        for (int ch = 0; ch < 2; ++ch)
-            for (int n = 0; n < combLanes[ch].count; ++n)
-                lateAhead = lateAhead && readsFarEnoughBack (combLanes[ch].tap[n]);
-        planEarlyTaps();
-        for (int k = 0; k < eqSections; ++k)
-            eqPairs[k].load (roomEq[0][k], roomEq[1][k]);
-    }
-
-    /** True when a read `delay` frames back may run ahead with the late branch. */
-    static bool readsFarEnoughBack (int delay) { return delay >= lateGrid - 1; }
-
-    /** Splits the early taps into the near and far sets, each in tap order, and groups each set. */
-    void planEarlyTaps()
-    {
-        numNearTaps = numFarTaps = 0;
-        for (int k = 0; k < numTaps; ++k)
-        {
-            if (readsFarEnoughBack (taps[k].delay))
-                farTaps[numFarTaps++] = taps[k];
-            else
-                nearTaps[numNearTaps++] = taps[k];
-        }
-        nearPlan.plan (nearTaps, numNearTaps, numDiffusers, stageLine);
-        farPlan.plan (farTaps, numFarTaps, numDiffusers, stageLine);
-    }
-
-    /** How many frames the head of the network may run ahead of the taps reading its lines:
-        no tap may read a slot that a later frame of the same sub-block has already overwritten. */
-    int aheadLimit() const
-    {
-        int limit = blockCapacity;
-        const auto bound = [&limit] (int delay, int mask) {
-            limit = std::min (limit, delay >= 0 && delay <= mask ? mask + 1 - delay : 1);
-        };
-        for (int k = 0; k < numTaps; ++k)
-            bound (taps[k].delay, stageLine[0][0].mask);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int n = 0; n < combLanes[ch].count; ++n)
-                bound (combLanes[ch].tap[n], tankLine[ch].mask);
-        return std::max (limit, 1);
-    }
-
-    /** Ends a run of ticks: hands the comb states back to the records. Does nothing outside a run. */
-    void endRun()
-    {
-        if (! runOpen)
-            return;
-        runOpen = false;
-        for (int ch = 0; ch < 2; ++ch)
-            combLanes[ch].store (combs[ch]);
-        for (int k = 0; k < eqSections; ++k)
-            eqPairs[k].store (roomEq[0][k], roomEq[1][k]);
-    }
-
-    /** n frames (at most blockCapacity) from blockIn into blockOut, between beginRun() and endRun().
+    /** n frames (at most blockCapacity) from blockIn into blockOut.
         Each sub-block runs the head of the network (everything up to the tank line) and the early
         taps over all its frames, one element after the other, then the late branch as far as it
         has to (or may) go, then the rest: every element sees the same values in the same order as
@@ -307,6 +302,95 @@ struct Core
                 lateBlock<registerBytes> (tankPos, stagePos, late);
             tailBlock (start, m);
         }
+    }
+
+private:
+    /** Plans the run of the network for the settings as they stand: how far the head may run ahead
+        of the taps reading its lines, whether the late branch may run ahead of the head, and the
+        early taps' groups. */
+    void plan()
+    {
+        subBlock = std::min (aheadLimit(), blockCapacity);
+        lateAhead = true;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < combLanes[ch].count; ++n)
+                lateAhead = lateAhead && readsFarEnoughBack (combLanes[ch].tap[n]);
+        nearPlan.plan (nearTaps, numNearTaps, numDiffusers, stageLine);
+        farPlan.plan (farTaps, numFarTaps, numDiffusers, stageLine);
+    }
+
+    static EarlyTap<T> tapFrom (const TapSettings& t)
+    {
+        EarlyTap<T> tap;
+        tap.stage = t.stage;
+        tap.channel = t.channel;
+        tap.delay = t.delay;
+        tap.mono = t.mono;
+        tap.gain[0] = static_cast<T> (t.gain[0]);
+        tap.gain[1] = static_cast<T> (t.gain[1]);
+        return tap;
+    }
+
+    /** Makes the combs the counts name active in one channel's bank and gives each its settings. */
+    void setCombs (CombLanes<T>& bank, const CombSettings (&combs)[maxCombs]) const
+    {
+        bank.arrange (numCombsA, groupBStart, numCombsB);
+        for (int n = 0; n < bank.count; ++n)
+        {
+            const auto& c = combs[bank.index[n]];
+            const T band[3] = { static_cast<T> (c.gain[0]), static_cast<T> (c.gain[1]), static_cast<T> (c.gain[2]) };
+            bank.set (n, c.delay, c.tap, static_cast<T> (c.inGain), band);
+        }
+        bank.markLongQuads();
+    }
+
+    /** Both channels' section alike, its memories kept. */
+    static void setSection (PairSection<T>& q, const SectionSettings& s)
+    {
+        const auto both = [] (double x) { return Pair<T> {} + static_cast<T> (x); };
+        q.b0 = both (s.b0);
+        q.b1 = both (s.b1);
+        q.b2 = both (s.b2);
+        q.a1 = both (s.a1);
+        q.a2 = both (s.a2);
+    }
+
+    /** Splits the early taps into the near and far sets, each in tap order. */
+    void splitEarlyTaps (const NetworkSettings& s)
+    {
+        numNearTaps = numFarTaps = 0;
+        for (int k = 0; k < s.numTaps; ++k)
+        {
+            const EarlyTap<T> tap = tapFrom (s.taps[k]);
+            if (readsFarEnoughBack (tap.delay))
+                farTaps[numFarTaps++] = tap;
+            else
+                nearTaps[numNearTaps++] = tap;
+        }
+    }
+
+    /** Designs the lo-cut and hi-cut sections of both channels for the current log-frequencies. */
+    void updateCutFilters() { cut.design (rate); }
+
+    /** True when a read `delay` frames back may run ahead with the late branch. */
+    static bool readsFarEnoughBack (int delay) { return delay >= lateGrid - 1; }
+
+    /** How many frames the head of the network may run ahead of the taps reading its lines:
+        no tap may read a slot that a later frame of the same sub-block has already overwritten. */
+    int aheadLimit() const
+    {
+        int limit = blockCapacity;
+        const auto bound = [&limit] (int delay, int mask) {
+            limit = std::min (limit, delay >= 0 && delay <= mask ? mask + 1 - delay : 1);
+        };
+        for (int k = 0; k < numNearTaps; ++k)
+            bound (nearTaps[k].delay, stageLine[0][0].mask);
+        for (int k = 0; k < numFarTaps; ++k)
+            bound (farTaps[k].delay, stageLine[0][0].mask);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < combLanes[ch].count; ++n)
+                bound (combLanes[ch].tap[n], tankLine[ch].mask);
+        return std::max (limit, 1);
     }
 
     /** The next `late` frames of the late branch and of the far early taps after those ready in
@@ -359,7 +443,7 @@ struct Core
                 std::copy (sig[ch], sig[ch] + m, diffused);
             for (int k = 0; k < numDiffusers; ++k)
             {
-                diffuserLine[k][ch].allpassBlock (diffuserDelay[k][ch], T (0.62), diffused, m);
+                diffuserLine[k][ch].allpassBlock (diffuserDelay[k][ch], diffuserCoef, diffused, m);
                 stageLine[k + 1][ch].pushBlock (diffused, m);
             }
         }

@@ -22,6 +22,16 @@ inline V catmullRom (const V& y3, const V& y2, const V& y1, const V& y0, const V
     return ((c3 * f + c2) * f + c1) * f + y1;
 }
 
+/** Slots of a ring for `seconds` at `rate`: the smallest power of two >= ceil(rate * seconds) + 6. */
+inline long long ringSize (double rate, double seconds)
+{
+    const auto needed = static_cast<long long> (std::ceil (rate * seconds)) + 6;
+    long long size = 1;
+    while (size < needed)
+        size <<= 1;
+    return size;
+}
+
 /** A power-of-two ring with masked indices; `pos` is the most recently written slot. */
 template <typename T>
 struct DelayLine
@@ -30,13 +40,10 @@ struct DelayLine
     int mask = 0;
     int pos = 0;
 
-    /** Sizes the ring for `seconds` at `rate` (smallest power of two >= ceil(rate * seconds) + 6), zero-filled. */
+    /** Sizes the ring for `seconds` at `rate` (see ringSize), zero-filled. */
     void allocate (double rate, double seconds)
     {
-        const auto needed = static_cast<long long> (std::ceil (rate * seconds)) + 6;
-        long long size = 1;
-        while (size < needed)
-            size <<= 1;
+        const long long size = ringSize (rate, seconds);
         buf.assign (static_cast<std::size_t> (size), T (0));
         mask = static_cast<int> (size - 1);
         pos = 0;

@@ -1,5 +1,6 @@
 #include "engine/Engine.h"
 
+#include "engine/ParameterMapping.h"
 #include "engine/TuningTable.h"
 
 #include <algorithm>
@@ -95,7 +96,7 @@ double Engine::tailLengthSeconds() const { return tail.load (std::memory_order_r
 void Engine::publishTail()
 {
     const double echo = params[Param::echoInt] > 0 ? params[Param::echoSize] * 0.02 : 0.0;
-    tail.store (longestBandDecay() * 1.2 + params[Param::predelay] * 0.001 + 1.5 + echo, std::memory_order_relaxed);
+    tail.store (mapped.decay.longest() * 1.2 + params[Param::predelay] * 0.001 + 1.5 + echo, std::memory_order_relaxed);
 }
 
 double Engine::internalRateFor (double quality)
@@ -138,8 +139,6 @@ void Engine::reallocate()
         outResamplerSingle.prepare (roundRate (internalRate), roundRate (sampleRate));
 
     const auto prepareCore = [this] (auto& core) {
-        core.rate = internalRate;
-        core.cut.mixSmoothCoef = 1.0 - std::exp (-1.0 / (internalRate * 0.003));
         core.allocate (internalRate);
         core.reset();
     };
@@ -189,9 +188,20 @@ double Engine::wetTarget() const
     return decibelsToGain (params[Param::wetDb] + qualityTrim + g.wetTrim);
 }
 
-double Engine::longestBandDecay() const
+void Engine::applyParams (bool snap)
 {
-    return std::max ({ decayLow, decayMid, decayHigh });
+    mapped = mapParameters (params, internalRate);
+    if (useDouble)
+    {
+        if (coreD != nullptr)
+            coreD->apply (mapped, snap);
+    }
+    else if (coreF != nullptr)
+    {
+        coreF->apply (mapped, snap);
+    }
+    wetGoal = wetTarget();
+    publishTail();
 }
 
 void Engine::process (const float* const* in, float* const* out, int numSamples)
@@ -303,10 +313,10 @@ void Engine::run (detail::Core<Sample>& core, const float* const* in, float* con
     const int capacity = detail::Core<Sample>::blockCapacity;
     const int framesPerPush = static_cast<int> (std::ceil (internalRate / sampleRate)) + 1;
 
-    auto* blockL = core.blockIn[0].data();
-    auto* blockR = core.blockIn[1].data();
-    const auto* wetL = core.blockOut[0].data();
-    const auto* wetR = core.blockOut[1].data();
+    auto* blockL = core.input (0);
+    auto* blockR = core.input (1);
+    const auto* wetL = core.output (0);
+    const auto* wetR = core.output (1);
 
     auto& back = outResamplerFor<Sample>();
     const auto pushWet = [&] (int first, int count) {
@@ -314,8 +324,6 @@ void Engine::run (detail::Core<Sample>& core, const float* const* in, float* con
             back.push (wetL[f], wetR[f]);
     };
 
-    if (! core.runOpen) // kept open across blocks until the mapping or a reset ends it
-        core.beginRun();
     for (int start = 0; start < numSamples;)
     {
         int frames = 0, n = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Core.h"
+#include "engine/NetworkSettings.h"
 #include "engine/Params.h"
 #include "engine/Resampler.h"
 #include "engine/SilenceGate.h"
@@ -18,39 +19,9 @@ namespace tesk
     only: the dry signal is the owner's to mix. The owner sets parameters through
     setParameter() and calls the operations below; nothing here knows the plug-in
     framework. */
-struct Engine
+class Engine
 {
-    double sampleRate = 48000;
-    double internalRate = 44100;
-    int maxBlockSize = 512;
-    bool prepared = false;
-    bool useDouble = false;
-    // Runs the 64-bit network in code built for AVX2 and FMA; set at construction where the
-    // processor has them, and only ever cleared by whoever wants the portable path on such a one.
-    bool wideVectors = cpuHasWideVectors();
-    Resampler<double> inResampler;
-    // Back to the host rate in the network's precision (only the one in use is prepared): after the
-    // network's last loop, a 32-bit sum changes the output by rounding only.
-    Resampler<double> outResampler;
-    Resampler<float> outResamplerSingle;
-    std::unique_ptr<detail::Core<float>> coreF;
-    std::unique_ptr<detail::Core<double>> coreD;
-
-    // What the last parameter mapping used (written only by applyParams).
-    int mappedType = 0;
-    double effectiveDecay = 2;
-    double decayLow = 2;
-    double decayMid = 2;
-    double decayHigh = 2;
-    double mappedXoverLo = 800;
-    double mappedXoverHi = 4000;
-
-    double wetGain = 1;
-    double wetGoal = 1; // wetTarget() as of the last parameter mapping
-    double gainGlide = 0; // share of the way to its goal a gain moves per host frame
-    double wetPeak = 0; // largest wet sample before the gain in the last processed run
-    SilenceGate gate;
-
+public:
     Engine();
     ~Engine();
 
@@ -82,9 +53,6 @@ struct Engine
     /** Stores the host rate (see supportedRateNear) and block size, then re-allocates and resets. */
     void prepare (double sampleRate, int maxBlockSize);
 
-    /** Sizes resamplers and core for the current quality and precision. Allocates. */
-    void reallocate();
-
     /** Clears all audio history; does nothing unless prepared. */
     void reset();
 
@@ -93,20 +61,76 @@ struct Engine
         above the floor arrives; that sample and all after it are processed. */
     void process (const float* const* in, float* const* out, int numSamples);
 
-    /** Maps the stored values onto the active core; with snap the smoothed values jump to their targets. */
-    void applyParams (bool snap);
-
     /** True on a processor with AVX2 and FMA, where the wide code path may run. */
     static bool cpuHasWideVectors();
 
     /** Internal rate for a "quality" value. */
     static double internalRateFor (double quality);
 
+    /** Runs the 64-bit network in code built for AVX2 and FMA where the processor has them (the
+        default there), or in the portable code. */
+    void setWideVectors (bool on) { wideVectors = on && cpuHasWideVectors(); }
+
+    /** True while the 64-bit network runs in the AVX2 and FMA code. */
+    bool usesWideVectors() const { return wideVectors; }
+
+    /** What the last parameter mapping produced: the network's settings and the decay times behind them. */
+    const NetworkSettings& settings() const { return mapped; }
+
     /** Linear wet gain the parameters ask for, with the quality and room trims. */
     double wetTarget() const;
 
-    /** The longest of the three band decay times of the last mapping, seconds. */
-    double longestBandDecay() const;
+    /** True once prepare() has run. */
+    bool isPrepared() const { return prepared; }
+
+    /** The host rate and the largest block of the last prepare(). */
+    double hostRate() const { return sampleRate; }
+    int hostBlockLimit() const { return maxBlockSize; }
+
+    /** The rate the network runs at, as the stored "quality" chose it at the last re-allocation. */
+    double networkRate() const { return internalRate; }
+
+    /** True while the 64-bit network is the one allocated and running. */
+    bool runsSixtyFourBit() const { return useDouble; }
+
+    /** True while the silence gate holds the network asleep (see SilenceGate). */
+    bool asleep() const { return gate.asleep; }
+
+private:
+    friend struct EngineInternals; // the engine's own tests reach values no owner can set
+
+    double sampleRate = 48000;
+    double internalRate = 44100;
+    int maxBlockSize = 512;
+    bool prepared = false;
+    bool useDouble = false;
+    // Set at construction where the processor has AVX2 and FMA (see setWideVectors).
+    bool wideVectors = cpuHasWideVectors();
+    Resampler<double> inResampler;
+    // Back to the host rate in the network's precision (only the one in use is prepared): after the
+    // network's last loop, a 32-bit sum changes the output by rounding only.
+    Resampler<double> outResampler;
+    Resampler<float> outResamplerSingle;
+    std::unique_ptr<detail::Core<float>> coreF;
+    std::unique_ptr<detail::Core<double>> coreD;
+
+    NetworkSettings mapped; // what the last parameter mapping produced (written only by applyParams)
+
+    double wetGain = 1;
+    double wetGoal = 1; // wetTarget() as of the last parameter mapping
+    double gainGlide = 0; // share of the way to its goal a gain moves per host frame
+    double wetPeak = 0; // largest wet sample before the gain in the last processed run
+    SilenceGate gate;
+
+    double params[numParams];
+    bool paramsDirty = true; // set by setParameter, cleared when the mapping has taken the values
+    std::atomic<double> tail { 0 };
+
+    /** Sizes resamplers and core for the current quality and precision. Allocates. */
+    void reallocate();
+
+    /** Maps the stored values onto the active core; with snap the smoothed values jump to their targets. */
+    void applyParams (bool snap);
 
     /** The output converter of the network in Sample precision. */
     template <typename Sample>
@@ -117,13 +141,6 @@ struct Engine
         else
             return outResampler;
     }
-
-private:
-    friend struct EngineInternals; // the engine's own tests reach values no owner can set
-
-    double params[numParams];
-    bool paramsDirty = true; // set by setParameter, cleared when the mapping has taken the values
-    std::atomic<double> tail { 0 };
 
     /** Recomputes the published tail length from the stored values and the last mapping. */
     void publishTail();

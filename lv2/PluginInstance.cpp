@@ -1,5 +1,6 @@
 #include "lv2/PluginInstance.h"
 
+#include "editor/PluginEntry.h"
 #include "lv2/Features.h"
 #include "lv2/Uris.h"
 
@@ -27,7 +28,7 @@ PluginInstance::PluginInstance (double sampleRate, const LV2_Feature* const* fea
     // thread; it waits at a safe point while they are set up here.
     const juce::MessageManagerLock messageThreadWaits;
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
-    reverb = std::make_unique<TeskReverbProcessor>();
+    reverb = std::make_unique<TeskReverbProcessor> (&makeTeskEditor);
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
 
     takenOver.fill (std::numeric_limits<float>::quiet_NaN());

@@ -1,7 +1,5 @@
 #include "plugin/PluginProcessor.h"
 
-#include "editor/PluginEditor.h"
-
 #include "plugin/HostValue.h"
 #include "plugin/ParameterText.h"
 
@@ -52,12 +50,13 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (Param p)
 }
 } // namespace
 
-TeskReverbProcessor::TeskReverbProcessor()
+TeskReverbProcessor::TeskReverbProcessor (EditorMaker makeEditor)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, "TeskReverb", createLayout()),
-      presets (hostParameters)
+      presets (hostParameters),
+      editorMaker (makeEditor)
 {
     presets.load (presets.indexOf (startupPreset));
 
@@ -280,10 +279,5 @@ void TeskReverbProcessor::handleAsyncUpdate()
 
 juce::AudioProcessorEditor* TeskReverbProcessor::createEditor()
 {
-    return new TeskReverbEditor (*this);
-}
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new TeskReverbProcessor();
+    return editorMaker != nullptr ? editorMaker (*this) : nullptr;
 }

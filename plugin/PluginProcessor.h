@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/EditSession.h"
 #include "engine/Engine.h"
+#include "plugin/EditSession.h"
 #include "plugin/HostParameters.h"
 #include "plugin/Presets.h"
 #include "plugin/UpdateChecker.h"
@@ -18,7 +18,11 @@ class TeskReverbProcessor : public juce::AudioProcessor,
                             public juce::AsyncUpdater
 {
 public:
-    TeskReverbProcessor();
+    /** Makes the processor's window (the editor layer has one: see editor/PluginEntry.h). */
+    using EditorMaker = juce::AudioProcessorEditor* (*) (TeskReverbProcessor&);
+
+    /** A processor whose window makeEditor makes; without one it has no window. */
+    explicit TeskReverbProcessor (EditorMaker makeEditor = nullptr);
     ~TeskReverbProcessor() override;
 
     const juce::String getName() const override;
@@ -32,7 +36,7 @@ public:
     bool isMidiEffect() const override { return false; }
     void reset() override;
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
+    bool hasEditor() const override { return editorMaker != nullptr; }
     /** The programs are the factory presets, for hosts that list a plug-in's programs (VST3). */
     int getNumPrograms() override;
     /** The current factory preset, or 0 while the settings come from elsewhere. */
@@ -83,6 +87,7 @@ public:
     tesk::editor::EditSession editSession { hostParameters, presets };
 
 private:
+    const EditorMaker editorMaker;
     // In a plug-in the framework's message thread is not the host's thread:
     // prepareToPlay, reset and destruction (host's thread) and the re-allocation
     // in handleAsyncUpdate (message thread) exclude each other through this

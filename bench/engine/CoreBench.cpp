@@ -31,19 +31,17 @@ void coreBlocks (benchmark::State& state)
     constexpr int block = 512;
     for (auto _ : state)
     {
-        core->beginRun();
         for (int start = 0; start < 44100; start += block)
         {
             const int n = std::min (block, 44100 - start);
             for (int t = 0; t < n; ++t)
             {
-                core->blockIn[0][static_cast<size_t> (t)] = noise[static_cast<size_t> (start + t)];
-                core->blockIn[1][static_cast<size_t> (t)] = -noise[static_cast<size_t> (start + t)];
+                core->input (0)[static_cast<size_t> (t)] = noise[static_cast<size_t> (start + t)];
+                core->input (1)[static_cast<size_t> (t)] = -noise[static_cast<size_t> (start + t)];
             }
             core->processBlock (n);
-            benchmark::DoNotOptimize (core->blockOut[0].data());
+            benchmark::DoNotOptimize (core->output (0));
         }
-        core->endRun();
     }
     _mm_setcsr (savedCsr);
     state.counters["realtime"] = benchmark::Counter (static_cast<double> (state.iterations()), benchmark::Counter::kIsRate);

@@ -35,7 +35,7 @@ struct TestSignal
 std::unique_ptr<tesk::Engine> preparedEngine (double hostRate, int quality, int bits, bool dense, bool wide = true)
 {
     auto engine = std::make_unique<tesk::Engine>();
-    engine->wideVectors = wide && tesk::Engine::cpuHasWideVectors();
+    engine->setWideVectors (wide && tesk::Engine::cpuHasWideVectors());
     engine->setParameter (tesk::Param::quality, quality);
     engine->setParameter (tesk::Param::precision, bits);
     if (dense)

@@ -7,7 +7,6 @@
 #include <random>
 #include <vector>
 
-using tesk::detail::Comb;
 using tesk::detail::CombBank;
 using tesk::detail::CombLanes;
 using tesk::detail::DelayLine;
@@ -17,13 +16,46 @@ namespace
 {
 constexpr int groupB = 16;
 
-/** One channel's tank line and comb records, with small rings so that reads and writes cross the
+/** A comb as the tick of the network defines it: its own loop, lengths, gains and band states. */
+template <typename T>
+struct Comb
+{
+    DelayLine<T> line;
+    int delay = 2;
+    int tap = 0;
+    T inGain = T (0);
+    T gain[3] = { T (0), T (0), T (0) };
+    T lowState = T (0);
+    T midState = T (0);
+};
+
+/** One channel's tank line and combs, with small rings so that reads and writes cross the
     rings' ends often; some loops are shorter than four samples. */
 template <typename T>
 struct Channel
 {
     DelayLine<T> tank;
     Comb<T> combs[maxCombsPerChannel];
+    std::vector<T> loops[maxCombsPerChannel]; // the bank's copies of the combs' loops
+
+    /** Gives the bank's lanes the combs as they stand, the first numA and numB of each group active. */
+    void load (CombLanes<T>& lanes, int numA, int numB)
+    {
+        for (int j = 0; j < maxCombsPerChannel; ++j)
+            loops[j] = combs[j].line.buf;
+        lanes.allocate (loops);
+        lanes.arrange (numA, groupB, numB);
+        for (int n = 0; n < maxCombsPerChannel; ++n)
+        {
+            const auto& c = combs[lanes.index[n]];
+            lanes.pos[n] = c.line.pos;
+            lanes.low[n] = c.lowState;
+            lanes.mid[n] = c.midState;
+            if (n < lanes.count)
+                lanes.set (n, c.delay, c.tap, c.inGain, c.gain);
+        }
+        lanes.markLongQuads();
+    }
 
     void make (std::mt19937& gen)
     {
@@ -118,8 +150,8 @@ TYPED_TEST (CombBankTyped, GroupedBanksEqualEachCombRunFrameByFrame)
         reference[1] = bank[1];
 
         CombLanes<T> lanes[2];
-        lanes[0].fill (bank[0].combs, c[0], groupB, c[1]);
-        lanes[1].fill (bank[1].combs, c[2], groupB, c[3]);
+        bank[0].load (lanes[0], c[0], c[1]);
+        bank[1].load (lanes[1], c[2], c[3]);
         for (const int m : calls)
         {
             const int tankPos[2] = { bank[0].tank.pos, bank[1].tank.pos };
@@ -148,17 +180,17 @@ TYPED_TEST (CombBankTyped, GroupedBanksEqualEachCombRunFrameByFrame)
                         << ", channel " << ch << ", frame " << t;
         }
 
-        lanes[0].store (bank[0].combs);
-        lanes[1].store (bank[1].combs);
         for (int ch = 0; ch < 2; ++ch)
-            for (int j = 0; j < maxCombsPerChannel; ++j)
+            for (int n = 0; n < maxCombsPerChannel; ++n)
             {
-                const auto &got = bank[ch].combs[j], &want = reference[ch].combs[j];
-                EXPECT_EQ (got.line.pos, want.line.pos) << "channel " << ch << ", comb " << j;
-                EXPECT_TRUE (sameBits (got.lowState, want.lowState)) << "channel " << ch << ", comb " << j;
-                EXPECT_TRUE (sameBits (got.midState, want.midState)) << "channel " << ch << ", comb " << j;
+                const auto& got = lanes[ch];
+                const int j = got.index[n];
+                const auto& want = reference[ch].combs[j];
+                EXPECT_EQ (got.pos[n], want.line.pos) << "channel " << ch << ", comb " << j;
+                EXPECT_TRUE (sameBits (got.low[n], want.lowState)) << "channel " << ch << ", comb " << j;
+                EXPECT_TRUE (sameBits (got.mid[n], want.midState)) << "channel " << ch << ", comb " << j;
                 for (int age = 0; age < want.delay; ++age)
-                    EXPECT_TRUE (sameBits (got.line.tap (age), want.line.tap (age)))
+                    EXPECT_TRUE (sameBits (got.buf[n][(got.pos[n] - age) & got.mask[n]], want.line.tap (age)))
                         << "channel " << ch << ", comb " << j << ", age " << age;
             }
     }

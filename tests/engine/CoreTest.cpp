@@ -1,5 +1,6 @@
 #include "engine/Core.h"
 #include "support/EachPrecision.h"
+#include "support/EngineInternals.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <random>
 #include <vector>
 
+using tesk::NetworkSettings;
 using tesk::detail::Core;
 using tesk::detail::DelayLine;
 
@@ -18,17 +20,16 @@ template <typename T>
 std::unique_ptr<Core<T>> sizedCore (double rate = 44100)
 {
     auto core = std::make_unique<Core<T>>();
-    core->rate = rate;
-    core->cut.mixSmoothCoef = 1.0 - std::exp (-1.0 / (rate * 0.003));
     core->allocate (rate);
     core->reset();
+    core->apply (NetworkSettings {}, false);
     return core;
 }
 
 /** Every stage of the network switched on with plausible coefficients. */
-template <typename T>
-void configureFullNetwork (Core<T>& c)
+NetworkSettings fullNetwork()
 {
+    NetworkSettings c;
     c.predelaySamples = 37;
     c.numDiffusers = 4;
     for (int k = 0; k < 5; ++k)
@@ -42,22 +43,22 @@ void configureFullNetwork (Core<T>& c)
         t.stage = k % 5;
         t.channel = k & 1;
         t.delay = 100 + 211 * k;
-        t.gain[0] = T (0.3);
-        t.gain[1] = T (-0.2);
+        t.gain[0] = 0.3;
+        t.gain[1] = -0.2;
     }
-    c.modCentre = T (300);
-    c.modCoef = T (0.5);
-    c.modDepth = T (20);
-    c.modRate = 0.7 / c.rate;
+    c.modCentre = 300;
+    c.modCoef = 0.5;
+    c.modDepth = 20;
+    c.modRate = 0.7 / 44100;
     c.echoOn = true;
     c.echoDelay = 9000;
-    c.echoFeedback = T (0.4);
-    c.echoMix = T (0.3);
-    c.echoGain[0] = T (0.9);
-    c.echoGain[1] = T (0.8);
-    c.echoGain[2] = T (0.5);
-    c.xoverCoef[0] = T (0.1);
-    c.xoverCoef[1] = T (0.4);
+    c.echoFeedback = 0.4;
+    c.echoMix = 0.3;
+    c.echoGain[0] = 0.9;
+    c.echoGain[1] = 0.8;
+    c.echoGain[2] = 0.5;
+    c.xoverCoef[0] = 0.1;
+    c.xoverCoef[1] = 0.4;
     c.numCombsA = 8;
     c.numCombsB = 6;
     for (int ch = 0; ch < 2; ++ch)
@@ -66,58 +67,64 @@ void configureFullNetwork (Core<T>& c)
             auto& comb = c.combs[ch][j];
             comb.delay = 1500 + 137 * j + 11 * ch;
             comb.tap = 200 + 301 * j;
-            comb.inGain = T (0.15);
-            comb.gain[0] = T (0.93);
-            comb.gain[1] = T (0.9);
-            comb.gain[2] = T (0.7);
+            comb.inGain = 0.15;
+            comb.gain[0] = 0.93;
+            comb.gain[1] = 0.9;
+            comb.gain[2] = 0.7;
         }
     c.numOutDiffusers = 6;
     for (int ch = 0; ch < 2; ++ch)
         for (int k = 0; k < 8; ++k)
             c.outDelay[ch][k] = 150 - 13 * k + 3 * ch;
-    c.outModDepth = T (8);
-    c.outModRate = 0.4 / c.rate;
+    c.outModDepth = 8;
+    c.outModRate = 0.4 / 44100;
     c.tiltOn = true;
-    c.tiltCoef[0] = T (1.15);
-    c.tiltCoef[1] = T (-0.07);
-    c.tiltCoef[2] = T (-0.16);
+    c.tiltCoef[0] = 1.15;
+    c.tiltCoef[1] = -0.07;
+    c.tiltCoef[2] = -0.16;
     c.roomEqOn = true;
-    for (auto& chan : c.roomEq)
-        for (auto& s : chan)
-        {
-            s.b0 = T (1.01);
-            s.b1 = T (-1.9);
-            s.b2 = T (0.9);
-            s.a1 = T (-1.9);
-            s.a2 = T (0.91);
-        }
-    c.widthMain = T (0.9);
-    c.widthCross = T (0.1);
-    c.earlyMain = T (0.95);
-    c.earlyCross = T (0.05);
-    c.cut.loCutLogTarget = std::log (120.0);
-    c.cut.hiCutLogTarget = std::log (9000.0);
-    c.cut.loCutMixTarget = 1;
-    c.cut.hiCutMixTarget = 1;
+    for (auto& s : c.roomEq)
+        s = { 1.01, -1.9, 0.9, -1.9, 0.91 };
+    c.widthMain = 0.9;
+    c.widthCross = 0.1;
+    c.earlyMain = 0.95;
+    c.earlyCross = 0.05;
+    c.loCutLog = std::log (120.0);
+    c.hiCutLog = std::log (9000.0);
+    c.loCutMix = 1;
+    c.hiCutMix = 1;
+    return c;
+}
+
+/** Plain settings but for the cut filters' targets: their frequencies and cross-fade amounts. */
+NetworkSettings cutsAt (double loCutHz, double loMix, double hiCutHz, double hiMix)
+{
+    NetworkSettings c;
+    c.loCutLog = std::log (loCutHz);
+    c.loCutMix = loMix;
+    c.hiCutLog = std::log (hiCutHz);
+    c.hiCutMix = hiMix;
+    return c;
 }
 
 /** The late path reduced to the comb bank: no early sum, no modulation, plain 2-sample all-pass delay. */
-template <typename T>
-void configureBareCombBank (Core<T>& c)
+NetworkSettings bareCombBank()
 {
+    NetworkSettings c;
     c.numTaps = 0;
-    c.modCentre = T (2);
-    c.modCoef = T (0);
-    c.modDepth = T (0);
-    c.xoverCoef[0] = c.xoverCoef[1] = T (0);
+    c.modCentre = 2;
+    c.modCoef = 0;
+    c.modDepth = 0;
+    c.xoverCoef[0] = c.xoverCoef[1] = 0;
     for (auto& chan : c.combs)
         for (auto& comb : chan)
         {
             comb.delay = 1000;
             comb.tap = 0;
-            comb.inGain = T (0);
-            comb.gain[0] = comb.gain[1] = comb.gain[2] = T (0);
+            comb.inGain = 0;
+            comb.gain[0] = comb.gain[1] = comb.gain[2] = 0;
         }
+    return c;
 }
 } // namespace
 
@@ -139,19 +146,20 @@ TEST (Core, LinesAreSizedByTheRuleAtEachInternalRate)
         const auto core = sizedCore<float> (c.rate);
         for (int ch = 0; ch < 2; ++ch)
         {
-            EXPECT_EQ (core->predelayLine[ch].buf.size(), static_cast<size_t> (c.predelay)) << c.rate;
-            EXPECT_EQ (core->predelayLine[ch].mask, c.predelay - 1);
+            const auto lines = tesk::EngineInternals::lines (*core, ch);
+            EXPECT_EQ (lines.predelay.buf.size(), static_cast<size_t> (c.predelay)) << c.rate;
+            EXPECT_EQ (lines.predelay.mask, c.predelay - 1);
             for (int k = 0; k < 5; ++k)
             {
-                EXPECT_EQ (core->stageLine[k][ch].buf.size(), static_cast<size_t> (c.stage)) << c.rate;
-                EXPECT_EQ (core->diffuserLine[k][ch].buf.size(), static_cast<size_t> (c.diffuser)) << c.rate;
+                EXPECT_EQ (lines.stage[k][ch].buf.size(), static_cast<size_t> (c.stage)) << c.rate;
+                EXPECT_EQ (lines.diffuser[k][ch].buf.size(), static_cast<size_t> (c.diffuser)) << c.rate;
             }
-            EXPECT_EQ (core->modLine[ch].buf.size(), static_cast<size_t> (c.mod)) << c.rate;
-            EXPECT_EQ (core->echoLine[ch].buf.size(), static_cast<size_t> (c.echo)) << c.rate;
-            EXPECT_EQ (core->tankLine[ch].buf.size(), static_cast<size_t> (c.tank)) << c.rate;
-            for (const auto& comb : core->combs[ch])
-                EXPECT_EQ (comb.line.buf.size(), static_cast<size_t> (c.comb)) << c.rate;
-            for (const auto& l : core->outLine[ch])
+            EXPECT_EQ (lines.mod.buf.size(), static_cast<size_t> (c.mod)) << c.rate;
+            EXPECT_EQ (lines.echo.buf.size(), static_cast<size_t> (c.echo)) << c.rate;
+            EXPECT_EQ (lines.tank.buf.size(), static_cast<size_t> (c.tank)) << c.rate;
+            for (const auto& line : lines.comb)
+                EXPECT_EQ (line.size(), static_cast<size_t> (c.comb)) << c.rate;
+            for (const auto& l : lines.out)
                 EXPECT_EQ (l.buf.size(), static_cast<size_t> (c.out)) << c.rate;
         }
     }
@@ -194,9 +202,11 @@ TEST (Core, DelayLineReadFracIsCatmullRom)
 TYPED_TEST (CoreTyped, InputDiffuserStagePreservesEnergy)
 {
     auto core = sizedCore<TypeParam>();
-    core->numDiffusers = 1;
-    core->diffuserDelay[0][0] = 23;
-    core->diffuserDelay[0][1] = 29;
+    NetworkSettings s;
+    s.numDiffusers = 1;
+    s.diffuserDelay[0][0] = 23;
+    s.diffuserDelay[0][1] = 29;
+    core->apply (s, false);
     TypeParam l, r;
     core->tick (TypeParam (1), TypeParam (1), l, r);
     for (int i = 0; i < 4000; ++i)
@@ -204,7 +214,7 @@ TYPED_TEST (CoreTyped, InputDiffuserStagePreservesEnergy)
     for (int ch = 0; ch < 2; ++ch)
     {
         double energy = 0;
-        for (auto v : core->stageLine[1][ch].buf)
+        for (auto v : tesk::EngineInternals::lines (*core, ch).stage[1][ch].buf)
             energy += double (v) * double (v);
         EXPECT_NEAR (energy, 1.0, 1e-5) << ch;
     }
@@ -213,8 +223,8 @@ TYPED_TEST (CoreTyped, InputDiffuserStagePreservesEnergy)
 TYPED_TEST (CoreTyped, SilenceAfterResetGivesExactSilence)
 {
     auto core = sizedCore<TypeParam>();
-    configureFullNetwork (*core);
-    core->updateCutFilters();
+    core->apply (fullNetwork(), false);
+    tesk::EngineInternals::designCutFilters (*core);
     std::mt19937 gen (3);
     std::uniform_real_distribution<float> noise (-1, 1);
     TypeParam l, r;
@@ -239,17 +249,18 @@ TYPED_TEST (CoreTyped, ZeroPredelayFeedsThisTicksInputToTheEarlyBranch)
     auto core = sizedCore<TypeParam>();
     TypeParam l, r;
     core->tick (TypeParam (0.25), TypeParam (-0.5), l, r);
-    EXPECT_EQ (core->stageLine[0][0].tap (0), TypeParam (0.25));
-    EXPECT_EQ (core->stageLine[0][1].tap (0), TypeParam (-0.5));
+    EXPECT_EQ (tesk::EngineInternals::lines (*core, 0).stage[0][0].tap (0), TypeParam (0.25));
+    EXPECT_EQ (tesk::EngineInternals::lines (*core, 1).stage[0][1].tap (0), TypeParam (-0.5));
 }
 
 TEST (Core, MonoTapReadsThePredelayedInputOfBothChannels)
 {
     auto core = sizedCore<double>();
-    configureBareCombBank (*core);
-    core->numCombsA = 1;
-    core->numTaps = 1;
-    core->taps[0] = { 3, 1, 5, true, { 1.0, 0.5 } };
+    auto s = bareCombBank();
+    s.numCombsA = 1;
+    s.numTaps = 1;
+    s.taps[0] = { 3, 1, 5, true, { 1.0, 0.5 } };
+    core->apply (s, false);
     double l, r;
     core->tick (0.8, 0.2, l, r);
     for (int i = 0; i < 4; ++i)
@@ -272,10 +283,11 @@ TEST (Core, CombSignsFollowTheCombIndexNotItsPlaceInTheActiveList)
                           Case { 16, 1 }, Case { 17, -1 }, Case { 20, 1 }, Case { 21, -1 } })
     {
         auto core = sizedCore<double>();
-        configureBareCombBank (*core);
-        core->numCombsA = 3;
-        core->numCombsB = 6;
-        core->combs[0][c.index].inGain = 1;
+        auto s = bareCombBank();
+        s.numCombsA = 3;
+        s.numCombsB = 6;
+        s.combs[0][c.index].inGain = 1;
+        core->apply (s, false);
         double l, r, first = 0;
         core->tick (1, 0, l, r);
         for (int i = 0; i < 10 && first == 0; ++i)
@@ -290,12 +302,13 @@ TEST (Core, CombSignsFollowTheCombIndexNotItsPlaceInTheActiveList)
 TEST (Core, CombSumTakesTheValueWrittenIntoTheLoop)
 {
     auto core = sizedCore<double>();
-    configureBareCombBank (*core);
-    core->numCombsA = 1;
-    auto& comb = core->combs[0][0];
+    auto s = bareCombBank();
+    s.numCombsA = 1;
+    auto& comb = s.combs[0][0];
     comb.inGain = 1;
     comb.delay = 4;
     comb.gain[0] = comb.gain[1] = comb.gain[2] = 0.5; // flat loop gain 0.5
+    core->apply (s, false);
     std::vector<double> out;
     double l, r;
     core->tick (1, 0, l, r);
@@ -314,38 +327,36 @@ TEST (Core, CombSumTakesTheValueWrittenIntoTheLoop)
 TEST (Core, CutFrequencyGlidesEvery32TicksAndSnapsWithin0001)
 {
     auto core = sizedCore<double>();
-    core->cut.loCutLogTarget = std::log (100.0);
-    core->cut.hiCutLogTarget = std::log (20000.0);
-    core->cut.loCutMixTarget = 1;
+    core->apply (cutsAt (100, 1, 20000, 0), false);
     core->reset();
-    const double b0AtStart = core->cut.loCutHp1[0].b0;
-    core->cut.loCutLogTarget = std::log (1000.0);
+    const double b0AtStart = tesk::EngineInternals::cut (*core).loCutHp1[0].b0;
+    core->apply (cutsAt (1000, 1, 20000, 0), false);
 
     double l, r;
     for (int i = 0; i < 31; ++i)
         core->tick (0, 0, l, r);
-    EXPECT_EQ (core->cut.loCutLog, std::log (100.0));
+    EXPECT_EQ (tesk::EngineInternals::cut (*core).loCutLog, std::log (100.0));
     core->tick (0, 0, l, r);
     const double expected = std::log (100.0) + 0.25 * (std::log (1000.0) - std::log (100.0));
-    EXPECT_DOUBLE_EQ (core->cut.loCutLog, expected);
-    EXPECT_NE (core->cut.loCutHp1[0].b0, b0AtStart);
-    EXPECT_EQ (core->cut.loCutHp1[0].b0, core->cut.loCutHp1[1].b0);
+    EXPECT_DOUBLE_EQ (tesk::EngineInternals::cut (*core).loCutLog, expected);
+    EXPECT_NE (tesk::EngineInternals::cut (*core).loCutHp1[0].b0, b0AtStart);
+    EXPECT_EQ (tesk::EngineInternals::cut (*core).loCutHp1[0].b0, tesk::EngineInternals::cut (*core).loCutHp1[1].b0);
 
-    double previous = core->cut.loCutLog;
+    double previous = tesk::EngineInternals::cut (*core).loCutLog;
     int updates = 1;
-    while (core->cut.loCutLog != core->cut.loCutLogTarget && updates < 100)
+    while (tesk::EngineInternals::cut (*core).loCutLog != tesk::EngineInternals::cut (*core).loCutLogTarget && updates < 100)
     {
         for (int i = 0; i < 32; ++i)
             core->tick (0, 0, l, r);
-        const double gapBefore = std::abs (core->cut.loCutLogTarget - previous);
-        if (core->cut.loCutLog != core->cut.loCutLogTarget)
-            EXPECT_NEAR (core->cut.loCutLogTarget - core->cut.loCutLog, 0.75 * (core->cut.loCutLogTarget - previous), 1e-12);
+        const double gapBefore = std::abs (tesk::EngineInternals::cut (*core).loCutLogTarget - previous);
+        if (tesk::EngineInternals::cut (*core).loCutLog != tesk::EngineInternals::cut (*core).loCutLogTarget)
+            EXPECT_NEAR (tesk::EngineInternals::cut (*core).loCutLogTarget - tesk::EngineInternals::cut (*core).loCutLog, 0.75 * (tesk::EngineInternals::cut (*core).loCutLogTarget - previous), 1e-12);
         else
             EXPECT_LE (gapBefore, 0.0001);
-        previous = core->cut.loCutLog;
+        previous = tesk::EngineInternals::cut (*core).loCutLog;
         ++updates;
     }
-    EXPECT_EQ (core->cut.loCutLog, core->cut.loCutLogTarget);
+    EXPECT_EQ (tesk::EngineInternals::cut (*core).loCutLog, tesk::EngineInternals::cut (*core).loCutLogTarget);
     EXPECT_GT (updates, 20);
     EXPECT_LT (updates, 40);
 }
@@ -353,21 +364,21 @@ TEST (Core, CutFrequencyGlidesEvery32TicksAndSnapsWithin0001)
 TEST (Core, CutFilterCrossFadesInOverAFewMillisecondsAndSnaps)
 {
     auto core = sizedCore<double>();
-    core->cut.hiCutLogTarget = std::log (5000.0);
+    core->apply (cutsAt (1, 0, 5000, 0), false);
     core->reset();
-    EXPECT_EQ (core->cut.hiCutMix, 0);
+    EXPECT_EQ (tesk::EngineInternals::cut (*core).hiCutMix, 0);
 
-    core->cut.hiCutMixTarget = 1;
+    core->apply (cutsAt (1, 0, 5000, 1), false);
     double l, r;
     core->tick (0, 0, l, r);
-    EXPECT_DOUBLE_EQ (core->cut.hiCutMix, core->cut.mixSmoothCoef);
+    EXPECT_DOUBLE_EQ (tesk::EngineInternals::cut (*core).hiCutMix, tesk::EngineInternals::cut (*core).mixSmoothCoef);
     int ticks = 1;
-    while (core->cut.hiCutMix != 1 && ticks < 10000)
+    while (tesk::EngineInternals::cut (*core).hiCutMix != 1 && ticks < 10000)
     {
         core->tick (0, 0, l, r);
         ++ticks;
     }
-    EXPECT_EQ (core->cut.hiCutMix, 1);
+    EXPECT_EQ (tesk::EngineInternals::cut (*core).hiCutMix, 1);
     // 3 ms time constant at 44100 Hz: ln(1e5) of them until within 1e-5.
     EXPECT_NEAR (ticks, std::log (1e5) * 0.003 * 44100, 5);
 }
@@ -375,46 +386,51 @@ TEST (Core, CutFilterCrossFadesInOverAFewMillisecondsAndSnaps)
 TEST (Core, IdleCutFilterHoldsItsStatesUntilTheNextUpdateZeroesThem)
 {
     auto core = sizedCore<double>();
-    core->cut.hiCutLogTarget = std::log (3000.0);
-    core->cut.hiCutMixTarget = 1;
+    auto s = cutsAt (1, 0, 3000, 1);
+    s.numTaps = 1; // the input reaches the output through one early tap
+    s.taps[0] = { 0, 0, 0, false, { 1.0, 1.0 } };
+    core->apply (s, false);
     core->reset();
-    EXPECT_EQ (core->cut.hiCutMix, 1); // fully in from the first tick after a reset
-    core->numTaps = 1; // the input reaches the output through one early tap
-    core->taps[0] = { 0, 0, 0, false, { 1.0, 1.0 } };
+    EXPECT_EQ (tesk::EngineInternals::cut (*core).hiCutMix, 1); // fully in from the first tick after a reset
     double l, r;
     core->tick (1, 1, l, r);
-    const double held = core->cut.hiCutLp1[0].y1;
+    const double held = tesk::EngineInternals::cut (*core).hiCutLp1[0].y1;
     ASSERT_NE (held, 0);
 
-    core->cut.hiCutMixTarget = 0;
-    while (core->cut.hiCutMix != 0)
+    s.hiCutMix = 0;
+    core->apply (s, false);
+    while (tesk::EngineInternals::cut (*core).hiCutMix != 0)
         core->tick (1, 1, l, r);
-    const double stateWhenOut = core->cut.hiCutLp1[0].y1;
+    const double stateWhenOut = tesk::EngineInternals::cut (*core).hiCutLp1[0].y1;
     core->tick (1, 1, l, r);
-    if (core->cut.glideTick != 0)
+    if (tesk::EngineInternals::cut (*core).glideTick != 0)
     {
-        EXPECT_EQ (core->cut.hiCutLp1[0].y1, stateWhenOut);
+        EXPECT_EQ (tesk::EngineInternals::cut (*core).hiCutLp1[0].y1, stateWhenOut);
     }
-    while (core->cut.glideTick != 0)
+    while (tesk::EngineInternals::cut (*core).glideTick != 0)
         core->tick (1, 1, l, r);
-    EXPECT_EQ (core->cut.hiCutLp1[0].y1, 0);
-    EXPECT_EQ (core->cut.hiCutLp2[1].x1, 0);
+    EXPECT_EQ (tesk::EngineInternals::cut (*core).hiCutLp1[0].y1, 0);
+    EXPECT_EQ (tesk::EngineInternals::cut (*core).hiCutLp2[1].x1, 0);
 }
 
 TEST (Core, ResetSnapsFadesAndStartsTheLfoAtTheTop)
 {
     auto core = sizedCore<float>();
-    core->cut.loCutMixTarget = 1;
-    core->cut.hiCutMixTarget = 0;
-    core->cut.loCutLogTarget = std::log (60.0);
-    core->modPhase = 0.6;
-    core->cut.glideTick = 17;
+    auto s = cutsAt (60, 1, 20000, 0);
+    s.modRate = s.outModRate = 0.01;
+    core->apply (s, false);
+    float l, r;
+    for (int i = 0; i < 17; ++i) // the glide, the cross-fades and both LFOs move on
+        core->tick (0, 0, l, r);
+    ASSERT_NE (tesk::EngineInternals::cut (*core).glideTick, 0);
+    ASSERT_NE (tesk::EngineInternals::lfoPhase (*core), 0.25);
+    ASSERT_NE (tesk::EngineInternals::cut (*core).loCutMix, 1);
     core->reset();
-    EXPECT_EQ (core->cut.loCutMix, 1);
-    EXPECT_EQ (core->cut.loCutLog, std::log (60.0));
-    EXPECT_EQ (core->modPhase, 0.25);
-    EXPECT_EQ (core->outModPhase, 0);
-    EXPECT_EQ (core->cut.glideTick, 0);
+    EXPECT_EQ (tesk::EngineInternals::cut (*core).loCutMix, 1);
+    EXPECT_EQ (tesk::EngineInternals::cut (*core).loCutLog, std::log (60.0));
+    EXPECT_EQ (tesk::EngineInternals::lfoPhase (*core), 0.25);
+    EXPECT_EQ (tesk::EngineInternals::outLfoPhase (*core), 0);
+    EXPECT_EQ (tesk::EngineInternals::cut (*core).glideTick, 0);
 }
 
 TEST (Core, LfoSineMatchesTheLibrarySine)
@@ -434,14 +450,15 @@ namespace
 {
 /** Runs the same input through one core frame by frame and through another in blocks. */
 template <typename T>
-void expectBlocksMatchFrames (void (*configure) (Core<T>&), int blockSize)
+void expectBlocksMatchFrames (NetworkSettings (*configure)(), int blockSize)
 {
     auto frames = sizedCore<T>();
     auto blocks = sizedCore<T>();
-    configure (*frames);
-    configure (*blocks);
-    frames->updateCutFilters();
-    blocks->updateCutFilters();
+    auto s = configure();
+    frames->apply (s, false);
+    blocks->apply (s, false);
+    tesk::EngineInternals::designCutFilters (*frames);
+    tesk::EngineInternals::designCutFilters (*blocks);
     std::mt19937 gen (9);
     std::uniform_real_distribution<float> noise (-1, 1);
     const int total = 9000;
@@ -455,43 +472,43 @@ void expectBlocksMatchFrames (void (*configure) (Core<T>&), int blockSize)
     {
         const int n = std::min (blockSize, total - start);
         if (start >= 4000 && start < 4000 + blockSize) // a change between blocks, as the mapping makes
-            for (auto* c : { frames.get(), blocks.get() })
-            {
-                c->numCombsA = 5;
-                c->numDiffusers = 2;
-                c->cut.hiCutLogTarget = std::log (2500.0);
-                c->cut.loCutMixTarget = 0;
-            }
-        blocks->beginRun();
+        {
+            s.numCombsA = 5;
+            s.numDiffusers = 2;
+            s.hiCutLog = std::log (2500.0);
+            s.loCutMix = 0;
+            frames->apply (s, false);
+            blocks->apply (s, false);
+        }
         for (int t = 0; t < n; ++t)
         {
-            blocks->blockIn[0][static_cast<size_t> (t)] = inL[static_cast<size_t> (start + t)];
-            blocks->blockIn[1][static_cast<size_t> (t)] = inR[static_cast<size_t> (start + t)];
+            blocks->input (0)[static_cast<size_t> (t)] = inL[static_cast<size_t> (start + t)];
+            blocks->input (1)[static_cast<size_t> (t)] = inR[static_cast<size_t> (start + t)];
         }
         blocks->processBlock (n);
-        blocks->endRun();
         for (int t = 0; t < n; ++t)
         {
             T l, r;
             frames->tick (inL[static_cast<size_t> (start + t)], inR[static_cast<size_t> (start + t)], l, r);
-            ASSERT_EQ (l, blocks->blockOut[0][static_cast<size_t> (t)]) << "frame " << start + t;
-            ASSERT_EQ (r, blocks->blockOut[1][static_cast<size_t> (t)]) << "frame " << start + t;
+            ASSERT_EQ (l, blocks->output (0)[static_cast<size_t> (t)]) << "frame " << start + t;
+            ASSERT_EQ (r, blocks->output (1)[static_cast<size_t> (t)]) << "frame " << start + t;
         }
     }
-    EXPECT_EQ (frames->combs[1][3].lowState, blocks->combs[1][3].lowState);
-    EXPECT_EQ (frames->roomEq[0][6].s2, blocks->roomEq[0][6].s2);
+    EXPECT_EQ (tesk::EngineInternals::combLanes (*frames, 1).low[3], tesk::EngineInternals::combLanes (*blocks, 1).low[3]);
+    EXPECT_EQ (tesk::EngineInternals::roomEqSection (*frames, 6).s2[0], tesk::EngineInternals::roomEqSection (*blocks, 6).s2[0]);
 }
 
 /** Taps and comb feeds at the far end of their lines, taps on lines no diffuser writes. */
-template <typename T>
-void configureFarReaches (Core<T>& c)
+NetworkSettings farReaches()
 {
-    configureFullNetwork (c);
+    auto c = fullNetwork();
+    const auto lastSlot = [] (double seconds) { return static_cast<int> (tesk::detail::ringSize (44100, seconds)) - 2; };
     c.numDiffusers = 2; // stages 3 and 4 hold still
-    c.taps[3].delay = c.stageLine[0][0].mask - 1;
+    c.taps[3].delay = lastSlot (tesk::detail::LineSeconds::stage);
     c.taps[4].stage = 4;
-    c.combs[0][1].tap = c.tankLine[0].mask - 1;
+    c.combs[0][1].tap = lastSlot (tesk::detail::LineSeconds::tank);
     c.combs[1][16].delay = 3; // shorter than four frames
+    return c;
 }
 } // namespace
 
@@ -499,8 +516,8 @@ TYPED_TEST (CoreTyped, BlocksGiveTheSameOutputAsFrameByFrameTicks)
 {
     for (int blockSize : { 2, 7, 64, 1024 })
     {
-        expectBlocksMatchFrames<TypeParam> (configureFullNetwork<TypeParam>, blockSize);
-        expectBlocksMatchFrames<TypeParam> (configureFarReaches<TypeParam>, blockSize);
+        expectBlocksMatchFrames<TypeParam> (fullNetwork, blockSize);
+        expectBlocksMatchFrames<TypeParam> (farReaches, blockSize);
     }
 }
 
@@ -511,19 +528,17 @@ namespace
 std::vector<double> leftImpulseResponse (Core<double>& core, int silentBefore, int frames, int block)
 {
     std::vector<double> out;
-    core.beginRun();
     for (int start = 0; start < frames; start += block)
     {
         const int n = std::min (block, frames - start);
         for (int t = 0; t < n; ++t)
         {
-            core.blockIn[0][static_cast<size_t> (t)] = start + t == silentBefore ? 1.0 : 0.0;
-            core.blockIn[1][static_cast<size_t> (t)] = 0.0;
+            core.input (0)[static_cast<size_t> (t)] = start + t == silentBefore ? 1.0 : 0.0;
+            core.input (1)[static_cast<size_t> (t)] = 0.0;
         }
         core.processBlock (n);
-        out.insert (out.end(), core.blockOut[0].begin(), core.blockOut[0].begin() + n);
+        out.insert (out.end(), core.output (0), core.output (0) + n);
     }
-    core.endRun();
     return out;
 }
 
@@ -549,11 +564,12 @@ TEST (Core, CombTapsHearTheTankAtTheirDelayWhileTheLateBranchRunsAhead)
             for (const int block : blockSizes)
             {
                 auto core = sizedCore<double>();
-                configureBareCombBank (*core);
-                core->numCombsA = 1;
-                core->combs[0][0].inGain = 1;
-                for (auto& chan : core->combs)
+                auto s = bareCombBank();
+                s.numCombsA = 1;
+                s.combs[0][0].inGain = 1;
+                for (auto& chan : s.combs)
                     chan[0].tap = tap;
+                core->apply (s, false);
                 const auto out = leftImpulseResponse (*core, silentBefore, silentBefore + tap + 8, block);
                 // The impulse reaches the tank two frames late, then the comb tap's delay.
                 const auto heard = static_cast<size_t> (silentBefore + 2 + tap);
@@ -569,13 +585,14 @@ TEST (Core, EarlyTapsHearTheirLineAtTheirDelayWhileTheLateBranchRunsAhead)
             for (const int block : blockSizes)
             {
                 auto core = sizedCore<double>();
-                configureBareCombBank (*core); // silent combs, with taps that let the late branch run ahead
-                for (auto& chan : core->combs)
+                auto s = bareCombBank(); // silent combs, with taps that let the late branch run ahead
+                for (auto& chan : s.combs)
                     for (auto& comb : chan)
                         comb.tap = 3 * grid;
-                core->numTaps = 2;
-                core->taps[0] = { 0, 1, 0, false, { 0.0, 1.0 } }; // a zero-time tap on the silent right input
-                core->taps[1] = { 0, 0, delay, false, { 0.5, 0.0 } };
+                s.numTaps = 2;
+                s.taps[0] = { 0, 1, 0, false, { 0.0, 1.0 } }; // a zero-time tap on the silent right input
+                s.taps[1] = { 0, 0, delay, false, { 0.5, 0.0 } };
+                core->apply (s, false);
                 const auto out = leftImpulseResponse (*core, silentBefore, silentBefore + delay + 8, block);
                 const auto heard = static_cast<size_t> (silentBefore + delay);
                 EXPECT_EQ (firstSound (out), heard) << "delay " << delay << ", after " << silentBefore << ", blocks of " << block;

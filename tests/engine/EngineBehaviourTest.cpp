@@ -137,7 +137,7 @@ TEST (EngineBehaviour, ParameterChangeKeepsTheTailWhilePrecisionChangeClearsIt)
     EXPECT_GT (peak (changed), 0.1 * peak (before));
 
     rig.engine.setParameter (Param::precision, 64); // re-allocates at once
-    EXPECT_TRUE (rig.engine.useDouble);
+    EXPECT_TRUE (rig.engine.runsSixtyFourBit());
     EXPECT_EQ (peak (rig.run (4800)), 0.0);
 }
 
@@ -147,6 +147,6 @@ TEST (EngineBehaviour, QualityChangeClearsTheTail)
     rig.run (4800, true);
     ASSERT_GT (peak (rig.run (256)), 1e-3);
     rig.engine.setParameter (Param::quality, 2); // re-allocates at once
-    EXPECT_EQ (rig.engine.internalRate, 96000);
+    EXPECT_EQ (rig.engine.networkRate(), 96000);
     EXPECT_EQ (peak (rig.run (4800)), 0.0);
 }

@@ -54,9 +54,9 @@ TEST (EngineFrame, PrepareReplacesBadRatesAndBlockSizes)
 {
     tesk::Engine engine;
     engine.prepare (0, 0);
-    EXPECT_EQ (engine.sampleRate, 48000);
-    EXPECT_EQ (engine.maxBlockSize, 1);
-    EXPECT_TRUE (engine.prepared);
+    EXPECT_EQ (engine.hostRate(), 48000);
+    EXPECT_EQ (engine.hostBlockLimit(), 1);
+    EXPECT_TRUE (engine.isPrepared());
     EXPECT_FALSE (tesk::EngineInternals::mappingPending (engine));
 }
 
@@ -84,14 +84,14 @@ TEST (EngineFrame, ResamplersPassThroughAtEqualRatesAndTickAtTheInternalRate)
         tesk::Engine engine;
         engine.setParameter (Param::quality, c.quality);
         engine.prepare (c.host, 512);
-        EXPECT_EQ (engine.inResampler.passThrough, c.host == engine.internalRate);
+        EXPECT_EQ (tesk::EngineInternals::inputConverter (engine).passThrough, c.host == engine.networkRate());
         Stereo buffer (512);
         for (int block = 0; block < 20; ++block)
             engine.process (buffer.in(), buffer.out(), 512);
-        if (engine.inResampler.passThrough)
-            EXPECT_EQ (engine.inResampler.written, 0);
+        if (tesk::EngineInternals::inputConverter (engine).passThrough)
+            EXPECT_EQ (tesk::EngineInternals::inputConverter (engine).written, 0);
         else
-            EXPECT_NEAR (static_cast<double> (engine.inResampler.produced) / (20 * 512), c.ticksPerSample, 0.01);
+            EXPECT_NEAR (static_cast<double> (tesk::EngineInternals::inputConverter (engine).produced) / (20 * 512), c.ticksPerSample, 0.01);
     }
 }
 
@@ -136,8 +136,8 @@ TEST (EngineFrame, ResetSetsGainsWithoutFade)
     tesk::Engine engine;
     engine.setParameter (Param::wetDb, -6);
     engine.prepare (48000, 64);
-    EXPECT_EQ (engine.wetGain, engine.wetTarget());
-    EXPECT_NEAR (engine.wetGain, std::pow (10.0, -6.0 / 20.0), 1e-12);
+    EXPECT_EQ (tesk::EngineInternals::wetGain (engine), engine.wetTarget());
+    EXPECT_NEAR (tesk::EngineInternals::wetGain (engine), std::pow (10.0, -6.0 / 20.0), 1e-12);
 }
 
 TEST (EngineFrame, SwitchingWetOffFadesOverAboutTenMilliseconds)
@@ -147,22 +147,22 @@ TEST (EngineFrame, SwitchingWetOffFadesOverAboutTenMilliseconds)
     engine.setParameter (Param::wetOn, 0);
     Stereo buffer (480);
     engine.process (buffer.in(), buffer.out(), 480); // 10 ms: one time constant
-    EXPECT_NEAR (engine.wetGain, std::exp (-1.0), 0.01);
+    EXPECT_NEAR (tesk::EngineInternals::wetGain (engine), std::exp (-1.0), 0.01);
     for (int i = 0; i < 20; ++i)
         engine.process (buffer.in(), buffer.out(), 480);
-    EXPECT_EQ (engine.wetGain, 0.0);
+    EXPECT_EQ (tesk::EngineInternals::wetGain (engine), 0.0);
 }
 
 TEST (EngineFrame, PrecisionSelectsExactlyOneCore)
 {
     tesk::Engine engine;
     engine.prepare (48000, 64);
-    EXPECT_NE (engine.coreF, nullptr);
-    EXPECT_EQ (engine.coreD, nullptr);
+    EXPECT_NE (tesk::EngineInternals::singleNetwork (engine), nullptr);
+    EXPECT_EQ (tesk::EngineInternals::doubleNetwork (engine), nullptr);
     engine.setParameter (Param::precision, 64); // re-allocates at once
-    EXPECT_TRUE (engine.useDouble);
-    EXPECT_EQ (engine.coreF, nullptr);
-    EXPECT_NE (engine.coreD, nullptr);
+    EXPECT_TRUE (engine.runsSixtyFourBit());
+    EXPECT_EQ (tesk::EngineInternals::singleNetwork (engine), nullptr);
+    EXPECT_NE (tesk::EngineInternals::doubleNetwork (engine), nullptr);
 }
 
 TEST (EngineFrame, NonFiniteInputDoesNotPoisonTheReverb)
@@ -185,10 +185,8 @@ TEST (EngineFrame, NonFiniteInputDoesNotPoisonTheReverb)
     }
 }
 
-// The network's state stays in its run across host blocks until the mapping or a reset ends it:
-// whatever the host block size, a change of parameters and a reset at the same sample give the
-// same output, bit for bit, as a run ended after every block; after the reset the output is a fresh
-// engine's with the new values.
+// Whatever the host block size, a change of parameters and a reset at the same sample give the same
+// output, bit for bit; after the reset the output is a fresh engine's with the new values.
 TEST (EngineFrame, HostBlockSizeDoesNotChangeTheOutputAcrossChangesAndResets)
 {
     constexpr int total = 12288, changeAt = 4096, resetAt = 8192;
@@ -197,7 +195,7 @@ TEST (EngineFrame, HostBlockSizeDoesNotChangeTheOutputAcrossChangesAndResets)
         engine.setParameter (Param::decay, 4);
         engine.setParameter (Param::size, 60);
     };
-    const auto render = [&] (int bits, int block, bool changedFromTheStart, bool endRunEveryBlock = false) {
+    const auto render = [&] (int bits, int block, bool changedFromTheStart) {
         tesk::Engine engine;
         engine.setParameter (Param::precision, bits);
         if (changedFromTheStart)
@@ -217,13 +215,6 @@ TEST (EngineFrame, HostBlockSizeDoesNotChangeTheOutputAcrossChangesAndResets)
                 changeParams (engine);
             if (start == resetAt)
                 engine.reset();
-            if (endRunEveryBlock)
-            {
-                if (engine.coreF != nullptr)
-                    engine.coreF->endRun();
-                if (engine.coreD != nullptr)
-                    engine.coreD->endRun();
-            }
             float* const chans[2] = { signal.left.data() + start, signal.right.data() + start };
             engine.process (chans, chans, block);
         }
@@ -231,7 +222,7 @@ TEST (EngineFrame, HostBlockSizeDoesNotChangeTheOutputAcrossChangesAndResets)
     };
     for (const int bits : { 32, 64 })
     {
-        const auto reference = render (bits, 512, false, true);
+        const auto reference = render (bits, 512, false);
         const auto fresh = render (bits, 512, true);
         EXPECT_TRUE (std::equal (reference.left.begin() + resetAt, reference.left.end(), fresh.left.begin() + resetAt))
             << bits << "-bit: the new values did not all reach the network";

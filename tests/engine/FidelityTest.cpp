@@ -3,6 +3,7 @@
 // sum: the two may differ by rounding only.
 
 #include "engine/Engine.h"
+#include "support/EngineInternals.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,7 @@ void impulseInput (std::vector<float>& l, std::vector<float>& r)
 
 void configure (tesk::Engine& e, int type, int quality, int bits, bool wide)
 {
-    e.wideVectors = wide;
+    e.setWideVectors (wide);
     e.setParameter (Param::type, type);
     e.setParameter (Param::quality, quality);
     e.setParameter (Param::precision, bits);
@@ -95,8 +96,8 @@ template <typename T>
 void referenceResponse (tesk::Engine& e, tesk::detail::Core<T>& core, std::vector<float>& l, std::vector<float>& r)
 {
     impulseInput (l, r);
-    DirectConverter<tesk::Resampler<double>> in { e.inResampler, {}, {} };
-    DirectConverter<tesk::Resampler<T>> out { e.template outResamplerFor<T>(), {}, {} };
+    DirectConverter<tesk::Resampler<double>> in { tesk::EngineInternals::inputConverter (e), {}, {} };
+    DirectConverter<tesk::Resampler<T>> out { tesk::EngineInternals::outputConverter<T> (e), {}, {} };
     for (int i = 0; i < irLength; ++i)
     {
         in.push (l[static_cast<size_t> (i)], r[static_cast<size_t> (i)]);
@@ -109,8 +110,8 @@ void referenceResponse (tesk::Engine& e, tesk::detail::Core<T>& core, std::vecto
         }
         double wL = 0, wR = 0;
         out.pop (wL, wR);
-        l[static_cast<size_t> (i)] = static_cast<float> (e.wetGain * wL);
-        r[static_cast<size_t> (i)] = static_cast<float> (e.wetGain * wR);
+        l[static_cast<size_t> (i)] = static_cast<float> (tesk::EngineInternals::wetGain (e) * wL);
+        r[static_cast<size_t> (i)] = static_cast<float> (tesk::EngineInternals::wetGain (e) * wR);
     }
 }
 
@@ -148,9 +149,9 @@ TEST (Fidelity, EveryRoomQualityAndPrecisionStaysWithinRoundingOfTheFrameByFrame
                     std::vector<float> l, r, refL, refR;
                     engineResponse (fast, l, r);
                     if (bits == 64)
-                        referenceResponse (reference, *reference.coreD, refL, refR);
+                        referenceResponse (reference, tesk::EngineInternals::network<double> (reference), refL, refR);
                     else
-                        referenceResponse (reference, *reference.coreF, refL, refR);
+                        referenceResponse (reference, tesk::EngineInternals::network<float> (reference), refL, refR);
                     const double db = errorToSignalDb (l, r, refL, refR);
                     const double bound = bits == 64 ? -120 : -100;
                     EXPECT_LE (db, bound) << "room " << type << " quality " << quality << " " << bits << "-bit"

@@ -16,7 +16,7 @@ struct DefaultEngine : ::testing::Test
 {
     tesk::Engine engine;
     void SetUp() override { engine.prepare (44100, 512); }
-    const tesk::detail::Core<float>& core() const { return *engine.coreF; }
+    const tesk::NetworkSettings& settings() const { return engine.settings(); }
 };
 
 using golden::exact;
@@ -30,16 +30,16 @@ using golden::exact;
 // 0.04128506. Delays and taps are exact; the float input gains are held to
 // their printed digits.
 const golden::Row defaultBank[] = {
-    TESK_GOLDEN (engine.coreF->numCombsA, 8, exact),
-    TESK_GOLDEN (engine.coreF->numCombsB, 6, exact),
-    TESK_GOLDEN (engine.coreF->combs[0][0].delay, 1919, exact),
-    TESK_GOLDEN (engine.coreF->combs[0][0].tap, 1440, exact),
-    TESK_GOLDEN (engine.coreF->combs[0][0].inGain, 0.179961, 1e-6),
-    TESK_GOLDEN (engine.coreF->combs[1][0].delay, 2466, exact),
-    TESK_GOLDEN (engine.coreF->combs[1][0].tap, 2472, exact),
-    TESK_GOLDEN (engine.coreF->combs[0][16].delay, 2344, exact),
-    TESK_GOLDEN (engine.coreF->combs[0][16].tap, 11043, exact),
-    TESK_GOLDEN (engine.coreF->combs[0][16].inGain, 0.0412851, 1e-7),
+    TESK_GOLDEN (engine.settings().numCombsA, 8, exact),
+    TESK_GOLDEN (engine.settings().numCombsB, 6, exact),
+    TESK_GOLDEN (engine.settings().combs[0][0].delay, 1919, exact),
+    TESK_GOLDEN (engine.settings().combs[0][0].tap, 1440, exact),
+    TESK_GOLDEN (engine.settings().combs[0][0].inGain, 0.179961, 1e-6),
+    TESK_GOLDEN (engine.settings().combs[1][0].delay, 2466, exact),
+    TESK_GOLDEN (engine.settings().combs[1][0].tap, 2472, exact),
+    TESK_GOLDEN (engine.settings().combs[0][16].delay, 2344, exact),
+    TESK_GOLDEN (engine.settings().combs[0][16].tap, 11043, exact),
+    TESK_GOLDEN (engine.settings().combs[0][16].inGain, 0.0412851, 1e-7),
 };
 } // namespace
 
@@ -53,14 +53,7 @@ TEST_F (DefaultEngine, DoubleCoreGetsTheSameBankAsTheFloatCore)
     tesk::Engine wide;
     wide.setParameter (tesk::Param::precision, 64);
     wide.prepare (44100, 512);
-    ASSERT_TRUE (wide.coreD != nullptr);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int j = 0; j < 22; ++j)
-        {
-            EXPECT_EQ (wide.coreD->combs[ch][j].delay, core().combs[ch][j].delay);
-            EXPECT_EQ (wide.coreD->combs[ch][j].tap, core().combs[ch][j].tap);
-            EXPECT_EQ (static_cast<float> (wide.coreD->combs[ch][j].inGain), core().combs[ch][j].inGain);
-        }
+    EXPECT_EQ (wide.settings(), settings()); // the mapping runs in double for both, each network rounds
 }
 
 TEST (CombBank, GroupALengthsAreDistinctPerChannelInEveryRoomAndRate)
@@ -75,7 +68,7 @@ TEST (CombBank, GroupALengthsAreDistinctPerChannelInEveryRoomAndRate)
                 e.setParameter (tesk::Param::density, density);
                 e.setParameter (tesk::Param::size, 2); // short loops: jitter and rounding collide most here
                 e.prepare (48000, 64);
-                const auto& c = *e.coreF;
+                const auto& c = e.settings();
                 for (int ch = 0; ch < 2; ++ch)
                 {
                     std::set<int> seen;
@@ -98,12 +91,12 @@ TEST (CombBank, SpreadBelowTenPercentPullsTapsEarlierButNeverBelowZero)
     const auto normal = mapped (10, 2), tight = mapped (0, 2);
     int earlier = 0, atZero = 0;
     for (int ch = 0; ch < 2; ++ch)
-        for (int j = 0; j < tight->coreF->numCombsA; ++j)
+        for (int j = 0; j < tight->settings().numCombsA; ++j)
         {
-            EXPECT_GE (tight->coreF->combs[ch][j].tap, 0);
-            EXPECT_LE (tight->coreF->combs[ch][j].tap, normal->coreF->combs[ch][j].tap);
-            earlier += tight->coreF->combs[ch][j].tap < normal->coreF->combs[ch][j].tap;
-            atZero += tight->coreF->combs[ch][j].tap == 0;
+            EXPECT_GE (tight->settings().combs[ch][j].tap, 0);
+            EXPECT_LE (tight->settings().combs[ch][j].tap, normal->settings().combs[ch][j].tap);
+            earlier += tight->settings().combs[ch][j].tap < normal->settings().combs[ch][j].tap;
+            atZero += tight->settings().combs[ch][j].tap == 0;
         }
     EXPECT_GT (earlier, 0);
     EXPECT_GT (atZero, 0); // at 2 m the pull exceeds the near base of the later-dealt taps

@@ -28,7 +28,8 @@ struct Mapped
     }
     Mapped() : Mapped ([] (tesk::Engine&) {}) {}
 
-    const tesk::detail::Core<double>& core() const { return *engine.coreD; }
+    const tesk::NetworkSettings& settings() const { return engine.settings(); }
+    const tesk::detail::Core<double>& core() const { return tesk::EngineInternals::network<double> (engine); }
 };
 
 const double pi = 3.14159265358979323846;
@@ -43,13 +44,13 @@ using golden::exact;
 // ff8b45f (Release, GCC 12.2, x86-64) printed 1.83665, 1.152959, -0.06917757
 // and -0.16.
 const golden::Row defaultDecay[] = {
-    TESK_GOLDEN (engine.effectiveDecay, 1.8367, 5e-5),
+    TESK_GOLDEN (engine.settings().decay.effective, 1.8367, 5e-5),
 };
 
 const golden::Row defaultTilt[] = {
-    TESK_GOLDEN (engine.coreD->tiltCoef[0], 1.15296, 5e-6),
-    TESK_GOLDEN (engine.coreD->tiltCoef[1], -0.0691776, 5e-8),
-    TESK_GOLDEN (engine.coreD->tiltCoef[2], -0.16, exact),
+    TESK_GOLDEN (engine.settings().tiltCoef[0], 1.15296, 5e-6),
+    TESK_GOLDEN (engine.settings().tiltCoef[1], -0.0691776, 5e-8),
+    TESK_GOLDEN (engine.settings().tiltCoef[2], -0.16, exact),
 };
 } // namespace
 
@@ -57,30 +58,30 @@ TEST (MappingDecay, DefaultsGiveTheCorrectedDecayInAllThreeBands)
 {
     Mapped m;
     golden::expectGolden (m.engine, defaultDecay);
-    EXPECT_EQ (m.engine.decayLow, m.engine.effectiveDecay);
-    EXPECT_EQ (m.engine.decayMid, m.engine.effectiveDecay);
-    EXPECT_EQ (m.engine.decayHigh, m.engine.effectiveDecay);
+    EXPECT_EQ (m.engine.settings().decay.low, m.engine.settings().decay.effective);
+    EXPECT_EQ (m.engine.settings().decay.mid, m.engine.settings().decay.effective);
+    EXPECT_EQ (m.engine.settings().decay.high, m.engine.settings().decay.effective);
 }
 
 TEST (MappingDecay, LongDecayIsUncorrectedAndFullEchoShortensItByNearlyEightPercent)
 {
     Mapped m ([] (tesk::Engine& e) { e.setParameter (Param::decay, 6); e.setParameter (Param::echoInt, 100); });
-    EXPECT_NEAR (m.engine.effectiveDecay, 6 * (1 - 0.08 * (1 - std::exp (-10.0))), 1e-12);
-    EXPECT_TRUE (m.core().echoOn);
+    EXPECT_NEAR (m.engine.settings().decay.effective, 6 * (1 - 0.08 * (1 - std::exp (-10.0))), 1e-12);
+    EXPECT_TRUE (m.settings().echoOn);
 
     Mapped off ([] (tesk::Engine& e) { e.setParameter (Param::echoSize, 100); });
-    EXPECT_FALSE (off.core().echoOn);
-    EXPECT_EQ (off.core().echoDelay, 4410);
-    EXPECT_NEAR (off.core().echoGain[1], std::pow (10.0, -3 * 0.1 / off.engine.decayMid), 1e-12);
+    EXPECT_FALSE (off.settings().echoOn);
+    EXPECT_EQ (off.settings().echoDelay, 4410);
+    EXPECT_NEAR (off.settings().echoGain[1], std::pow (10.0, -3 * 0.1 / off.engine.settings().decay.mid), 1e-12);
 }
 
 TEST (MappingDecay, LowAndHighRatiosActRelativeToTheMidRatio)
 {
     Mapped m ([] (tesk::Engine& e) { e.setParameter (Param::ratioLo, 2); e.setParameter (Param::ratioMid, 0.5); e.setParameter (Param::ratioHi, 0.25); });
-    const double mid = m.engine.effectiveDecay * std::pow (0.5, 1.32675);
-    EXPECT_NEAR (m.engine.decayMid, mid, 1e-12);
-    EXPECT_NEAR (m.engine.decayLow, 4 * mid, 1e-12);
-    EXPECT_NEAR (m.engine.decayHigh, 0.5 * mid, 1e-12);
+    const double mid = m.engine.settings().decay.effective * std::pow (0.5, 1.32675);
+    EXPECT_NEAR (m.engine.settings().decay.mid, mid, 1e-12);
+    EXPECT_NEAR (m.engine.settings().decay.low, 4 * mid, 1e-12);
+    EXPECT_NEAR (m.engine.settings().decay.high, 0.5 * mid, 1e-12);
 }
 
 TEST (MappingHelpers, LookupAndSizeCurveFollowTheirKnots)
@@ -104,7 +105,7 @@ TEST (MappingHelpers, LookupAndSizeCurveFollowTheirKnots)
 TEST (MappingTilt, ShippedConstantsGiveTheReferenceCoefficients)
 {
     Mapped m;
-    EXPECT_TRUE (m.core().tiltOn);
+    EXPECT_TRUE (m.settings().tiltOn);
     golden::expectGolden (m.engine, defaultTilt);
 }
 
@@ -112,15 +113,15 @@ TEST (MappingWidth, OneHundredSixtyDegreesKeepsTheChannelsApartAndZeroMergesThem
 {
     Mapped wide;
     const double angle = std::pow (1.0 / 9, 6.5725) * pi / 4;
-    EXPECT_NEAR (wide.core().widthMain, 1.0, 1e-12);
-    EXPECT_NEAR (wide.core().widthCross, angle, 1e-12);
-    EXPECT_NEAR (wide.core().earlyCross, angle, 1e-12);
+    EXPECT_NEAR (wide.settings().widthMain, 1.0, 1e-12);
+    EXPECT_NEAR (wide.settings().widthCross, angle, 1e-12);
+    EXPECT_NEAR (wide.settings().earlyCross, angle, 1e-12);
 
     Mapped mono ([] (tesk::Engine& e) { e.setParameter (Param::width, 0); });
     const double merged = std::pow (10.0, -0.15 / 20) * std::cos (pi / 4);
-    EXPECT_NEAR (mono.core().widthMain, merged, 1e-12);
-    EXPECT_NEAR (mono.core().widthCross, merged, 1e-12);
-    EXPECT_NEAR (mono.core().earlyMain, std::cos (pi / 4), 1e-12);
+    EXPECT_NEAR (mono.settings().widthMain, merged, 1e-12);
+    EXPECT_NEAR (mono.settings().widthCross, merged, 1e-12);
+    EXPECT_NEAR (mono.settings().earlyMain, std::cos (pi / 4), 1e-12);
 }
 
 TEST (MappingEarlyTaps, ZeroTimePairReadsTheMonoInputAtZeroAndTheRightOffset)
@@ -128,7 +129,7 @@ TEST (MappingEarlyTaps, ZeroTimePairReadsTheMonoInputAtZeroAndTheRightOffset)
     for (int type = 0; type < 13; ++type)
     {
         Mapped m ([type] (tesk::Engine& e) { e.setParameter (Param::type, type); });
-        const auto& c = m.core();
+        const auto& c = m.settings();
         ASSERT_EQ (c.numTaps, 42);
         EXPECT_EQ (c.taps[0].delay, 0);
         EXPECT_EQ (c.taps[1].delay, 56); // 1.275 ms at 44100 Hz
@@ -149,53 +150,48 @@ TEST (MappingEarlyTaps, ZeroTimePairReadsTheMonoInputAtZeroAndTheRightOffset)
 TEST (MappingCutTargets, RangeEndsSwitchTheCutsOffAndOn)
 {
     Mapped off ([] (tesk::Engine& e) { e.setParameter (Param::loCut, 20); e.setParameter (Param::hiCut, 20000); });
-    EXPECT_EQ (off.core().cut.loCutMixTarget, 0);
-    EXPECT_EQ (off.core().cut.hiCutMixTarget, 0);
-    EXPECT_EQ (off.core().cut.loCutLogTarget, std::log (20.0));
-    EXPECT_EQ (off.core().cut.hiCutLogTarget, std::log (20000.0));
+    EXPECT_EQ (off.settings().loCutMix, 0);
+    EXPECT_EQ (off.settings().hiCutMix, 0);
+    EXPECT_EQ (off.settings().loCutLog, std::log (20.0));
+    EXPECT_EQ (off.settings().hiCutLog, std::log (20000.0));
 
     Mapped on ([] (tesk::Engine& e) { e.setParameter (Param::loCut, 10000); e.setParameter (Param::hiCut, 200); });
-    EXPECT_EQ (on.core().cut.loCutMixTarget, 1);
-    EXPECT_EQ (on.core().cut.hiCutMixTarget, 1);
-    EXPECT_EQ (on.core().cut.loCutLogTarget, std::log (10000.0));
-    EXPECT_EQ (on.core().cut.hiCutLogTarget, std::log (200.0));
-    EXPECT_EQ (on.core().cut.loCutLog, on.core().cut.loCutLogTarget); // snapped by the re-allocation
-    EXPECT_EQ (on.core().cut.hiCutMix, 1);
+    EXPECT_EQ (on.settings().loCutMix, 1);
+    EXPECT_EQ (on.settings().hiCutMix, 1);
+    EXPECT_EQ (on.settings().loCutLog, std::log (10000.0));
+    EXPECT_EQ (on.settings().hiCutLog, std::log (200.0));
+    EXPECT_EQ (tesk::EngineInternals::cut (on.core()).loCutLog, on.settings().loCutLog); // snapped by the re-allocation
+    EXPECT_EQ (tesk::EngineInternals::cut (on.core()).hiCutMix, 1);
 }
 
 TEST (MappingCutTargets, UnsnappedPassOnlyMovesTheTargets)
 {
     Mapped m;
     m.engine.setParameter (Param::loCut, 500);
-    m.engine.applyParams (false);
-    EXPECT_EQ (m.core().cut.loCutLogTarget, std::log (500.0));
-    EXPECT_EQ (m.core().cut.loCutMixTarget, 1);
-    EXPECT_EQ (m.core().cut.loCutLog, std::log (20.0));
-    EXPECT_EQ (m.core().cut.loCutMix, 0);
+    tesk::EngineInternals::mapNow (m.engine, false);
+    EXPECT_EQ (m.settings().loCutLog, std::log (500.0));
+    EXPECT_EQ (m.settings().loCutMix, 1);
+    EXPECT_EQ (tesk::EngineInternals::cut (m.core()).loCutLog, std::log (20.0));
+    EXPECT_EQ (tesk::EngineInternals::cut (m.core()).loCutMix, 0);
 }
 
 TEST (MappingRandom, TwoPassesGiveTheSameNetworkAndOnlyTheTypeMovesTheSeed)
 {
     Mapped m;
-    const auto before = *m.engine.coreD;
+    const tesk::NetworkSettings before = m.settings();
     m.engine.setParameter (Param::diffusion, 30); // touches levels, not the random sequence
-    m.engine.applyParams (false);
-    m.engine.setParameter (Param::diffusion, 70);
-    m.engine.applyParams (false);
-    const auto& after = m.core();
+    tesk::EngineInternals::mapNow (m.engine, false);
+    const tesk::NetworkSettings lessDiffuse = m.settings();
+    EXPECT_NE (lessDiffuse, before);
     for (int ch = 0; ch < 2; ++ch)
-    {
         for (int j = 0; j < 22; ++j)
         {
-            EXPECT_EQ (after.combs[ch][j].delay, before.combs[ch][j].delay);
-            EXPECT_EQ (after.combs[ch][j].tap, before.combs[ch][j].tap);
-            EXPECT_EQ (after.combs[ch][j].inGain, before.combs[ch][j].inGain);
+            EXPECT_EQ (lessDiffuse.combs[ch][j].delay, before.combs[ch][j].delay);
+            EXPECT_EQ (lessDiffuse.combs[ch][j].tap, before.combs[ch][j].tap);
         }
-        for (int k = 0; k < 8; ++k)
-            EXPECT_EQ (after.outDelay[ch][k], before.outDelay[ch][k]);
-    }
-    for (int k = 0; k < 42; ++k)
-        EXPECT_EQ (after.taps[k].gain[0], before.taps[k].gain[0]);
+    m.engine.setParameter (Param::diffusion, 70);
+    tesk::EngineInternals::mapNow (m.engine, false);
+    EXPECT_EQ (m.settings(), before);
 
     // A "type" beyond the last room selects room 12 but seeds differently.
     Mapped last ([] (tesk::Engine& e) { e.setParameter (Param::type, 12); });
@@ -203,15 +199,15 @@ TEST (MappingRandom, TwoPassesGiveTheSameNetworkAndOnlyTheTypeMovesTheSeed)
     beyond.setParameter (Param::precision, 64);
     beyond.prepare (44100, 512);
     tesk::EngineInternals::storeUnconverted (beyond, Param::type, 13); // setParameter clamps: no owner reaches it
-    beyond.applyParams (true);
-    EXPECT_EQ (beyond.mappedType, 13);
+    tesk::EngineInternals::mapNow (beyond, true);
+    EXPECT_EQ (beyond.settings().type, 13);
     int sameLengths = 0;
-    for (int j = 0; j < last.core().numCombsA; ++j)
-        sameLengths += beyond.coreD->combs[0][j].delay == last.core().combs[0][j].delay;
-    EXPECT_LT (sameLengths, last.core().numCombsA);
-    EXPECT_EQ (beyond.coreD->numCombsA, last.core().numCombsA);
+    for (int j = 0; j < last.settings().numCombsA; ++j)
+        sameLengths += beyond.settings().combs[0][j].delay == last.settings().combs[0][j].delay;
+    EXPECT_LT (sameLengths, last.settings().numCombsA);
+    EXPECT_EQ (beyond.settings().numCombsA, last.settings().numCombsA);
     for (int k = 0; k < 42; ++k)
-        EXPECT_EQ (beyond.coreD->taps[k].delay, last.core().taps[k].delay);
+        EXPECT_EQ (beyond.settings().taps[k].delay, last.settings().taps[k].delay);
 }
 
 // The generator's exact output is pinned by the golden comb bank (its lengths

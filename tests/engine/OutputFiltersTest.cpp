@@ -1,50 +1,49 @@
-#include "engine/Core.h"
+#include "engine/CutFilters.h"
 #include "engine/OutputFilters.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-using tesk::detail::Core;
 using tesk::detail::CutFilterMap;
+using tesk::detail::CutFilters;
 
 namespace
 {
 template <typename T>
-Core<T> coreWithCuts (double rate, double loCutHz, double hiCutHz)
+CutFilters<T> cutsAt (double rate, double loCutHz, double hiCutHz)
 {
-    Core<T> core;
-    core.rate = rate;
-    core.cut.loCutLog = std::log (loCutHz);
-    core.cut.hiCutLog = std::log (hiCutHz);
-    core.updateCutFilters();
-    return core;
+    CutFilters<T> cuts;
+    cuts.loCutLog = std::log (loCutHz);
+    cuts.hiCutLog = std::log (hiCutHz);
+    cuts.design (rate);
+    return cuts;
 }
 } // namespace
 
 TEST (OutputFilters, HiCutAt12kDesignsBothLowPassSections)
 {
-    const auto core = coreWithCuts<double> (44100, 20, 12000);
+    const auto cuts = cutsAt<double> (44100, 20, 12000);
     for (int ch = 0; ch < 2; ++ch)
     {
-        EXPECT_NEAR (core.cut.hiCutLp1[ch].b0, 0.354551151, 1e-9);
-        EXPECT_NEAR (core.cut.hiCutLp1[ch].b1, 0.354551151, 1e-9);
-        EXPECT_NEAR (core.cut.hiCutLp1[ch].a1, -0.290897698, 1e-9);
-        EXPECT_NEAR (core.cut.hiCutLp2[ch].b0, 0.755301354, 1e-9);
-        EXPECT_NEAR (core.cut.hiCutLp2[ch].b1, 0.755301354, 1e-9);
-        EXPECT_NEAR (core.cut.hiCutLp2[ch].a1, 0.510602708, 1e-9);
+        EXPECT_NEAR (cuts.hiCutLp1[ch].b0, 0.354551151, 1e-9);
+        EXPECT_NEAR (cuts.hiCutLp1[ch].b1, 0.354551151, 1e-9);
+        EXPECT_NEAR (cuts.hiCutLp1[ch].a1, -0.290897698, 1e-9);
+        EXPECT_NEAR (cuts.hiCutLp2[ch].b0, 0.755301354, 1e-9);
+        EXPECT_NEAR (cuts.hiCutLp2[ch].b1, 0.755301354, 1e-9);
+        EXPECT_NEAR (cuts.hiCutLp2[ch].a1, 0.510602708, 1e-9);
     }
 }
 
 TEST (OutputFilters, LoCutOffTargetDesignsBothHighPassSections)
 {
-    const auto core = coreWithCuts<double> (44100, 20, 20000);
+    const auto cuts = cutsAt<double> (44100, 20, 20000);
     for (int ch = 0; ch < 2; ++ch)
     {
-        EXPECT_NEAR (core.cut.loCutHp1[ch].b0, 0.996146667, 1e-9);
-        EXPECT_NEAR (core.cut.loCutHp1[ch].b1, -0.996146667, 1e-9);
-        EXPECT_NEAR (core.cut.loCutHp1[ch].a1, -0.992293334, 1e-9);
-        const auto& s = core.cut.loCutHp2[ch];
+        EXPECT_NEAR (cuts.loCutHp1[ch].b0, 0.996146667, 1e-9);
+        EXPECT_NEAR (cuts.loCutHp1[ch].b1, -0.996146667, 1e-9);
+        EXPECT_NEAR (cuts.loCutHp1[ch].a1, -0.992293334, 1e-9);
+        const auto& s = cuts.loCutHp2[ch];
         EXPECT_NEAR (s.b0, 0.997624657, 1e-9);
         EXPECT_NEAR (s.b1, -1.995249315, 1e-9);
         EXPECT_NEAR (s.b2, 0.997624657, 1e-9);
@@ -55,12 +54,12 @@ TEST (OutputFilters, LoCutOffTargetDesignsBothHighPassSections)
 
 TEST (OutputFilters, FloatCoreStoresTheDoubleDesignRounded)
 {
-    const auto d = coreWithCuts<double> (44100, 150, 9000);
-    const auto f = coreWithCuts<float> (44100, 150, 9000);
-    EXPECT_EQ (f.cut.hiCutLp1[1].a1, static_cast<float> (d.cut.hiCutLp1[1].a1));
-    EXPECT_EQ (f.cut.hiCutLp2[0].b0, static_cast<float> (d.cut.hiCutLp2[0].b0));
-    EXPECT_EQ (f.cut.loCutHp1[0].b1, static_cast<float> (d.cut.loCutHp1[0].b1));
-    EXPECT_EQ (f.cut.loCutHp2[1].a2, static_cast<float> (d.cut.loCutHp2[1].a2));
+    const auto d = cutsAt<double> (44100, 150, 9000);
+    const auto f = cutsAt<float> (44100, 150, 9000);
+    EXPECT_EQ (f.hiCutLp1[1].a1, static_cast<float> (d.hiCutLp1[1].a1));
+    EXPECT_EQ (f.hiCutLp2[0].b0, static_cast<float> (d.hiCutLp2[0].b0));
+    EXPECT_EQ (f.loCutHp1[0].b1, static_cast<float> (d.loCutHp1[0].b1));
+    EXPECT_EQ (f.loCutHp2[1].a2, static_cast<float> (d.loCutHp2[1].a2));
 }
 
 TEST (OutputFilters, MapInterpolatesInLogFrequencyBetweenKnots)
@@ -100,10 +99,10 @@ TEST (OutputFilters, MapKeepsEndRatiosBeyondTheKnots)
 
 TEST (OutputFilters, CornersAreLimitedBelowNyquistAtTheEcoRate)
 {
-    const auto core = coreWithCuts<double> (22050, 20, 12000);
+    const auto cuts = cutsAt<double> (22050, 20, 12000);
     const auto limited = tesk::detail::designLowPass1 (0.49 * 22050, 22050);
-    EXPECT_DOUBLE_EQ (core.cut.hiCutLp2[0].b0, limited.b0);
-    EXPECT_DOUBLE_EQ (core.cut.hiCutLp2[0].a1, limited.a1);
+    EXPECT_DOUBLE_EQ (cuts.hiCutLp2[0].b0, limited.b0);
+    EXPECT_DOUBLE_EQ (cuts.hiCutLp2[0].a1, limited.a1);
     EXPECT_DOUBLE_EQ (tesk::detail::limitFirstOrderCorner (1.0, 44100), 2.0);
     EXPECT_DOUBLE_EQ (tesk::detail::limitSecondOrderCorner (3.0, 44100), 5.0);
 }

@@ -2,6 +2,7 @@
 // processed where it falls when input arrives.
 
 #include "engine/Engine.h"
+#include "support/EngineInternals.h"
 
 #include <gtest/gtest.h>
 
@@ -85,9 +86,9 @@ void prepare (tesk::Engine& e, double quality = 1, double bits = 32)
 void putToSleep (tesk::Engine& e)
 {
     run (e, noise (4800, 0.5f));
-    for (int i = 0; i < 40 && ! e.gate.asleep; ++i)
+    for (int i = 0; i < 40 && ! e.asleep(); ++i)
         run (e, Stereo (static_cast<int> (rate / 2)));
-    ASSERT_TRUE (e.gate.asleep);
+    ASSERT_TRUE (e.asleep());
 }
 
 /** The first frame whose level reaches a thousandth of the peak. */
@@ -111,12 +112,12 @@ TEST (SilenceGate, SleepsOnlyOnceTheTailHasDiedAndTheHoldHasPassed)
     Stereo impulse (static_cast<int> (rate * 3));
     impulse.l[0] = 1.0f;
     bool sleptEarly = false;
-    const auto out = run (e, impulse, [&] (int) { sleptEarly = sleptEarly || e.gate.asleep; });
+    const auto out = run (e, impulse, [&] (int) { sleptEarly = sleptEarly || e.asleep(); });
     EXPECT_FALSE (sleptEarly);
     EXPECT_EQ (out.energy (0, static_cast<size_t> (rate * 0.99)), 0.0); // nothing yet while the predelay holds it
     EXPECT_GT (out.energy (static_cast<size_t> (rate), static_cast<size_t> (rate * 3)), 1e-4);
 
-    const double holdSeconds = static_cast<double> (e.gate.holdFrames) / rate;
+    const double holdSeconds = static_cast<double> (tesk::EngineInternals::gate (e).holdFrames) / rate;
     EXPECT_GT (holdSeconds, 4.0); // predelay and echo and tank in a row, and more
     putToSleep (e);
     EXPECT_EQ (run (e, noise (48000, 1e-7f)).peak(), 0.0); // asleep: exact silence
@@ -141,7 +142,7 @@ TEST (SilenceGate, WakingMidBlockProcessesTheOnsetWhereItFalls)
     const auto outB = run (b, burst);
     for (size_t i = 0; i < at; ++i)
         ASSERT_EQ (outA.l[i], 0.0f) << i;
-    EXPECT_FALSE (a.gate.asleep);
+    EXPECT_FALSE (a.asleep());
     // b's blocks start at the onset, a's 300 frames before it: the same frames reach the same
     // network, so every output frame is the same, only block boundaries differ.
     double error = 0;
@@ -169,7 +170,7 @@ TEST (SilenceGate, ParameterChangesWhileAsleepAreHeardOnWaking)
         e->setParameter (Param::hiCut, 3000);
         e->setParameter (Param::wetDb, -6);
     }
-    fresh.reallocate();
+    tesk::EngineInternals::reallocate (fresh);
 
     Stereo input (static_cast<int> (rate));
     const auto burst = noise (2400, 0.5f, 2);
@@ -192,8 +193,8 @@ TEST (SilenceGate, QualityOrPrecisionChangeWhileAsleepIsHeardOnWaking)
     prepare (fresh, 2, 64);
     asleep.setParameter (Param::quality, 2);
     asleep.setParameter (Param::precision, 64); // re-allocates at once
-    EXPECT_EQ (asleep.internalRate, 96000);
-    ASSERT_NE (asleep.coreD, nullptr);
+    EXPECT_EQ (asleep.networkRate(), 96000);
+    ASSERT_NE (tesk::EngineInternals::doubleNetwork (asleep), nullptr);
 
     const auto input = noise (block * 8, 0.5f, 5);
     const auto woken = run (asleep, input), expected = run (fresh, input);
@@ -223,12 +224,12 @@ TEST (SilenceGate, InputNearOrBelowTheFloorNeverFlaps)
             prepare (e, 1, bits);
             run (e, noise (4800, 0.5f));
             int changes = 0;
-            bool was = e.gate.asleep;
+            bool was = e.asleep();
             run (e, noise (static_cast<int> (rate * 12), c.level, 8), [&] (int) {
-                changes += e.gate.asleep != was;
-                was = e.gate.asleep;
+                changes += e.asleep() != was;
+                was = e.asleep();
             });
-            EXPECT_EQ (e.gate.asleep, c.sleeps) << c.what << ", " << bits << "-bit";
+            EXPECT_EQ (e.asleep(), c.sleeps) << c.what << ", " << bits << "-bit";
             EXPECT_LE (changes, 1) << c.what << ", " << bits << "-bit";
         }
 }

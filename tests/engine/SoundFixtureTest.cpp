@@ -90,7 +90,7 @@ Stereo impulseResponse (tesk::Engine& engine)
 std::vector<Sketch> sketchOf (const Case& c, bool wide)
 {
     tesk::Engine engine;
-    engine.wideVectors = wide && tesk::Engine::cpuHasWideVectors();
+    engine.setWideVectors (wide);
     c.setUp (engine);
     engine.prepare (hostRate, hostBlock);
     const auto y = impulseResponse (engine);

@@ -1,6 +1,7 @@
 #include "plugin/HostValue.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/ParameterText.h"
+#include "support/EngineInternals.h"
 
 #include <gtest/gtest.h>
 
@@ -207,7 +208,7 @@ TEST (ProcessorBlocks, BlockSizeOfZeroOrOneGivesChunksOfOne)
         TeskReverbProcessor p;
         p.prepareToPlay (44100, size);
         EXPECT_EQ (p.maxChunk, 1);
-        EXPECT_EQ (p.engine.maxBlockSize, 1);
+        EXPECT_EQ (p.engine.hostBlockLimit(), 1);
     }
 }
 
@@ -235,7 +236,7 @@ TEST (ProcessorBlocks, HostileRatesAndBlockLengthsAreBoundedAtPrepare)
     {
         TeskReverbProcessor p;
         p.prepareToPlay (c.rate, c.block);
-        EXPECT_EQ (p.engine.sampleRate, c.preparedRate) << c.damage;
+        EXPECT_EQ (p.engine.hostRate(), c.preparedRate) << c.damage;
         EXPECT_EQ (p.maxChunk, c.preparedChunk) << c.damage;
         auto buffer = constantBlock (TeskReverbProcessor::longestPreparedBlock + 100, 0.5f, 0.5f);
         process (p, buffer);
@@ -327,20 +328,20 @@ TEST (ProcessorEngineChanges, QualityAndPrecisionWaitForTheMessageThread)
 {
     TeskReverbProcessor p;
     p.prepareToPlay (48000, 128);
-    EXPECT_EQ (p.engine.internalRate, 44100);
+    EXPECT_EQ (p.engine.networkRate(), 44100);
 
     setPlain (p, Param::quality, 2);
     setPlain (p, Param::precision, 1);
     auto buffer = constantBlock (128, 0.1f, 0.1f);
     process (p, buffer);
-    EXPECT_EQ (p.engine.internalRate, 44100) << "the audio thread must not re-allocate";
-    EXPECT_FALSE (p.engine.useDouble);
+    EXPECT_EQ (p.engine.networkRate(), 44100) << "the audio thread must not re-allocate";
+    EXPECT_FALSE (p.engine.runsSixtyFourBit());
 
     runMessageLoop();
-    EXPECT_EQ (p.engine.internalRate, 96000);
-    EXPECT_TRUE (p.engine.useDouble);
-    EXPECT_NE (p.engine.coreD, nullptr);
-    EXPECT_EQ (p.engine.coreF, nullptr);
+    EXPECT_EQ (p.engine.networkRate(), 96000);
+    EXPECT_TRUE (p.engine.runsSixtyFourBit());
+    EXPECT_NE (tesk::EngineInternals::doubleNetwork (p.engine), nullptr);
+    EXPECT_EQ (tesk::EngineInternals::singleNetwork (p.engine), nullptr);
     EXPECT_FALSE (p.isSuspended());
 }
 
@@ -350,9 +351,9 @@ TEST (ProcessorEngineChanges, BeforePrepareTheyOnlyMarkTheEngine)
     setPlain (p, Param::quality, 0);
     runMessageLoop();
     EXPECT_EQ (p.engine.parameter (Param::quality), 0.0);
-    EXPECT_FALSE (p.engine.prepared);
+    EXPECT_FALSE (p.engine.isPrepared());
     p.prepareToPlay (48000, 64);
-    EXPECT_EQ (p.engine.internalRate, 22050);
+    EXPECT_EQ (p.engine.networkRate(), 22050);
 }
 
 TEST (ProcessorState, TailCoversTheLongestBandAndTheEcho)
@@ -364,10 +365,10 @@ TEST (ProcessorState, TailCoversTheLongestBandAndTheEcho)
     setPlain (p, Param::predelay, 500);
     setPlain (p, Param::echoInt, 0);
     p.prepareToPlay (48000, 64);
-    const double mid = p.engine.decayMid;
+    const double mid = p.engine.settings().decay.mid;
     const double predelay = p.engine.parameter (Param::predelay) * 0.001; // 500 ms, as near as the host's float gets
     ASSERT_NEAR (predelay, 0.5, 1e-6);
-    ASSERT_EQ (p.engine.longestBandDecay(), mid);
+    ASSERT_EQ (p.engine.settings().decay.longest(), mid);
     EXPECT_NEAR (p.getTailLengthSeconds(), mid * 1.2 + predelay + 1.5, 1e-9);
 
     // A change heard in the next block counts at once, as the host asks between blocks.
@@ -375,7 +376,7 @@ TEST (ProcessorState, TailCoversTheLongestBandAndTheEcho)
     setPlain (p, Param::echoSize, 400);
     auto buffer = constantBlock (64, 0.0f, 0.0f);
     process (p, buffer);
-    EXPECT_NEAR (p.getTailLengthSeconds(), p.engine.longestBandDecay() * 1.2 + predelay + 1.5 + 8.0, 1e-9);
+    EXPECT_NEAR (p.getTailLengthSeconds(), p.engine.settings().decay.longest() * 1.2 + predelay + 1.5 + 8.0, 1e-9);
 }
 
 TEST (ProcessorState, RenamedProgramIsTheShownPresetName)
@@ -391,12 +392,12 @@ namespace
 /** Blocks of 512 of silence until the engine has fallen asleep (at most a minute of audio). */
 bool silenceUntilAsleep (TeskReverbProcessor& p)
 {
-    for (int i = 0; i < 48000 * 60 / 512 && ! p.engine.gate.asleep; ++i)
+    for (int i = 0; i < 48000 * 60 / 512 && ! p.engine.asleep(); ++i)
     {
         auto silence = constantBlock (512, 0.0f, 0.0f);
         process (p, silence);
     }
-    return p.engine.gate.asleep;
+    return p.engine.asleep();
 }
 } // namespace
 
@@ -417,7 +418,7 @@ TEST (ProcessorSleep, AsleepTheDryPathMetersAndTailStayAsTheyAre)
     auto faint = constantBlock (512, 5e-7f, -5e-7f);
     p.inPeak[0] = p.outPeak[0] = 0.0f;
     process (p, faint);
-    EXPECT_TRUE (p.engine.gate.asleep);
+    EXPECT_TRUE (p.engine.asleep());
     EXPECT_FLOAT_EQ (faint.getSample (0, 300), 5e-7f);
     EXPECT_FLOAT_EQ (faint.getSample (1, 300), -5e-7f);
     EXPECT_FLOAT_EQ (p.inPeak[0].load(), 5e-7f);
@@ -437,14 +438,14 @@ TEST (ProcessorSleep, QualityChangeWhileAsleepIsHeardOnWaking)
     setPlain (p, Param::quality, 2);
     setPlain (p, Param::precision, 1);
     runMessageLoop();
-    EXPECT_EQ (p.engine.internalRate, 96000);
-    EXPECT_TRUE (p.engine.useDouble);
+    EXPECT_EQ (p.engine.networkRate(), 96000);
+    EXPECT_TRUE (p.engine.runsSixtyFourBit());
 
     auto onset = constantBlock (512, 0.0f, 0.0f);
     onset.setSample (0, 200, 1.0f);
     onset.setSample (1, 200, 1.0f);
     process (p, onset);
-    EXPECT_FALSE (p.engine.gate.asleep);
+    EXPECT_FALSE (p.engine.asleep());
     EXPECT_GT (std::abs (onset.getSample (0, 200)), 0.5f); // the dry path, at the onset's own frame
     auto after = constantBlock (512, 0.0f, 0.0f);
     process (p, after);

@@ -1,4 +1,5 @@
 #include "PresetsTestSupport.h"
+#include "support/EngineInternals.h"
 
 #include <cstring>
 #include <map>
@@ -225,14 +226,14 @@ TEST (PluginState, BadBlobsChangeNothing)
     TeskReverbProcessor proc;
     proc.prepareToPlay (48000, 256);
     const auto before = snapshot (proc);
-    const double rate = proc.engine.internalRate;
+    const double rate = proc.engine.networkRate();
     for (const auto& c : cases)
     {
         restore (proc, c.blob);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
         EXPECT_EQ (proc.presets.currentName(), "Kestrin Signature") << c.what;
         EXPECT_EQ (snapshot (proc), before) << c.what;
-        EXPECT_EQ (proc.engine.internalRate, rate) << c.what;
+        EXPECT_EQ (proc.engine.networkRate(), rate) << c.what;
     }
     proc.setStateInformation (nullptr, 100);
     EXPECT_EQ (snapshot (proc), before);
@@ -242,22 +243,22 @@ TEST (PluginState, QualityChangeReallocatesOnTheMessageThread)
 {
     TeskReverbProcessor proc;
     proc.prepareToPlay (48000, 256);
-    const double rate = proc.engine.internalRate;
+    const double rate = proc.engine.networkRate();
     ASSERT_EQ (plain (proc, Param::quality), 1);
 
     restore (proc, blobOf (stateXml ("TeskReverb", "presetName=\"Q\"", param ("quality", "2"))));
     EXPECT_EQ (plain (proc, Param::quality), 2);
-    EXPECT_EQ (proc.engine.internalRate, rate);
+    EXPECT_EQ (proc.engine.networkRate(), rate);
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (proc.engine.parameter (Param::quality), 2);
-    EXPECT_EQ (proc.engine.internalRate, tesk::Engine::internalRateFor (2));
-    EXPECT_NE (proc.engine.internalRate, rate);
+    EXPECT_EQ (proc.engine.networkRate(), tesk::Engine::internalRateFor (2));
+    EXPECT_NE (proc.engine.networkRate(), rate);
 
     // Once: a further pass of the message loop does not re-allocate again.
-    const auto* core = proc.engine.coreF.get();
+    const auto* core = tesk::EngineInternals::singleNetwork (proc.engine);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    EXPECT_EQ (proc.engine.coreF.get(), core);
+    EXPECT_EQ (tesk::EngineInternals::singleNetwork (proc.engine), core);
 }
 
 // Regression: a blob naming a parameter twice kept both children; the parameter

@@ -104,8 +104,8 @@ TEST_F (RealtimeSafety, EveryRoomTypeAtEveryQualityAndPrecision)
                                 + ", precision " + std::to_string (precision ? 64 : 32));
             }
         }
-    EXPECT_TRUE (rig.processor.engine.useDouble);
-    EXPECT_DOUBLE_EQ (rig.processor.engine.internalRate, 96000.0);
+    EXPECT_TRUE (rig.processor.engine.runsSixtyFourBit());
+    EXPECT_DOUBLE_EQ (rig.processor.engine.networkRate(), 96000.0);
 }
 
 TEST_F (RealtimeSafety, EveryPresetLoadedBetweenBlocks)
@@ -120,7 +120,7 @@ TEST_F (RealtimeSafety, EveryPresetLoadedBetweenBlocks)
                 rig.set (Param::precision, 64.0);
             rig.runAsyncUpdates();
             processCounted ("preset " + std::to_string (i) + " \"" + presets.entries()[static_cast<size_t> (i)]->name.toStdString()
-                            + "\", " + (rig.processor.engine.useDouble ? "64" : "32") + "-bit");
+                            + "\", " + (rig.processor.engine.runsSixtyFourBit() ? "64" : "32") + "-bit");
         }
     RecordProperty ("presets", static_cast<int> (presets.entries().size()));
 }
@@ -137,7 +137,7 @@ TEST_F (RealtimeSafety, EveryParameterSweptAcrossItsRangeInBothPrecisions)
             {
                 rig.setNormalised (p, v);
                 processCounted (std::string (tesk::paramInfo (p).id) + " at " + std::to_string (v) + ", "
-                                    + (rig.processor.engine.useDouble ? "64" : "32") + "-bit",
+                                    + (rig.processor.engine.runsSixtyFourBit() ? "64" : "32") + "-bit",
                                 preparedBlock, 2);
             }
             rig.setNormalised (p, hostParameter (rig.processor, p).getDefaultValue());
@@ -171,7 +171,7 @@ TEST_F (RealtimeSafety, ResetAndStateRestoreBetweenBlocks)
     processCounted ("after restore");
     rig.processor.reset();
     processCounted ("after reset");
-    EXPECT_DOUBLE_EQ (rig.processor.engine.internalRate, 96000.0);
+    EXPECT_DOUBLE_EQ (rig.processor.engine.networkRate(), 96000.0);
 }
 
 } // namespace

@@ -39,23 +39,23 @@ juce::String plainText (double v)
 }
 } // namespace
 
-BandReport setDecayFor (const tesk::Engine& engine, const BandDecay& measured)
+BandReport setDecayFor (const tesk::DecaySettings& decay, const BandDecay& measured)
 {
     BandReport r;
     r.measured = measured;
-    if (measured.centreHz < engine.mappedXoverLo)
+    if (measured.centreHz < decay.xoverLoHz)
     {
-        r.setSeconds = engine.decayLow;
+        r.setSeconds = decay.low;
         r.setBand = "low";
     }
-    else if (measured.centreHz > engine.mappedXoverHi)
+    else if (measured.centreHz > decay.xoverHiHz)
     {
-        r.setSeconds = engine.decayHigh;
+        r.setSeconds = decay.high;
         r.setBand = "high";
     }
     else
     {
-        r.setSeconds = engine.decayMid;
+        r.setSeconds = decay.mid;
         r.setBand = "mid";
     }
     return r;

@@ -27,7 +27,7 @@ struct AnalysisReport
 
 /** The engine's decay for a band centre: low below the low crossover, high
     above the high crossover, mid from one crossover to the other. */
-BandReport setDecayFor (const tesk::Engine& engine, const BandDecay& measured);
+BandReport setDecayFor (const tesk::DecaySettings& decay, const BandDecay& measured);
 
 /** The readable --analyze table. */
 juce::String analysisTable (const AnalysisReport& report);

@@ -290,10 +290,11 @@ void printAnalysis (const Options& options, const ResolvedSettings& settings, do
     report.presetName = processor.presets.currentName();
     report.rate = rate;
     report.seconds = static_cast<double> (response->left.size()) / rate;
-    report.xoverLo = processor.engine.mappedXoverLo;
-    report.xoverHi = processor.engine.mappedXoverHi;
+    const auto& decay = processor.engine.settings().decay;
+    report.xoverLo = decay.xoverLoHz;
+    report.xoverHi = decay.xoverHiHz;
     for (const auto& band : analyzeDecay (response->left, response->right, rate))
-        report.bands.push_back (setDecayFor (processor.engine, band));
+        report.bands.push_back (setDecayFor (decay, band));
 
     std::fputs ((options.json ? analysisJson (report) : analysisTable (report)).toRawUTF8(), stdout);
     std::fflush (stdout);

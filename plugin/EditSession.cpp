@@ -1,4 +1,4 @@
-#include "editor/EditSession.h"
+#include "plugin/EditSession.h"
 
 namespace tesk::editor
 {
