@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/EditSession.h"
-#include "engine/Engine.h"
+#include "engine/SwitchingEngine.h"
 #include "plugin/Presets.h"
 #include "plugin/UpdateChecker.h"
 
@@ -12,9 +12,7 @@
 
 /** The plug-in: owns the parameters, the preset library and one reverb engine,
     drives the engine per block and mixes the dry signal itself. */
-class TeskReverbProcessor : public juce::AudioProcessor,
-                            public juce::AudioProcessorValueTreeState::Listener,
-                            public juce::AsyncUpdater
+class TeskReverbProcessor : public juce::AudioProcessor
 {
 public:
     TeskReverbProcessor();
@@ -50,9 +48,6 @@ public:
     void moveParameterFromAudioThread (tesk::Param p, float normalised);
     bool isBusesLayoutSupported (const BusesLayout&) const override;
 
-    void parameterChanged (const juce::String&, float) override;
-    void handleAsyncUpdate() override;
-
     /** The 25 host parameters, in table order. */
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
@@ -63,7 +58,7 @@ public:
     Presets presets;
     std::array<std::atomic<float>, 2> inPeak {};
     std::array<std::atomic<float>, 2> outPeak {};
-    tesk::Engine engine;
+    tesk::SwitchingEngine engine;
     std::array<std::atomic<float>*, tesk::numParams> rawParams {};
     /** Set whenever a parameter may have moved; the audio thread scans the parameters only then. */
     std::atomic<bool> parametersMoved { true };
@@ -78,12 +73,6 @@ public:
     tesk::editor::EditSession editSession { apvts, presets };
 
 private:
-    // In a plug-in the framework's message thread is not the host's thread:
-    // prepareToPlay, reset and destruction (host's thread) and the re-allocation
-    // in handleAsyncUpdate (message thread) exclude each other through this
-    // lock. processBlock never takes it.
-    juce::CriticalSection engineLock;
-
     /** Raises parametersMoved on every change of any parameter, from whatever thread it comes. */
     struct MoveFlag : juce::AudioProcessorParameter::Listener
     {
@@ -94,10 +83,9 @@ private:
     };
     MoveFlag moveFlag { parametersMoved };
 
-    bool asyncParamsChanged() const;
-    /** Passes on the parameters the audio thread follows itself (all but quality and precision). */
+    /** Passes on the parameters whose host values moved since the last block. */
     void followParameters();
-    /** Records p's host value as seen and sets it on the engine (see tesk::Engine::setParameter). */
+    /** Records p's host value as seen and sets it on the engine (see tesk::SwitchingEngine::setParameter). */
     void passToEngine (tesk::Param p);
     /** Adds n frames of the dry signal, times the dry gain as it glides, to the output. */
     void addDry (float* const (&out)[2], float* const (&dry)[2], int n);

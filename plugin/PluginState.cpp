@@ -108,6 +108,5 @@ bool TeskReverbProcessor::restoreState (const void* data, int size)
 
     presets.setCurrentName (tree.getProperty (presetNameId, "Default").toString());
     apvts.replaceState (tree);
-    triggerAsyncUpdate();
     return true;
 }

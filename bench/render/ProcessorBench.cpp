@@ -91,9 +91,9 @@ void processorNoiseOrSilence (benchmark::State& state)
     if (silent)
     {
         processAll (*processor, noise (0.5f), block);
-        for (int i = 0; i < 120 && ! processor->engine.gate.asleep; ++i)
+        for (int i = 0; i < 120 && ! processor->engine.active().gate.asleep; ++i)
             processAll (*processor, signal, block);
-        if (! processor->engine.gate.asleep)
+        if (! processor->engine.active().gate.asleep)
             state.SkipWithError ("the tail never died");
     }
     for (auto _ : state)

@@ -266,10 +266,10 @@ void printAnalysis (const Options& options, const ResolvedSettings& settings, do
     report.presetName = processor.presets.currentName();
     report.rate = rate;
     report.seconds = static_cast<double> (n) / rate;
-    report.xoverLo = processor.engine.mappedXoverLo;
-    report.xoverHi = processor.engine.mappedXoverHi;
+    report.xoverLo = processor.engine.active().mappedXoverLo;
+    report.xoverHi = processor.engine.active().mappedXoverHi;
     for (const auto& band : analyzeDecay (left, right, rate))
-        report.bands.push_back (setDecayFor (processor.engine, band));
+        report.bands.push_back (setDecayFor (processor.engine.active(), band));
 
     std::fputs ((options.json ? analysisJson (report) : analysisTable (report)).toRawUTF8(), stdout);
     std::fflush (stdout);
