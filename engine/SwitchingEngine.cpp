@@ -203,6 +203,7 @@ void SwitchingEngine::takeChanges()
     else if (ended < 0 && moved == fadeFrames)
     {
         ended = 0; // the engine ringing out makes way, and the switch follows its end
+        endLength = fadeFrames;
     }
 }
 
@@ -217,7 +218,7 @@ int SwitchingEngine::processRinging (const float* const* in, float* const* out, 
     if (moved < fadeFrames)
         m = std::min (m, fadeFrames - moved);
     else if (ended >= 0)
-        m = std::min (m, endFrames - ended);
+        m = std::min (m, endLength - ended);
     else
         m = std::min (m, ringFrames - rung);
 
@@ -240,7 +241,7 @@ int SwitchingEngine::processRinging (const float* const* in, float* const* out, 
     engine (current).process (out, out, m);
     for (int i = 0; i < m; ++i)
     {
-        const float g = ended >= 0 ? 1.0f - riseAt (ended + i, endFrames) : 1.0f;
+        const float g = ended >= 0 ? 1.0f - riseAt (ended + i, endLength) : 1.0f;
         for (int ch = 0; ch < 2; ++ch)
             out[ch][i] += g * ring[ch][i];
     }
@@ -249,10 +250,15 @@ int SwitchingEngine::processRinging (const float* const* in, float* const* out, 
     rung += m;
     if (ended >= 0)
         ended += m;
-    if (ended == endFrames || (moved == fadeFrames && engine (ringing).gate.asleep))
+    if (ended == endLength || (moved == fadeFrames && engine (ringing).gate.asleep))
+    {
         ringing = -1;
+    }
     else if (ended < 0 && rung >= ringFrames)
+    {
         ended = 0;
+        endLength = endFrames;
+    }
     return m;
 }
 

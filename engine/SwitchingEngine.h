@@ -30,7 +30,7 @@ public:
     /** How long the engine that played before may ring out, seconds, before it is faded away. */
     static constexpr double ringSeconds = 0.5;
 
-    /** The fade that ends a ringing engine, seconds. */
+    /** The fade that ends a ringing engine, seconds; one that makes way for the next switch ends in fadeSeconds. */
     static constexpr double endSeconds = 0.2;
 
     /** Steps of at least this many parameters that were still before, in one call, are switched rather than glided. */
@@ -89,6 +89,7 @@ private:
     int moved = 0; // frames of the input's move processed
     int rung = 0; // frames the ringing engine has run since the move began
     int ended = -1; // frames of the ringing engine's end fade processed, -1 before it starts
+    int endLength = 1; // frames of that fade
     std::vector<float> inCopy[2], ringBuffer[2];
 
     static int settingsIndexFor (double quality, double precision);
