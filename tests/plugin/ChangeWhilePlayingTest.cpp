@@ -76,9 +76,10 @@ void setPlain (TeskReverbProcessor& p, Param id, float plain)
     param.setValueNotifyingHost (param.convertTo0to1 (plain));
 }
 
-/** Plays the sine for warm-up plus 0.3 s, applies the change at a block boundary, plays 0.3 s more. */
+/** Plays the sine for warm-up plus 0.3 s, applies the change at a block boundary (or before every
+    block from there, as automation does), plays 0.3 s more. */
 Measured measure (const std::function<void (TeskReverbProcessor&)>& before,
-                  const std::function<void (TeskReverbProcessor&)>& change)
+                  const std::function<void (TeskReverbProcessor&)>& change, bool everyBlock = false)
 {
     TeskReverbProcessor p;
     before (p);
@@ -95,7 +96,7 @@ Measured measure (const std::function<void (TeskReverbProcessor&)>& before,
     long long t = 0;
     for (int b = 0; b < warmBlocks + 2 * steadyBlocks; ++b)
     {
-        if (b == warmBlocks + steadyBlocks)
+        if (b == warmBlocks + steadyBlocks || (everyBlock && b > warmBlocks + steadyBlocks))
             change (p);
         for (int i = 0; i < block; ++i, ++t)
         {
@@ -207,6 +208,24 @@ TEST (ChangeWhilePlaying, SwitchedChangesNeitherClickNorDropTheDry)
     };
     for (const auto& c : cases)
         expectClean (c);
+}
+
+// Automated size, predelay and density still click as they glide: the network's delays and comb
+// count move in steps of whole samples and combs (+45 to +60 dB here), as they did before
+// switching came in. The parameters below glide cleanly and must stay so.
+TEST (ChangeWhilePlaying, AutomationMovingInEveryBlockGlidesWithoutAClick)
+{
+    for (auto id : { Param::decay, Param::hiCut, Param::width })
+    {
+        const auto step = [id] (TeskReverbProcessor& p) {
+            auto& param = parameter (p, id);
+            param.setValueNotifyingHost (param.getValue() > 0.5f ? param.getValue() - 0.002f : param.getValue() + 0.002f);
+        };
+        const auto m = measure (nothing, step, true);
+        report (std::string (tesk::paramInfo (id).id) + " automated", m);
+        EXPECT_LE (m.riseDb, allowedRiseDb) << tesk::paramInfo (id).id;
+        EXPECT_LE (m.longestSilence, 2) << tesk::paramInfo (id).id;
+    }
 }
 
 TEST (ChangeWhilePlaying, EveryParameterMovedAloneStaysBelowTheClickLevel)
