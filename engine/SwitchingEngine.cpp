@@ -17,6 +17,15 @@ bool belongsToEngine (Param p) { return p != Param::dryDb && p != Param::dryOn; 
 bool picksEngine (Param p) { return p == Param::quality || p == Param::precision; }
 
 int framesOf (double seconds, double rate) { return std::max (1, static_cast<int> (std::lround (seconds * rate))); }
+
+/** How far a step from one value to another goes: as a share of the range, in octaves for a frequency. */
+double stepSize (Param p, double from, double to)
+{
+    const auto& info = paramInfo (p);
+    if (std::string_view (info.unit) == "Hz")
+        return std::abs (std::log2 (to / from));
+    return std::abs (to - from) / (info.max - info.min);
+}
 } // namespace
 
 SwitchingEngine::SwitchingEngine()
@@ -45,10 +54,7 @@ bool SwitchingEngine::jumps (Param p, double from, double to)
         return from != to;
     if (p == Param::wetDb || p == Param::wetOn) // the wet gain glides
         return false;
-    const auto& info = paramInfo (p);
-    if (std::string_view (info.unit) == "Hz")
-        return std::abs (std::log2 (to / from)) >= bigStep;
-    return std::abs (to - from) >= bigStep * (info.max - info.min);
+    return stepSize (p, from, to) >= bigStep;
 }
 
 void SwitchingEngine::setParameter (Param p, double x)
@@ -147,7 +153,8 @@ bool SwitchingEngine::needsSwitch() const
     for (int i = 0; i < numParams; ++i)
     {
         const auto p = static_cast<Param> (i);
-        if (! belongsToEngine (p) || playing.parameter (p) == wanted[p] || ! stepped[i])
+        // A host's float rounding (a step of a few ulps) is no step of a control.
+        if (! belongsToEngine (p) || ! stepped[i] || stepSize (p, playing.parameter (p), wanted[p]) < tinyStep)
             continue;
         if (jumps (p, playing.parameter (p), wanted[p]))
             return true;

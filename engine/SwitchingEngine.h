@@ -41,6 +41,9 @@ public:
         and delays would move at once. */
     static constexpr double bigStep = 0.05;
 
+    /** Steps below this share (or octave) never count toward manyChanges. */
+    static constexpr double tinyStep = 1e-5;
+
     SwitchingEngine();
 
     /** Stores plain value x of p (dry level and switch ignored); it plays from the next process(). */

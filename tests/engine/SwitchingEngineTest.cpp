@@ -118,3 +118,21 @@ TEST (SwitchingEngine, SwitchesLeaveNoStepInTheWetOutputAndRepeatExactly)
     EXPECT_EQ (first.active().internalRate, 96000);
     EXPECT_TRUE (first.active().useDouble);
 }
+
+TEST (SwitchingEngine, ManyValuesRoundedByAFloatStepAreGlidedNotSwitched)
+{
+    const Input x (4800, true);
+    tesk::SwitchingEngine e;
+    e.prepare (rate, block);
+    render (e, x);
+    for (auto p : { Param::decay, Param::size, Param::diffusion, Param::density, Param::predelay, Param::hiCut })
+        e.setParameter (p, std::nextafter (static_cast<float> (e.parameter (p)), 1e9f));
+    render (e, x);
+    EXPECT_FALSE (e.switching());
+
+    // Steps too small to switch one by one, but three of them at once, as a preset brings.
+    for (auto p : { Param::decay, Param::diffusion, Param::density })
+        e.setParameter (p, e.parameter (p) - 0.02 * (tesk::paramInfo (p).max - tesk::paramInfo (p).min));
+    render (e, x);
+    EXPECT_TRUE (e.switching());
+}
