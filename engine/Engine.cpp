@@ -163,6 +163,13 @@ void Engine::reallocate()
     reset();
 }
 
+void Engine::restartOnValues()
+{
+    applyParams (true);
+    paramsDirty = false;
+    reset();
+}
+
 void Engine::reset()
 {
     if (! prepared)

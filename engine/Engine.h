@@ -56,6 +56,13 @@ public:
     /** Clears all audio history; does nothing unless prepared. */
     void reset();
 
+    /** Maps the stored values at once, every smoothed value at its target, and clears all audio
+        history: the engine starts afresh on the values it holds. */
+    void restartOnValues();
+
+    /** Puts the engine to sleep at once (see SilenceGate): for one that has heard nothing since its reset. */
+    void fallAsleep() { gate.asleep = true; }
+
     /** Processes numSamples frames of two channels; in and out may be the same buffers. Asleep
         (see SilenceGate) it writes exact silence and leaves the network as it is until input
         above the floor arrives; that sample and all after it are processed. */

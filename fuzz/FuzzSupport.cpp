@@ -45,13 +45,11 @@ void restoreFreshState()
 {
     auto& r = rig();
     r.processor.setStateInformation (r.freshState.getData(), static_cast<int> (r.freshState.getSize()));
-    r.processor.handleUpdateNowIfNeeded();
 }
 
 void processAndCheck()
 {
     auto& p = processor();
-    p.handleUpdateNowIfNeeded();
 
     juce::AudioBuffer<float> buffer (2, 64);
     juce::MidiBuffer midi;

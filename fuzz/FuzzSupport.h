@@ -17,7 +17,7 @@ TeskReverbProcessor& processor();
 /** Puts every parameter and the preset name back to a fresh processor's, so each input starts alike. */
 void restoreFreshState();
 
-/** Runs the pending re-allocation, processes a few blocks of noise and stops the run if any output is not finite. */
+/** Processes a few blocks of noise and stops the run if any output is not finite. */
 void processAndCheck();
 
 /** Stops the run with a message: the input broke a property. */

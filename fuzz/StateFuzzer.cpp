@@ -40,7 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     p.getStateInformation (written);
     restoreFreshState();
     p.setStateInformation (written.getData(), static_cast<int> (written.getSize()));
-    p.handleUpdateNowIfNeeded();
     if (! (snapshot (p) == restored))
         fail ("a written state does not restore the values it was written from");
     return 0;

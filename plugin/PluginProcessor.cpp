@@ -12,9 +12,6 @@ namespace
 {
 constexpr const char* startupPreset = "Kestrin Signature";
 
-/** The parameters set on the message thread, since a change of them re-allocates the engine. */
-bool isAsyncParam (Param p) { return tesk::Engine::reallocatesFor (p); }
-
 std::unique_ptr<juce::RangedAudioParameter> makeParameter (Param p)
 {
     const auto& info = tesk::paramInfo (p);
@@ -63,21 +60,12 @@ TeskReverbProcessor::TeskReverbProcessor (EditorMaker makeEditor)
     for (int i = 0; i < tesk::numParams; ++i)
     {
         const auto p = static_cast<Param> (i);
-        const auto* id = tesk::paramInfo (p).id;
         rawParams[static_cast<size_t> (i)] = &hostParameters.hostValue (p);
         passToEngine (p);
-        if (isAsyncParam (p))
-            apvts.addParameterListener (id, this);
     }
 }
 
-TeskReverbProcessor::~TeskReverbProcessor()
-{
-    cancelPendingUpdate();
-    const juce::ScopedLock lock (engineLock); // waits for a re-allocation still running on the message thread
-    apvts.removeParameterListener (tesk::paramInfo (Param::quality).id, this);
-    apvts.removeParameterListener (tesk::paramInfo (Param::precision).id, this);
-}
+TeskReverbProcessor::~TeskReverbProcessor() = default;
 
 juce::AudioProcessorValueTreeState::ParameterLayout TeskReverbProcessor::createLayout()
 {
@@ -105,7 +93,6 @@ void TeskReverbProcessor::passToEngine (Param p)
 
 void TeskReverbProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    const juce::ScopedLock lock (engineLock);
     for (int i = 0; i < tesk::numParams; ++i)
         passToEngine (static_cast<Param> (i));
 
@@ -160,11 +147,8 @@ void TeskReverbProcessor::followParameters()
 {
     for (int i = 0; i < tesk::numParams; ++i)
     {
-        const auto p = static_cast<Param> (i);
-        if (isAsyncParam (p))
-            continue;
         if (rawParams[static_cast<size_t> (i)]->load() != lastValues[static_cast<size_t> (i)])
-            passToEngine (p);
+            passToEngine (static_cast<Param> (i));
     }
     dryGain.setTargetValue (dryTargetOf (rawParams[Param::dryDb]->load(), rawParams[Param::dryOn]->load()));
 }
@@ -215,7 +199,6 @@ double TeskReverbProcessor::getTailLengthSeconds() const
 
 void TeskReverbProcessor::reset()
 {
-    const juce::ScopedLock lock (engineLock);
     if (prepared)
         engine.reset();
 }
@@ -248,33 +231,6 @@ bool TeskReverbProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
     const auto in = layouts.getMainInputChannelSet();
     return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo()
            && (in == juce::AudioChannelSet::stereo() || in == juce::AudioChannelSet::mono());
-}
-
-void TeskReverbProcessor::parameterChanged (const juce::String&, float) { triggerAsyncUpdate(); }
-
-bool TeskReverbProcessor::asyncParamsChanged() const
-{
-    return rawParams[Param::quality]->load() != lastValues[Param::quality]
-           || rawParams[Param::precision]->load() != lastValues[Param::precision];
-}
-
-void TeskReverbProcessor::handleAsyncUpdate()
-{
-    {
-        const juce::ScopedLock lock (engineLock);
-        if (! asyncParamsChanged())
-            return;
-    }
-
-    // The engine lock is never held while the callback lock is taken, so no
-    // host calling prepareToPlay or reset under its callback lock can deadlock.
-    suspendProcessing (true);
-    {
-        const juce::ScopedLock lock (engineLock);
-        passToEngine (Param::quality);
-        passToEngine (Param::precision);
-    }
-    suspendProcessing (false);
 }
 
 juce::AudioProcessorEditor* TeskReverbProcessor::createEditor()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Engine.h"
+#include "engine/SwitchingEngine.h"
 #include "plugin/EditSession.h"
 #include "plugin/HostParameters.h"
 #include "plugin/Presets.h"
@@ -13,9 +13,7 @@
 
 /** The plug-in: owns the parameters, the preset library and one reverb engine,
     drives the engine per block and mixes the dry signal itself. */
-class TeskReverbProcessor : public juce::AudioProcessor,
-                            public juce::AudioProcessorValueTreeState::Listener,
-                            public juce::AsyncUpdater
+class TeskReverbProcessor : public juce::AudioProcessor
 {
 public:
     /** Makes the processor's window (the editor layer has one: see editor/PluginEntry.h). */
@@ -55,9 +53,6 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout&) const override;
 
-    void parameterChanged (const juce::String&, float) override;
-    void handleAsyncUpdate() override;
-
     /** The 25 host parameters, in table order. */
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
@@ -72,7 +67,7 @@ public:
     Presets presets;
     std::array<std::atomic<float>, 2> inPeak {};
     std::array<std::atomic<float>, 2> outPeak {};
-    tesk::Engine engine;
+    tesk::SwitchingEngine engine;
     std::array<std::atomic<float>*, tesk::numParams> rawParams {};
     std::array<float, tesk::numParams> lastValues {};
     /** The longest run of samples prepared for; longer host blocks go through in parts. */
@@ -88,16 +83,10 @@ public:
 
 private:
     const EditorMaker editorMaker;
-    // In a plug-in the framework's message thread is not the host's thread:
-    // prepareToPlay, reset and destruction (host's thread) and the re-allocation
-    // in handleAsyncUpdate (message thread) exclude each other through this
-    // lock. processBlock never takes it.
-    juce::CriticalSection engineLock;
 
-    bool asyncParamsChanged() const;
-    /** Passes on the parameters the audio thread follows itself (all but quality and precision). */
+    /** Passes on the parameters whose host values moved since the last block. */
     void followParameters();
-    /** Records p's host value as seen and sets it on the engine (see tesk::Engine::setParameter). */
+    /** Records p's host value as seen and sets it on the engine (see tesk::SwitchingEngine::setParameter). */
     void passToEngine (tesk::Param p);
     /** Adds n frames of the dry signal, times the dry gain as it glides, to the output. */
     void addDry (float* const (&out)[2], float* const (&dry)[2], int n);

@@ -162,6 +162,5 @@ bool TeskReverbProcessor::restoreState (const void* data, int size)
     for (int i = 0; i < tesk::numParams; ++i)
         if (const auto& v = restored[static_cast<size_t> (i)])
             hostParameters.keepExact (static_cast<tesk::Param> (i), *v);
-    triggerAsyncUpdate();
     return true;
 }

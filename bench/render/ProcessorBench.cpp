@@ -91,9 +91,9 @@ void processorNoiseOrSilence (benchmark::State& state)
     if (silent)
     {
         processAll (*processor, noise (0.5f), block);
-        for (int i = 0; i < 120 && ! processor->engine.asleep(); ++i)
+        for (int i = 0; i < 120 && ! processor->engine.active().asleep(); ++i)
             processAll (*processor, signal, block);
-        if (! processor->engine.asleep())
+        if (! processor->engine.active().asleep())
             state.SkipWithError ("the tail never died");
     }
     for (auto _ : state)

@@ -92,7 +92,7 @@ protected:
         return true;
     }
 
-    /** Lets the plug-in's message-thread work (re-allocation, state flushes) run. */
+    /** Lets the plug-in's message-thread work (state flushes) run. */
     static void settle (int ms = 50) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 };
 

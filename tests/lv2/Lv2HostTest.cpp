@@ -307,6 +307,11 @@ TEST (Lv2Presets, ApplyingOneSetsItsPortsAndTheSoundAndLeavesTheMixAlone)
     EXPECT_EQ (instance.get ("dry_on"), 0.0f);
     EXPECT_NE (instance.saveState().find ("\"Gated Punch\""), std::string::npos) << "the preset's name is the current one";
 
+    // The preset's network takes the input over in a short fade: the impulse comes after it.
+    const std::vector<float> silence (512, 0.0f);
+    for (int b = 0; b < 4; ++b)
+        instance.run (silence.data(), silence.data(), 512);
+
     // "Kestrin Signature" rings for seconds; "Gated Punch" is gone after half of one.
     const auto after = impulseResponse (instance, 48000.0, 512, 3.0);
     EXPECT_GT (before.energy (1.0, 3.0), 1e-4 * before.energy (0.0, 1.0));

@@ -108,7 +108,7 @@ TEST (ProcessorParameters, EngineNeverSeesTheDryLevelAndGetsBitDepths)
     EXPECT_EQ (p.engine.parameter (Param::dryDb), tesk::paramInfo (Param::dryDb).def);
     EXPECT_EQ (p.engine.parameter (Param::precision), 64.0);
     setPlain (p, Param::precision, 0.0f);
-    runMessageLoop();
+    process (p, buffer);
     EXPECT_EQ (p.engine.parameter (Param::precision), 32.0);
 }
 
@@ -208,7 +208,7 @@ TEST (ProcessorBlocks, BlockSizeOfZeroOrOneGivesChunksOfOne)
         TeskReverbProcessor p;
         p.prepareToPlay (44100, size);
         EXPECT_EQ (p.maxChunk, 1);
-        EXPECT_EQ (p.engine.hostBlockLimit(), 1);
+        EXPECT_EQ (p.engine.active().hostBlockLimit(), 1);
     }
 }
 
@@ -236,7 +236,7 @@ TEST (ProcessorBlocks, HostileRatesAndBlockLengthsAreBoundedAtPrepare)
     {
         TeskReverbProcessor p;
         p.prepareToPlay (c.rate, c.block);
-        EXPECT_EQ (p.engine.hostRate(), c.preparedRate) << c.damage;
+        EXPECT_EQ (p.engine.active().hostRate(), c.preparedRate) << c.damage;
         EXPECT_EQ (p.maxChunk, c.preparedChunk) << c.damage;
         auto buffer = constantBlock (TeskReverbProcessor::longestPreparedBlock + 100, 0.5f, 0.5f);
         process (p, buffer);
@@ -324,36 +324,40 @@ TEST (ProcessorBlocks, LayoutsNeedStereoOutAndStereoOrMonoIn)
     EXPECT_FALSE (supported (juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::stereo()));
 }
 
-TEST (ProcessorEngineChanges, QualityAndPrecisionWaitForTheMessageThread)
+TEST (ProcessorEngineChanges, QualityAndPrecisionSwitchOnTheAudioThreadWithTheDryKept)
 {
     TeskReverbProcessor p;
     p.prepareToPlay (48000, 128);
-    EXPECT_EQ (p.engine.networkRate(), 44100);
+    EXPECT_EQ (p.engine.active().networkRate(), 44100);
+    auto playing = constantBlock (128, 0.1f, 0.1f);
+    process (p, playing);
 
     setPlain (p, Param::quality, 2);
     setPlain (p, Param::precision, 1);
-    auto buffer = constantBlock (128, 0.1f, 0.1f);
-    process (p, buffer);
-    EXPECT_EQ (p.engine.networkRate(), 44100) << "the audio thread must not re-allocate";
-    EXPECT_FALSE (p.engine.runsSixtyFourBit());
-
-    runMessageLoop();
-    EXPECT_EQ (p.engine.networkRate(), 96000);
-    EXPECT_TRUE (p.engine.runsSixtyFourBit());
-    EXPECT_NE (tesk::EngineInternals::doubleNetwork (p.engine), nullptr);
-    EXPECT_EQ (tesk::EngineInternals::singleNetwork (p.engine), nullptr);
+    // Long enough for the input to move over to the new engine; the dry path plays on throughout.
+    for (int b = 0; b < 20; ++b)
+    {
+        auto buffer = constantBlock (128, 0.1f, 0.1f);
+        process (p, buffer);
+        ASSERT_GT (buffer.getMagnitude (0, 0, 128), 0.05f) << "block " << b;
+    }
+    EXPECT_EQ (p.engine.active().networkRate(), 96000);
+    EXPECT_TRUE (p.engine.active().runsSixtyFourBit());
+    EXPECT_NE (tesk::EngineInternals::doubleNetwork (p.engine.active()), nullptr);
+    EXPECT_TRUE (p.engine.switching()) << "the engine of before rings out";
     EXPECT_FALSE (p.isSuspended());
 }
 
-TEST (ProcessorEngineChanges, BeforePrepareTheyOnlyMarkTheEngine)
+TEST (ProcessorEngineChanges, BeforePrepareTheyAreTakenByThePreparation)
 {
     TeskReverbProcessor p;
     setPlain (p, Param::quality, 0);
     runMessageLoop();
-    EXPECT_EQ (p.engine.parameter (Param::quality), 0.0);
-    EXPECT_FALSE (p.engine.isPrepared());
+    EXPECT_FALSE (p.engine.active().isPrepared());
     p.prepareToPlay (48000, 64);
-    EXPECT_EQ (p.engine.networkRate(), 22050);
+    EXPECT_EQ (p.engine.parameter (Param::quality), 0.0);
+    EXPECT_EQ (p.engine.active().networkRate(), 22050);
+    EXPECT_FALSE (p.engine.switching());
 }
 
 TEST (ProcessorState, TailCoversTheLongestBandAndTheEcho)
@@ -365,18 +369,18 @@ TEST (ProcessorState, TailCoversTheLongestBandAndTheEcho)
     setPlain (p, Param::predelay, 500);
     setPlain (p, Param::echoInt, 0);
     p.prepareToPlay (48000, 64);
-    const double mid = p.engine.settings().decay.mid;
+    const double mid = p.engine.active().settings().decay.mid;
     const double predelay = p.engine.parameter (Param::predelay) * 0.001; // 500 ms, as near as the host's float gets
     ASSERT_NEAR (predelay, 0.5, 1e-6);
-    ASSERT_EQ (p.engine.settings().decay.longest(), mid);
+    ASSERT_EQ (p.engine.active().settings().decay.longest(), mid);
     EXPECT_NEAR (p.getTailLengthSeconds(), mid * 1.2 + predelay + 1.5, 1e-9);
 
     // A change heard in the next block counts at once, as the host asks between blocks.
     setPlain (p, Param::echoInt, 10);
     setPlain (p, Param::echoSize, 400);
-    auto buffer = constantBlock (64, 0.0f, 0.0f);
+    auto buffer = constantBlock (64, 0.1f, 0.1f);
     process (p, buffer);
-    EXPECT_NEAR (p.getTailLengthSeconds(), p.engine.settings().decay.longest() * 1.2 + predelay + 1.5 + 8.0, 1e-9);
+    EXPECT_NEAR (p.getTailLengthSeconds(), p.engine.active().settings().decay.longest() * 1.2 + predelay + 1.5 + 8.0, 1e-9);
 }
 
 TEST (ProcessorState, RenamedProgramIsTheShownPresetName)
@@ -392,12 +396,12 @@ namespace
 /** Blocks of 512 of silence until the engine has fallen asleep (at most a minute of audio). */
 bool silenceUntilAsleep (TeskReverbProcessor& p)
 {
-    for (int i = 0; i < 48000 * 60 / 512 && ! p.engine.asleep(); ++i)
+    for (int i = 0; i < 48000 * 60 / 512 && ! p.engine.active().asleep(); ++i)
     {
         auto silence = constantBlock (512, 0.0f, 0.0f);
         process (p, silence);
     }
-    return p.engine.asleep();
+    return p.engine.active().asleep();
 }
 } // namespace
 
@@ -418,7 +422,7 @@ TEST (ProcessorSleep, AsleepTheDryPathMetersAndTailStayAsTheyAre)
     auto faint = constantBlock (512, 5e-7f, -5e-7f);
     p.inPeak[0] = p.outPeak[0] = 0.0f;
     process (p, faint);
-    EXPECT_TRUE (p.engine.asleep());
+    EXPECT_TRUE (p.engine.active().asleep());
     EXPECT_FLOAT_EQ (faint.getSample (0, 300), 5e-7f);
     EXPECT_FLOAT_EQ (faint.getSample (1, 300), -5e-7f);
     EXPECT_FLOAT_EQ (p.inPeak[0].load(), 5e-7f);
@@ -437,15 +441,17 @@ TEST (ProcessorSleep, QualityChangeWhileAsleepIsHeardOnWaking)
 
     setPlain (p, Param::quality, 2);
     setPlain (p, Param::precision, 1);
-    runMessageLoop();
-    EXPECT_EQ (p.engine.networkRate(), 96000);
-    EXPECT_TRUE (p.engine.runsSixtyFourBit());
+    auto quiet = constantBlock (512, 0.0f, 0.0f);
+    process (p, quiet);
+    EXPECT_EQ (p.engine.active().networkRate(), 96000) << "nothing is heard, so the switch needs no fade";
+    EXPECT_TRUE (p.engine.active().runsSixtyFourBit());
+    EXPECT_TRUE (p.engine.active().asleep());
 
     auto onset = constantBlock (512, 0.0f, 0.0f);
     onset.setSample (0, 200, 1.0f);
     onset.setSample (1, 200, 1.0f);
     process (p, onset);
-    EXPECT_FALSE (p.engine.asleep());
+    EXPECT_FALSE (p.engine.active().asleep());
     EXPECT_GT (std::abs (onset.getSample (0, 200)), 0.5f); // the dry path, at the onset's own frame
     auto after = constantBlock (512, 0.0f, 0.0f);
     process (p, after);

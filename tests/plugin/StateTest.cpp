@@ -226,39 +226,40 @@ TEST (PluginState, BadBlobsChangeNothing)
     TeskReverbProcessor proc;
     proc.prepareToPlay (48000, 256);
     const auto before = snapshot (proc);
-    const double rate = proc.engine.networkRate();
+    const double rate = proc.engine.active().networkRate();
     for (const auto& c : cases)
     {
         restore (proc, c.blob);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
         EXPECT_EQ (proc.presets.currentName(), "Kestrin Signature") << c.what;
         EXPECT_EQ (snapshot (proc), before) << c.what;
-        EXPECT_EQ (proc.engine.networkRate(), rate) << c.what;
+        EXPECT_EQ (proc.engine.active().networkRate(), rate) << c.what;
     }
     proc.setStateInformation (nullptr, 100);
     EXPECT_EQ (snapshot (proc), before);
 }
 
-TEST (PluginState, QualityChangeReallocatesOnTheMessageThread)
+TEST (PluginState, QualityFromAStatePlaysAfterTheSwitchOnTheAudioThread)
 {
     TeskReverbProcessor proc;
     proc.prepareToPlay (48000, 256);
-    const double rate = proc.engine.networkRate();
+    const double rate = proc.engine.active().networkRate();
     ASSERT_EQ (plain (proc, Param::quality), 1);
 
     restore (proc, blobOf (stateXml ("TeskReverb", "presetName=\"Q\"", param ("quality", "2"))));
     EXPECT_EQ (plain (proc, Param::quality), 2);
-    EXPECT_EQ (proc.engine.networkRate(), rate);
+    EXPECT_EQ (proc.engine.active().networkRate(), rate);
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 10; ++b)
+    {
+        buffer.clear();
+        buffer.setSample (0, 0, 0.5f);
+        proc.processBlock (buffer, midi);
+    }
     EXPECT_EQ (proc.engine.parameter (Param::quality), 2);
-    EXPECT_EQ (proc.engine.networkRate(), tesk::Engine::internalRateFor (2));
-    EXPECT_NE (proc.engine.networkRate(), rate);
-
-    // Once: a further pass of the message loop does not re-allocate again.
-    const auto* core = tesk::EngineInternals::singleNetwork (proc.engine);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    EXPECT_EQ (tesk::EngineInternals::singleNetwork (proc.engine), core);
+    EXPECT_EQ (proc.engine.active().networkRate(), tesk::Engine::internalRateFor (2));
 }
 
 // Regression: a blob naming a parameter twice kept both children; the parameter

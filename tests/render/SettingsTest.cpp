@@ -102,7 +102,7 @@ TEST (SetOption, LaterSetsWinAndQualityReachesTheEngine)
     auto run = listWith (s.dir, { "--set", "decay=3", "--set", "decay=4" });
     EXPECT_DOUBLE_EQ (listedValue (run.out, "decay"), 4);
 
-    // "quality" is taken over by the processor's asynchronous update: the
+    // "quality" is taken over when the renderer prepares the processor: the
     // impulse responses of two qualities must differ.
     ASSERT_EQ (runTool (s.dir, { "--ir", "eco.wav", "--set", "quality=Eco 22k", "--seconds", "0.5" }).exitCode, 0);
     ASSERT_EQ (runTool (s.dir, { "--ir", "ultra.wav", "--set", "quality=Ultra 96k", "--seconds", "0.5" }).exitCode, 0);

@@ -23,16 +23,12 @@ void ProcessorRig::set (tesk::Param p, double plain)
 {
     auto& parameter = hostParameter (processor, p);
     parameter.setValueNotifyingHost (parameter.convertTo0to1 (static_cast<float> (plain)));
-    runAsyncUpdates();
 }
 
 void ProcessorRig::setNormalised (tesk::Param p, float v)
 {
     hostParameter (processor, p).setValueNotifyingHost (v);
-    runAsyncUpdates();
 }
-
-void ProcessorRig::runAsyncUpdates() { processor.handleUpdateNowIfNeeded(); }
 
 void ProcessorRig::fillNoise (int n, float peakLevel)
 {

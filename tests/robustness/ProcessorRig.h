@@ -8,9 +8,8 @@ namespace robustness
 {
 
 /** Host-side helpers around the real processor: parameters are set the way a
-    host or the editor sets them (normalised, notifying), and "quality" and
-    "precision" reach the engine through the processor's asynchronous update,
-    run here on the message thread (this thread). */
+    host or the editor sets them (normalised, notifying); every one of them,
+    "quality" and "precision" too, reaches the engine in the next block. */
 struct ProcessorRig
 {
     TeskReverbProcessor processor;
@@ -21,14 +20,11 @@ struct ProcessorRig
     /** Prepares the processor and sizes the host buffer for blocks of up to hostMaxBlock samples. */
     void prepare (double sampleRate, int preparedBlock, int hostMaxBlock);
 
-    /** Sets plain value x of parameter p through the host parameter, then runs pending async updates. */
+    /** Sets plain value x of parameter p through the host parameter. */
     void set (tesk::Param p, double plain);
 
-    /** Sets normalised value v (0..1) of parameter p, then runs pending async updates. */
+    /** Sets normalised value v (0..1) of parameter p. */
     void setNormalised (tesk::Param p, float v);
-
-    /** Runs the processor's pending asynchronous update (re-allocation) now. */
-    void runAsyncUpdates();
 
     /** Resizes the host buffer to n samples without reallocating and fills it with noise of the given peak. */
     void fillNoise (int n, float peak);

@@ -1,7 +1,8 @@
 // The audio path allocates nothing and takes no lock: every processBlock call
 // below runs with the allocation and lock counters armed, while the message
 // thread (this thread, between blocks and outside the counted region) loads
-// presets, moves parameters and lets the processor re-allocate its engine.
+// presets and moves parameters, quality and precision among them, whose
+// switch then runs on the audio path, counted with the rest.
 
 #include "AudioPathGuard.h"
 #include "ProcessorRig.h"
@@ -104,8 +105,8 @@ TEST_F (RealtimeSafety, EveryRoomTypeAtEveryQualityAndPrecision)
                                 + ", precision " + std::to_string (precision ? 64 : 32));
             }
         }
-    EXPECT_TRUE (rig.processor.engine.runsSixtyFourBit());
-    EXPECT_DOUBLE_EQ (rig.processor.engine.networkRate(), 96000.0);
+    EXPECT_TRUE (rig.processor.engine.active().runsSixtyFourBit());
+    EXPECT_DOUBLE_EQ (rig.processor.engine.active().networkRate(), 96000.0);
 }
 
 TEST_F (RealtimeSafety, EveryPresetLoadedBetweenBlocks)
@@ -118,9 +119,8 @@ TEST_F (RealtimeSafety, EveryPresetLoadedBetweenBlocks)
             // Presets carry their own precision; flip it afterwards so both cores see every preset.
             if (precision == 1)
                 rig.set (Param::precision, 64.0);
-            rig.runAsyncUpdates();
             processCounted ("preset " + std::to_string (i) + " \"" + presets.entries()[static_cast<size_t> (i)]->name.toStdString()
-                            + "\", " + (rig.processor.engine.runsSixtyFourBit() ? "64" : "32") + "-bit");
+                            + "\", " + (rig.processor.engine.active().runsSixtyFourBit() ? "64" : "32") + "-bit");
         }
     RecordProperty ("presets", static_cast<int> (presets.entries().size()));
 }
@@ -137,7 +137,7 @@ TEST_F (RealtimeSafety, EveryParameterSweptAcrossItsRangeInBothPrecisions)
             {
                 rig.setNormalised (p, v);
                 processCounted (std::string (tesk::paramInfo (p).id) + " at " + std::to_string (v) + ", "
-                                    + (rig.processor.engine.runsSixtyFourBit() ? "64" : "32") + "-bit",
+                                    + (rig.processor.engine.active().runsSixtyFourBit() ? "64" : "32") + "-bit",
                                 preparedBlock, 2);
             }
             rig.setNormalised (p, hostParameter (rig.processor, p).getDefaultValue());
@@ -167,11 +167,10 @@ TEST_F (RealtimeSafety, ResetAndStateRestoreBetweenBlocks)
     rig.set (Param::precision, 64.0);
     processCounted ("before restore");
     rig.processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-    rig.runAsyncUpdates();
     processCounted ("after restore");
     rig.processor.reset();
     processCounted ("after reset");
-    EXPECT_DOUBLE_EQ (rig.processor.engine.networkRate(), 96000.0);
+    EXPECT_DOUBLE_EQ (rig.processor.engine.active().networkRate(), 96000.0);
 }
 
 } // namespace

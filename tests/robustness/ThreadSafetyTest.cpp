@@ -2,8 +2,8 @@
 // the audio thread takes the processor's callback lock around processBlock and
 // plays silence while processing is suspended; the message thread loads
 // presets, moves parameters, saves and restores the state, asks for the tail
-// length and flips "quality" and "precision", whose re-allocation goes
-// through the asynchronous update.
+// length and flips "quality" and "precision", which the audio thread then
+// switches over to.
 // Also a host thread restoring the state while the editor reads the preset name.
 // Run in the ThreadSanitizer build, any data race between them is reported.
 
@@ -142,7 +142,7 @@ TEST (ThreadSafety, MessageThreadWorkWhileTheAudioThreadProcesses)
                     break;
             }
             ++actions;
-            // The asynchronous updates (re-allocation) run here, on the message thread.
+            // Whatever the processor posts to the message thread runs here.
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
         }
 
@@ -188,7 +188,6 @@ TEST (ThreadSafety, StateRestoredOnAHostThreadWhileTheEditorReadsThePresetName)
         ++reads;
     } while (restoring);
     host.join();
-    rig.runAsyncUpdates();
 
     EXPECT_EQ (unknown, 0) << "of " << reads << " reads";
     EXPECT_EQ (processor.presets.currentName(), names[1]);

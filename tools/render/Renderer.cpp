@@ -127,7 +127,6 @@ void prepareForRender (TeskReverbProcessor& processor, double rate, int blockSiz
     processor.setBusesLayout (layout);
     processor.setNonRealtime (true);
     processor.setRateAndBufferSizeDetails (rate, blockSize);
-    processor.handleUpdateNowIfNeeded();
     processor.prepareToPlay (rate, blockSize);
 }
 

@@ -147,10 +147,6 @@ void applySettings (TeskReverbProcessor& processor, const ResolvedSettings& sett
 
     for (const auto& v : settings.values)
         setPlainValue (processor, v.param, v.value);
-
-    // "quality" and "precision" reach the engine through the processor's
-    // asynchronous update; run it now rather than waiting for a message loop.
-    processor.handleUpdateNowIfNeeded();
 }
 
 } // namespace render

@@ -1,0 +1,119 @@
+// What a switch between engines costs: the block in which it starts (the idle engine set to
+// the new values and cleared), and the seconds while the engine of before rings out beside the
+// new one, against the same audio with no change. Host 48 kHz, blocks of 512, steady noise.
+
+#include "engine/SwitchingEngine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr int host = 48000;
+constexpr int block = 512;
+
+/** Blocks of stereo noise, processed in place on a scratch copy. */
+struct NoiseBlocks
+{
+    std::vector<float> left, right, l, r;
+
+    explicit NoiseBlocks (int samples) : left (static_cast<size_t> (samples)), right (left.size())
+    {
+        std::mt19937 gen (5);
+        std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            left[i] = noise (gen);
+            right[i] = noise (gen);
+        }
+    }
+
+    /** count frames from frame first, in host blocks. */
+    void run (tesk::SwitchingEngine& engine, int first, int count)
+    {
+        l.assign (left.begin() + first, left.begin() + first + count);
+        r.assign (right.begin() + first, right.begin() + first + count);
+        for (int start = 0; start < count; start += block)
+        {
+            float* chans[2] = { l.data() + start, r.data() + start };
+            engine.process (chans, chans, std::min (block, count - start));
+        }
+        benchmark::DoNotOptimize (l.data());
+    }
+};
+
+/** Quality and bits of the engine the switch starts from and, for a quality change, goes to. */
+std::unique_ptr<tesk::SwitchingEngine> playingEngine (int quality, int bits, NoiseBlocks& noise)
+{
+    auto engine = std::make_unique<tesk::SwitchingEngine>();
+    engine->setParameter (tesk::Param::quality, quality);
+    engine->setParameter (tesk::Param::precision, bits);
+    engine->prepare (host, block);
+    noise.run (*engine, 0, host / 2);
+    return engine;
+}
+
+/** The change the benchmark makes: 0 none, 1 the room type, 2 quality and precision (to Ultra 64-bit and back). */
+void change (tesk::SwitchingEngine& engine, int what, int quality, int bits, bool there)
+{
+    if (what == 1)
+        engine.setParameter (tesk::Param::type, there ? 3 : 0);
+    if (what == 2)
+    {
+        engine.setParameter (tesk::Param::quality, there ? 2 : quality);
+        engine.setParameter (tesk::Param::precision, there ? 64 : bits);
+    }
+}
+
+/** Args: change, quality, bits. One block with the change at its start; the audio before it untimed. */
+void switchStartBlock (benchmark::State& state)
+{
+    const int what = static_cast<int> (state.range (0)), quality = static_cast<int> (state.range (1)),
+              bits = static_cast<int> (state.range (2));
+    NoiseBlocks noise (2 * host);
+    auto engine = playingEngine (quality, bits, noise);
+    bool there = false;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        noise.run (*engine, 0, host); // the engine of before has rung out
+        there = ! there;
+        change (*engine, what, quality, bits, there);
+        state.ResumeTiming();
+        noise.run (*engine, host, block);
+    }
+}
+
+/** Args: change, quality, bits. The 0.7 s of a switch (change at the start), then 0.3 s after it, untimed. */
+void switchWhileRinging (benchmark::State& state)
+{
+    const int what = static_cast<int> (state.range (0)), quality = static_cast<int> (state.range (1)),
+              bits = static_cast<int> (state.range (2));
+    NoiseBlocks noise (host);
+    auto engine = playingEngine (quality, bits, noise);
+    const int ringing = host * 7 / 10;
+    bool there = false;
+    for (auto _ : state)
+    {
+        there = ! there;
+        change (*engine, what, quality, bits, there);
+        noise.run (*engine, 0, ringing);
+        state.PauseTiming();
+        noise.run (*engine, ringing, host - ringing);
+        state.ResumeTiming();
+    }
+    state.counters["realtime"] = benchmark::Counter (0.7 * static_cast<double> (state.iterations()), benchmark::Counter::kIsRate);
+}
+} // namespace
+
+BENCHMARK (switchStartBlock)
+    ->ArgsProduct ({ { 0, 1, 2 }, { 1 }, { 32 } })
+    ->ArgNames ({ "change", "quality", "bits" })
+    ->Unit (benchmark::kMicrosecond);
+BENCHMARK (switchWhileRinging)
+    ->ArgsProduct ({ { 0, 1, 2 }, { 1 }, { 32 } })
+    ->ArgNames ({ "change", "quality", "bits" })
+    ->Unit (benchmark::kMillisecond);
