@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 
 using namespace render_test;
@@ -17,13 +18,14 @@ const std::string latin1Cafe = "caf\xe9"; // "café" in ISO-8859-1: not UTF-8
 
 std::string pathIn (const juce::File& dir, const std::string& name) { return dir.getFullPathName().toStdString() + "/" + name; }
 
-/** The first four bytes of the file at path, as named by its bytes; empty when it is not there. */
-std::string magicOf (const std::string& path)
+/** The bytes of the file at path, as named by its bytes; empty when it is not there. */
+std::string bytesAt (const std::string& path)
 {
     std::ifstream in (path, std::ios::binary);
-    std::string magic (4, '\0');
-    return in.read (magic.data(), 4) ? magic : std::string();
+    return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
 }
+
+const std::string pngMagic = "\x89PNG";
 } // namespace
 
 TEST (ArgumentBytes, TextThatIsNotUtf8IsAnErrorOfOneLine)
@@ -70,6 +72,8 @@ TEST (ArgumentBytes, FileNamesWorkWhateverTheirBytes)
         { "OUT in a Latin-1 folder", { "in.wav", folder + "/out" + latin1Cafe + ".aiff", "--tail", "0.1" }, folder + "/out" + latin1Cafe + ".aiff", "FORM" },
         { "a Latin-1 --ir name", { "--ir", "ir" + latin1Cafe + ".wav", "--seconds", "0.1" }, "ir" + latin1Cafe + ".wav", "RIFF" },
         { "a Latin-1 --preset-file name", { "in.wav", "preset.wav", "--tail", "0.1", "--preset-file", latin1Cafe + ".teskpreset" }, "preset.wav", "RIFF" },
+        { "a Latin-1 --plot name was written under its UTF-8 reading", { "--plot", latin1Cafe + ".png", "--seconds", "0.2" }, latin1Cafe + ".png", pngMagic.c_str() },
+        { "--plot in a Latin-1 folder", { "--plot", folder + "/p" + latin1Cafe + ".png", "--seconds", "0.2" }, folder + "/p" + latin1Cafe + ".png", pngMagic.c_str() },
     };
 
     Scratch s;
@@ -83,7 +87,12 @@ TEST (ArgumentBytes, FileNamesWorkWhateverTheirBytes)
         const auto run = runTool (s.dir, c.args);
         EXPECT_EQ (run.exitCode, 0) << c.fault << "\n"
                                     << run.err;
-        EXPECT_EQ (magicOf (pathIn (s.dir, c.written)), c.magic) << c.fault;
+        const auto written = bytesAt (pathIn (s.dir, c.written));
+        EXPECT_EQ (written.substr (0, 4), c.magic) << c.fault;
+        if (c.magic == pngMagic)
+        {
+            EXPECT_TRUE (pngImage (written).isValid()) << c.fault << ": a PNG the framework reads back";
+        }
         const auto shownName = c.written.substr (c.written.rfind ('/') + 1);
         EXPECT_NE (run.err.find ("wrote"), std::string::npos) << c.fault;
         EXPECT_NE (run.err.find (shownName), std::string::npos) << c.fault << ": the name is shown by its bytes\n"

@@ -199,28 +199,50 @@ TEST (HostileInput, ASampleChunkWithTwoBillionLoopsIsIgnored)
 
 TEST (HostileOutput, ALinkedOutIsWrittenThroughAndAReplacedOutKeepsItsMode)
 {
-    HostileFixture f;
-    const auto target = f.dir.getChildFile ("sub/real.wav");
-    ASSERT_TRUE (target.getParentDirectory().createDirectory());
-    ASSERT_TRUE (target.replaceWithText ("old"));
-    ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0640), 0);
-    ASSERT_EQ (::symlink ("sub/real.wav", f.dir.getChildFile ("link.wav").getFullPathName().toRawUTF8()), 0);
-
-    const auto run = runTool (f.dir, { "in.wav", "link.wav", "--quiet" });
-    ASSERT_EQ (run.exitCode, 0) << run.err;
-    struct stat info
+    struct Case
     {
+        const char* fault;
+        std::string extension;
+        std::vector<std::string> args; ///< the output's name follows
+        bool (*written) (const juce::File&);
     };
-    ASSERT_EQ (::lstat (f.dir.getChildFile ("link.wav").getFullPathName().toRawUTF8(), &info), 0);
-    EXPECT_TRUE (S_ISLNK (info.st_mode)) << "the link stays a link";
-    ASSERT_EQ (::stat (target.getFullPathName().toRawUTF8(), &info), 0);
-    EXPECT_EQ (info.st_mode & 07777, 0640u) << "the replaced file keeps its mode";
-    EXPECT_GT (framesOf (target), 0);
+    const Case cases[] = {
+        { "an audio OUT", ".wav", { "in.wav" }, [] (const juce::File& f) { return framesOf (f) > 0; } },
+        { "--plot replaced the link by a file and left the linked file as it was", ".png", { "--seconds", "0.2", "--plot" }, [] (const juce::File& f) { return pngImage (fileBytes (f)).isValid(); } },
+    };
+    HostileFixture f;
+    for (const auto& c : cases)
+    {
+        const auto target = f.dir.getChildFile ("sub/real" + c.extension);
+        ASSERT_TRUE (target.getParentDirectory().createDirectory());
+        ASSERT_TRUE (target.replaceWithText ("old"));
+        ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0640), 0);
+        const auto link = f.dir.getChildFile ("link" + c.extension);
+        ASSERT_EQ (::symlink (("sub/real" + c.extension).c_str(), link.getFullPathName().toRawUTF8()), 0);
 
-    ASSERT_EQ (::symlink ("nowhere/x.wav", f.dir.getChildFile ("dangling.wav").getFullPathName().toRawUTF8()), 0);
-    const auto dangling = runTool (f.dir, { "in.wav", "dangling.wav" });
-    EXPECT_EQ (dangling.exitCode, 1);
-    EXPECT_TRUE (juce::String (dangling.err).contains ("link to a missing file")) << dangling.err;
+        auto args = c.args;
+        args.insert (args.end(), { link.getFileName().toStdString(), "--quiet" });
+        const auto run = runTool (f.dir, args);
+        ASSERT_EQ (run.exitCode, 0) << c.fault << "\n"
+                                    << run.err;
+        struct stat info
+        {
+        };
+        ASSERT_EQ (::lstat (link.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_TRUE (S_ISLNK (info.st_mode)) << c.fault << ": the link stays a link";
+        ASSERT_EQ (::stat (target.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_mode & 07777, 0640u) << c.fault << ": the replaced file keeps its mode";
+        EXPECT_TRUE (c.written (target)) << c.fault;
+
+        const auto dangling = "dangling" + c.extension;
+        ASSERT_EQ (::symlink ("nowhere/x", f.dir.getChildFile (dangling).getFullPathName().toRawUTF8()), 0);
+        args = c.args;
+        args.push_back (dangling);
+        const auto refused = runTool (f.dir, args);
+        EXPECT_EQ (refused.exitCode, 1) << c.fault;
+        EXPECT_TRUE (juce::String (refused.err).contains ("link to a missing file")) << c.fault << "\n"
+                                                                                     << refused.err;
+    }
 }
 
 TEST (HostileOutput, AnOutNameAtTheFileSystemLimitIsWritten)

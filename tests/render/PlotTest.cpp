@@ -11,16 +11,6 @@ using namespace render_test;
 
 namespace
 {
-juce::Image loadPng (const juce::File& file)
-{
-    juce::FileInputStream stream (file);
-    juce::PNGImageFormat png;
-    if (! stream.openedOk() || ! png.canUnderstand (stream))
-        return {};
-    stream.setPosition (0);
-    return png.decodeImage (stream);
-}
-
 /** Pixels that differ from the background colour of the top-left corner. */
 int drawnPixels (const juce::Image& image)
 {
@@ -54,7 +44,7 @@ TEST (Plot, WritesAPngOfTheAskedSizeAndNothingElse)
         ASSERT_EQ (run.exitCode, 0) << run.err;
         EXPECT_EQ (s.fileNames(), juce::StringArray ("room.png")) << "no temporary file left";
 
-        const auto image = loadPng (s.dir.getChildFile ("room.png"));
+        const auto image = pngImage (fileBytes (s.dir.getChildFile ("room.png")));
         ASSERT_TRUE (image.isValid()) << "a PNG the framework reads back";
         EXPECT_EQ (image.getWidth(), c.width);
         EXPECT_EQ (image.getHeight(), c.height);

@@ -163,4 +163,14 @@ std::string fileBytes (const juce::File& file)
     return std::string (static_cast<const char*> (data.getData()), data.getSize());
 }
 
+juce::Image pngImage (const std::string& bytes)
+{
+    juce::MemoryInputStream stream (bytes.data(), bytes.size(), false);
+    juce::PNGImageFormat png;
+    if (! png.canUnderstand (stream))
+        return {};
+    stream.setPosition (0);
+    return png.decodeImage (stream);
+}
+
 } // namespace render_test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <functional>
 #include <string>
@@ -69,5 +70,8 @@ AudioFile readAudio (const juce::File& file);
 
 /** The file's bytes as a string, for unchanged-content checks. */
 std::string fileBytes (const juce::File& file);
+
+/** The picture PNG bytes hold, as the framework decodes it; invalid when they hold none. */
+juce::Image pngImage (const std::string& bytes);
 
 } // namespace render_test

@@ -327,9 +327,7 @@ SafeOutputFile::~SafeOutputFile()
     clearPending();
 }
 
-std::unique_ptr<juce::AudioFormatWriter> SafeOutputFile::createWriter (juce::AudioFormat& format, double rate,
-                                                                       int channels, SampleFormat sampleFormat,
-                                                                       juce::String& error)
+std::unique_ptr<juce::OutputStream> SafeOutputFile::createStream (juce::String& error)
 {
     if (temporary == juce::File())
     {
@@ -343,7 +341,16 @@ std::unique_ptr<juce::AudioFormatWriter> SafeOutputFile::createWriter (juce::Aud
         error = "cannot write " + targetFile.getFullPathName() + ": " + juce::String (std::strerror (errno));
         return nullptr;
     }
-    auto stream = std::make_unique<DescriptorOutputStream> (fd);
+    return std::make_unique<DescriptorOutputStream> (fd);
+}
+
+std::unique_ptr<juce::AudioFormatWriter> SafeOutputFile::createWriter (juce::AudioFormat& format, double rate,
+                                                                       int channels, SampleFormat sampleFormat,
+                                                                       juce::String& error)
+{
+    auto stream = createStream (error);
+    if (stream == nullptr)
+        return nullptr;
     std::unique_ptr<juce::AudioFormatWriter> writer (
         format.createWriterFor (stream.get(), rate, static_cast<unsigned int> (channels), bitsOf (sampleFormat), {}, 0));
     if (writer == nullptr)
@@ -360,21 +367,40 @@ std::unique_ptr<juce::AudioFormatWriter> SafeOutputFile::createWriter (juce::Aud
 juce::Result SafeOutputFile::commit (juce::int64 expectedFrames, int expectedChannels)
 {
     if (floatWav && ! completeFloatWavHeader (nativePath (temporary).c_str(), expectedFrames))
-        return juce::Result::fail ("cannot write " + targetFile.getFullPathName() + ": the header could not be completed");
+        return failure ("the header could not be completed");
     // Read the finished file back: a short write (full disk) shows up here.
     auto check = readerFor (temporary);
     if (check == nullptr || check->lengthInSamples != expectedFrames
         || static_cast<int> (check->numChannels) != expectedChannels)
-        return juce::Result::fail ("cannot write " + targetFile.getFullPathName() + ": the written file is incomplete");
+        return failure ("the written file is incomplete");
     check.reset();
+    return replaceTarget();
+}
 
+juce::Result SafeOutputFile::commitBytes (juce::int64 expectedBytes)
+{
+    struct stat info
+    {
+    };
+    if (::stat (nativePath (temporary).c_str(), &info) != 0 || info.st_size != expectedBytes)
+        return failure ("the written file is incomplete");
+    return replaceTarget();
+}
+
+juce::Result SafeOutputFile::replaceTarget()
+{
     if (isKind (resolvedFile, S_IFREG))
         copyModeAndOwner (resolvedFile, temporary);
     if (::rename (nativePath (temporary).c_str(), nativePath (resolvedFile).c_str()) != 0)
-        return juce::Result::fail ("cannot write " + targetFile.getFullPathName() + ": rename failed: " + juce::String (std::strerror (errno)));
+        return failure ("rename failed: " + juce::String (std::strerror (errno)));
     committed = true;
     clearPending();
     return juce::Result::ok();
+}
+
+juce::Result SafeOutputFile::failure (const juce::String& why) const
+{
+    return juce::Result::fail ("cannot write " + targetFile.getFullPathName() + ": " + why);
 }
 
 void installInterruptCleanup()

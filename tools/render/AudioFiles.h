@@ -54,6 +54,10 @@ public:
     explicit SafeOutputFile (const juce::File& target);
     ~SafeOutputFile();
 
+    /** Opens a buffered stream on the temporary file, for a file of any kind;
+        null with error filled on failure. */
+    std::unique_ptr<juce::OutputStream> createStream (juce::String& error);
+
     /** Opens a writer on the temporary file; null with error filled on failure. */
     std::unique_ptr<juce::AudioFormatWriter> createWriter (juce::AudioFormat& format, double rate, int channels,
                                                            SampleFormat sampleFormat, juce::String& error);
@@ -62,9 +66,16 @@ public:
         writer must be gone) and renames it onto the target. */
     juce::Result commit (juce::int64 expectedFrames, int expectedChannels);
 
+    /** Checks that the finished temporary file (the stream must be gone) holds
+        expectedBytes, so a short write fails, and renames it onto the target. */
+    juce::Result commitBytes (juce::int64 expectedBytes);
+
     const juce::File& target() const { return targetFile; }
 
 private:
+    juce::Result replaceTarget();
+    juce::Result failure (const juce::String& why) const;
+
     juce::File targetFile; ///< as named
     juce::File resolvedFile; ///< what is replaced: the target with links followed
     juce::File temporary;

@@ -278,16 +278,20 @@ juce::Result writePng (const juce::Image& image, const juce::File& target, const
 {
     if (auto r = checkOutputTarget (target, path, nullptr); r.failed())
         return r;
-    juce::TemporaryFile temporary (target);
+    // Encoded first: the framework's PNG writer ignores failed writes, so the
+    // commit compares the file's size with the encoding's.
+    juce::MemoryOutputStream encoded;
+    if (! juce::PNGImageFormat().writeImageToStream (image, encoded))
+        return juce::Result::fail ("cannot write " + path + ": the picture could not be encoded");
+    SafeOutputFile out (target);
     {
-        juce::FileOutputStream stream (temporary.getFile());
-        juce::PNGImageFormat png;
-        if (! stream.openedOk() || ! png.writeImageToStream (image, stream) || (stream.flush(), stream.getStatus().failed()))
-            return juce::Result::fail ("cannot write " + path + ": write failed (disk full?)");
-    }
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("cannot write " + path + ": the file could not be replaced");
-    return juce::Result::ok();
+        juce::String error;
+        const auto stream = out.createStream (error);
+        if (stream == nullptr)
+            return juce::Result::fail (error);
+        stream->write (encoded.getData(), encoded.getDataSize());
+    } // closed here, so everything is on disk before the size is checked
+    return out.commitBytes (static_cast<juce::int64> (encoded.getDataSize()));
 }
 
 } // namespace render

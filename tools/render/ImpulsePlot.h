@@ -41,8 +41,9 @@ struct PlotInput
     octave band 125 Hz to 8 kHz with its T30 (bottom), on the editor's palette. */
 juce::Image drawImpulsePlot (const PlotInput& input, PlotSize size);
 
-/** Writes image as PNG to target through a temporary file beside it, so a
-    failed write leaves no partial file; path is the name given for messages. */
+/** Writes image as PNG to target as the audio output is written (see
+    SafeOutputFile): any bytes of name, links written through, no partial file
+    left by a failed write; path is the name given for messages. */
 juce::Result writePng (const juce::Image& image, const juce::File& target, const juce::String& path);
 
 } // namespace render
