@@ -32,7 +32,7 @@ done
 
 # The editor with numbered markers, drawn by its test under a virtual display.
 shots=$(mktemp -d)
-TESK_SCREENSHOT_DIR=$shots xvfb-run -a -n 160 -s "-screen 0 1600x1000x24" \
+TESK_SCREENSHOT_DIR=$shots xvfb-run -a -n 190 -s "-screen 0 1600x1000x24" \
     "$build/tests/tesk_editor_tests" --gtest_filter='AnnotatedScreenshot.*' >/dev/null
 cp "$shots/editor-annotated.png" "$out/editor-annotated.png"
 rm -r -- "$shots"
