@@ -33,6 +33,7 @@ HostParameters::HostParameters (juce::AudioProcessorValueTreeState& state, std::
 
 HostParameters::~HostParameters()
 {
+    cancelPendingUpdate();
     for (auto* parameter : params)
         parameter->removeListener (this);
 }
@@ -116,6 +117,12 @@ void HostParameters::notifyMoved()
             auto& target = parameter (static_cast<Param> (i));
             target.sendValueChangedMessageToListeners (target.getValue());
         }
+}
+
+void HostParameters::announceAll()
+{
+    for (auto& flag : unheard)
+        flag = true;
 }
 
 void HostParameters::keepExact (Param p, double v)

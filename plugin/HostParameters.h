@@ -12,8 +12,9 @@
 //
 // Threads: setPlain, the gesture calls and notifyMoved belong to the message
 // thread (in a command-line tool, its one thread); moveFromAudioThread to the
-// audio thread, which it never makes allocate or lock; plain, hostValue and
-// keepExact are safe from any thread.
+// audio thread, which it never makes allocate or lock, or to a host's thread
+// that is not the message thread; plain, hostValue, keepExact and
+// announceAll are safe from any thread.
 
 #include "engine/Params.h"
 
@@ -25,7 +26,8 @@
 namespace tesk
 {
 
-class HostParameters : private juce::AudioProcessorParameter::Listener
+class HostParameters : private juce::AudioProcessorParameter::Listener,
+                       private juce::AsyncUpdater
 {
 public:
     /** Follows the parameters of state; raises moved (release) on every change of any of them. */
@@ -53,6 +55,12 @@ public:
     /** Message thread: tells the parameters' listeners of every move from the audio thread since the last call. */
     void notifyMoved();
 
+    /** Any thread but the audio thread: has notifyMoved run on the message thread soon. */
+    void notifyMovedSoon() { triggerAsyncUpdate(); }
+
+    /** Makes the next notifyMoved tell the listeners (and so the host) of every parameter's value as it is then. */
+    void announceAll();
+
     /** Keeps v as p's exact plain value: the caller has just set the parameter from v (a state restore). */
     void keepExact (Param p, double v);
 
@@ -78,6 +86,7 @@ private:
 
     void parameterValueChanged (int parameterIndex, float) override;
     void parameterGestureChanged (int, bool) override {}
+    void handleAsyncUpdate() override { notifyMoved(); }
 
     std::array<juce::RangedAudioParameter*, numParams> params {};
     std::array<Kind, numParams> kinds {};

@@ -213,8 +213,21 @@ int TeskReverbProcessor::getCurrentProgram()
 
 void TeskReverbProcessor::setCurrentProgram (int index)
 {
-    if (index >= 0 && index < presets.factoryCount())
+    if (index < 0 || index >= presets.factoryCount())
+        return;
+    programSinceRestore = true;
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
         presets.load (index);
+        return;
+    }
+    // A host's own thread: the values are set now and the host is told of them
+    // from the message thread. Told from here, the framework would hold them
+    // back until the next block and hand them to the host then, after a state
+    // restore that often follows at once (a session being opened), which would
+    // put the program's values back over the restored ones.
+    presets.load (index, Presets::Telling::atNextNotify);
+    hostParameters.notifyMovedSoon();
 }
 
 const juce::String TeskReverbProcessor::getProgramName (int index)

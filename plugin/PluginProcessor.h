@@ -83,6 +83,8 @@ public:
 
 private:
     const EditorMaker editorMaker;
+    /** Set by a program change; a state restore after one tells the host of every restored value. */
+    std::atomic<bool> programSinceRestore { false };
 
     /** Passes on the parameters whose host values moved since the last block. */
     void followParameters();

@@ -162,5 +162,12 @@ bool TeskReverbProcessor::restoreState (const void* data, int size)
     for (int i = 0; i < tesk::numParams; ++i)
         if (const auto& v = restored[static_cast<size_t> (i)])
             hostParameters.keepExact (static_cast<tesk::Param> (i), *v);
+    // A host that changed the program just before (Ardour does, opening a session) may still hold
+    // the program's values to send back; told the restored ones after them, it sends those last.
+    if (programSinceRestore.exchange (false))
+    {
+        hostParameters.announceAll();
+        hostParameters.notifyMovedSoon();
+    }
     return true;
 }

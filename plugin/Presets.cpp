@@ -167,17 +167,22 @@ int Presets::indexOf (const juce::String& presetName) const
     return -1;
 }
 
-void Presets::apply (const juce::XmlElement& preset)
+void Presets::apply (const juce::XmlElement& preset, Telling telling)
 {
     for (int i = 0; i < tesk::numParams; ++i)
     {
         const auto p = static_cast<Param> (i);
         if (const auto v = presetValue (preset, p))
-            parameters.setPlain (p, *v);
+        {
+            if (telling == Telling::atOnce)
+                parameters.setPlain (p, *v);
+            else
+                parameters.moveFromAudioThread (p, *v);
+        }
     }
 }
 
-bool Presets::load (int index)
+bool Presets::load (int index, Telling telling)
 {
     if (index < 0 || index >= static_cast<int> (list.size()))
         return false;
@@ -193,7 +198,7 @@ bool Presets::load (int index)
     if (element == nullptr)
         return false;
 
-    apply (*element);
+    apply (*element, telling);
     setCurrent (index, entry.name);
     return true;
 }

@@ -90,11 +90,18 @@ public:
     /** Index of the factory entry called exactly name, or -1. Any thread but the audio thread. */
     int factoryIndexOf (const juce::String& name) const { return factoryNames.indexOf (name); }
 
+    /** How a load tells the parameters' listeners, the host among them. */
+    enum class Telling
+    {
+        atOnce, ///< on the message thread, as it sets each parameter
+        atNextNotify ///< off the message thread: at the parameters' next notifyMoved, on the message thread
+    };
+
     /** Sets the parameters from a preset element. */
-    void apply (const juce::XmlElement& preset);
+    void apply (const juce::XmlElement& preset, Telling telling = Telling::atOnce);
 
     /** Loads entry index and makes it current; false when nothing was loaded. */
-    bool load (int index);
+    bool load (int index, Telling telling = Telling::atOnce);
 
     /** The preset element for the current parameter values, called name. */
     std::unique_ptr<juce::XmlElement> createPresetElement (const juce::String& name) const;

@@ -275,6 +275,54 @@ TEST_P (Hosted, TheFactoryPresetsAreItsProgramsAndOneLoadsWithTheMixKept)
         EXPECT_NEAR (plainNow (p), plainOf (p, v), 1e-4 * (tesk::paramInfo (p).max - tesk::paramInfo (p).min)) << tesk::paramInfo (p).id;
 }
 
+TEST_P (Hosted, AChangeAfterAProgramLoadSurvivesASaveAndAReopenThatSetsTheProgramFirst)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    const int gatedPunch = factoryPresetNames().indexOf ("Gated Punch");
+    ASSERT_GE (gatedPunch, 0);
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    const auto play = [&] (juce::AudioPluginInstance& target) {
+        for (int i = 0; i < 3; ++i) // the plug-in's edits reach this host, and this host's reach the plug-in
+        {
+            processLikeAHost (target, buffer);
+            settle();
+        }
+    };
+
+    instance->setCurrentProgram (gatedPunch);
+    play (*instance);
+    // The user's change after the load: decay 3.782 s (the preset has 0.35 s), a room type of its own.
+    const std::map<Param, float> changes { { Param::decay, 0.3f }, { Param::type, 0.25f } };
+    auto parameters = byId (*instance);
+    for (const auto& [p, v] : changes)
+        parameters.at (tesk::paramInfo (p).id)->setValueNotifyingHost (v);
+    play (*instance);
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+
+    // Reopening as Ardour does: the saved program is set first, then the saved state.
+    auto reopened = load();
+    ASSERT_NE (reopened, nullptr);
+    reopened->setCurrentProgram (gatedPunch);
+    reopened->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    play (*reopened);
+
+    const auto stateText = pluginStateText (*reopened);
+    auto reopenedParameters = byId (*reopened);
+    for (const auto& [p, v] : changes)
+    {
+        const auto id = juce::String (tesk::paramInfo (p).id);
+        if (GetParam() == Format::vst3)
+        {
+            const auto saved = stateText.fromFirstOccurrenceOf ("id=\"" + id + "\" value=\"", false, false);
+            EXPECT_NEAR (saved.upToFirstOccurrenceOf ("\"", false, false).getDoubleValue(), plainOf (p, v), 1e-3) << id;
+        }
+        EXPECT_NEAR (reopenedParameters.at (id)->getValue(), parameters.at (id)->getValue(), 1e-5) << id;
+    }
+}
+
 TEST_P (Hosted, ProcessingWithAutomationStaysFiniteAtEveryRateAndBlockSize)
 {
     juce::Random random (11);

@@ -1,10 +1,17 @@
 // The processor's parameters as hosts, presets and the editor change them:
 // plain values kept exactly through the state, the audio thread's move, and
-// the factory presets offered as the host's program list.
+// the factory presets offered as the host's program list, and what a host
+// hears of a program change made from its own thread.
 
 #include "plugin/PluginProcessor.h"
 
+#include "support/MessageLoop.h"
+
 #include <gtest/gtest.h>
+
+#include <mutex>
+#include <set>
+#include <thread>
 
 using tesk::Param;
 
@@ -193,4 +200,81 @@ TEST (ExactPlainValues, ARestoredChildWithoutAValueKeepsNoneFromIt)
     const auto& decay = restored.hostParameters.parameter (Param::decay);
     EXPECT_EQ (restored.hostParameters.plain (Param::decay), static_cast<double> (decay.convertFrom0to1 (decay.getValue())));
     EXPECT_NEAR (savedValue (restored, Param::decay), restored.hostParameters.plain (Param::decay), 1e-12);
+}
+
+namespace
+{
+/** What a host hears through the processor's listener: the parameters told of, and whether any was told off the message thread. */
+struct HostEar : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    {
+        const std::scoped_lock lock (mutex);
+        told.insert (index);
+        offMessageThread = offMessageThread || ! juce::MessageManager::getInstance()->isThisTheMessageThread();
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    size_t toldCount()
+    {
+        const std::scoped_lock lock (mutex);
+        return told.size();
+    }
+
+    std::mutex mutex;
+    std::set<int> told;
+    bool offMessageThread = false;
+};
+
+void setProgramFromAnotherThread (TeskReverbProcessor& p, int index)
+{
+    std::thread host ([&] { p.setCurrentProgram (index); });
+    host.join();
+}
+} // namespace
+
+TEST (FactoryPrograms, AProgramSetFromAHostsThreadIsTheHostsAtOnceAndToldFromTheMessageThread)
+{
+    TeskReverbProcessor p;
+    HostEar ear;
+    p.addListener (&ear);
+    const int gatedPunch = p.presets.indexOf ("Gated Punch");
+    setProgramFromAnotherThread (p, gatedPunch);
+
+    // Set at once (a host reads them back right away), told of only from the message thread.
+    EXPECT_EQ (p.getCurrentProgram(), gatedPunch);
+    EXPECT_EQ (p.hostParameters.plain (Param::type), 10.0);
+    EXPECT_EQ (p.hostParameters.plain (Param::decay), 0.35);
+    EXPECT_EQ (ear.toldCount(), 0u);
+    EXPECT_TRUE (testing_support::pumpUntil ([&] { return ear.toldCount() > 0; }));
+    testing_support::pumpFor (50);
+    EXPECT_FALSE (ear.offMessageThread);
+    EXPECT_TRUE (ear.told.count (p.hostParameters.parameter (Param::decay).getParameterIndex()) == 1);
+    p.removeListener (&ear);
+}
+
+TEST (FactoryPrograms, ARestoreRightAfterAProgramChangeTellsTheHostEveryRestoredValue)
+{
+    TeskReverbProcessor source;
+    source.hostParameters.setPlain (Param::decay, 3.5);
+    juce::MemoryBlock blob;
+    source.getStateInformation (blob);
+
+    TeskReverbProcessor p;
+    HostEar ear;
+    p.addListener (&ear);
+    setProgramFromAnotherThread (p, p.presets.indexOf ("Gated Punch"));
+    p.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+    EXPECT_TRUE (testing_support::pumpUntil ([&] { return ear.toldCount() == static_cast<size_t> (tesk::numParams); }));
+    EXPECT_EQ (p.hostParameters.plain (Param::decay), 3.5);
+    p.removeListener (&ear);
+
+    // Without a program change before it, a restore tells the host only of the values it changed.
+    TeskReverbProcessor quiet;
+    HostEar quietEar;
+    quiet.addListener (&quietEar);
+    quiet.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+    testing_support::pumpFor (50);
+    EXPECT_LT (quietEar.toldCount(), static_cast<size_t> (tesk::numParams));
+    quiet.removeListener (&quietEar);
 }
