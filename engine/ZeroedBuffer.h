@@ -55,7 +55,8 @@ public:
     /** Writes zero over every element (touching every page). */
     void fill() { std::fill (begin(), end(), T {}); }
 
-    /** Bytes of the buffer's pages that the kernel holds resident at the moment. */
+    /** Bytes of the buffer's pages the kernel has mapped so far: written ones, and also those
+        only read, which share the kernel's one zero page (resident in mincore's sense only). */
     std::size_t residentBytes() const
     {
         const std::size_t pages = mappedBytes() / pageBytes();
