@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -18,7 +19,8 @@
 namespace tesk::detail
 {
 
-/** A fixed-size array of T, zero on allocation, page-aligned, its pages mapped lazily by the kernel. */
+/** A fixed-size array of T, zero on allocation, aligned to a cache line, its pages mapped lazily by
+    the kernel. */
 template <typename T>
 class ZeroedBuffer
 {
@@ -61,7 +63,7 @@ public:
     {
         const std::size_t pages = mappedBytes() / pageBytes();
         std::vector<unsigned char> in (pages);
-        if (pages == 0 || mincore (items, mappedBytes(), in.data()) != 0)
+        if (pages == 0 || mincore (mapping(), mappedBytes(), in.data()) != 0)
             return 0;
         return static_cast<std::size_t> (std::count_if (in.begin(), in.end(), [] (unsigned char c) { return (c & 1) != 0; }))
                * pageBytes();
@@ -83,43 +85,62 @@ public:
     }
 
 private:
+    // Successive buffers start this far apart modulo spreadBytes: one page and one cache line,
+    // so that they fall into different sets of both cache levels.
+    static constexpr std::size_t strideBytes = 4096 + 64;
+    static constexpr std::size_t spreadBytes = 65536;
+
     T* items = nullptr;
     std::size_t count = 0;
+    std::size_t offset = 0; // bytes from the start of the mapping to the first element
 
     static std::size_t pageBytes() { return static_cast<std::size_t> (sysconf (_SC_PAGESIZE)); }
 
     std::size_t mappedBytes() const
     {
         const std::size_t page = pageBytes();
-        return (count * sizeof (T) + page - 1) / page * page;
+        return (offset + count * sizeof (T) + page - 1) / page * page;
+    }
+
+    unsigned char* mapping() const { return reinterpret_cast<unsigned char*> (items) - offset; }
+
+    /** Where the next buffer starts in its mapping. Mappings all start on a page, and lines read
+        at the same positions would otherwise fall into the same cache sets and evict each other
+        (measured: 5 % slower in "Ultra 96k" 64-bit with every buffer on a page boundary). */
+    static std::size_t nextOffset()
+    {
+        static std::atomic<std::size_t> serial { 0 };
+        return serial.fetch_add (1, std::memory_order_relaxed) * strideBytes % spreadBytes;
     }
 
     void map (std::size_t n)
     {
-        count = n;
         if (n == 0)
             return;
+        count = n;
+        offset = nextOffset();
         void* p = mmap (nullptr, mappedBytes(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED)
         {
-            count = 0;
+            count = offset = 0;
             throw std::bad_alloc();
         }
-        items = static_cast<T*> (p);
+        items = reinterpret_cast<T*> (static_cast<unsigned char*> (p) + offset);
     }
 
     void unmap()
     {
         if (items != nullptr)
-            munmap (items, mappedBytes());
+            munmap (mapping(), mappedBytes());
         items = nullptr;
-        count = 0;
+        count = offset = 0;
     }
 
     void swap (ZeroedBuffer& other) noexcept
     {
         std::swap (items, other.items);
         std::swap (count, other.count);
+        std::swap (offset, other.offset);
     }
 };
 

@@ -111,13 +111,13 @@ void playNoise (Core<T>& core, int frames, unsigned seed)
 }
 } // namespace
 
-TEST (ZeroedBuffer, StartsZeroPageAlignedAndUnmapped)
+TEST (ZeroedBuffer, StartsZeroAlignedAndUnmapped)
 {
     for (const std::size_t n : { std::size_t (1), std::size_t (1000), std::size_t (4096), std::size_t (100003) })
     {
         const ZeroedBuffer<double> b (n);
         ASSERT_EQ (b.size(), n);
-        EXPECT_EQ (reinterpret_cast<std::uintptr_t> (b.data()) % 4096, 0u) << n; // the vector loads need 16 at least
+        EXPECT_EQ (reinterpret_cast<std::uintptr_t> (b.data()) % 64, 0u) << n; // the vector loads need 16 at least
         EXPECT_EQ (b.residentBytes(), 0u) << n;
         EXPECT_TRUE (std::all_of (b.begin(), b.end(), [] (double x) { return x == 0.0; })) << n;
     }
