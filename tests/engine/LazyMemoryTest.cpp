@@ -72,30 +72,28 @@ bool everyLineIsZero (const Core<T>& core)
 NetworkSettings busyNetwork()
 {
     NetworkSettings s;
-    s.predelaySamples = 300;
-    s.numDiffusers = 4;
-    s.numTaps = 8;
-    for (int k = 0; k < s.numTaps; ++k)
+    for (int k = 0; k < 8; ++k)
     {
         s.taps[k].stage = k % 5;
         s.taps[k].channel = k & 1;
         s.taps[k].delay = 50 + 97 * k;
         s.taps[k].gain[0] = 0.3;
     }
+    s.numTaps = 8;
+    s.predelaySamples = 300;
+    s.numDiffusers = 4;
     s.echoOn = true;
     s.echoDelay = 2000;
     s.echoFeedback = 0.5;
     s.echoMix = 0.3;
     s.numCombsA = 16;
     s.numCombsB = 6;
-    for (int ch = 0; ch < 2; ++ch)
-        for (auto& comb : s.combs[ch])
-        {
-            comb.delay = 1000;
-            comb.tap = 100;
-            comb.inGain = 0.2;
-            comb.gain[0] = comb.gain[1] = comb.gain[2] = 0.9;
-        }
+    tesk::CombSettings comb;
+    comb.delay = 1000;
+    comb.tap = 100;
+    comb.inGain = 0.2;
+    std::fill (comb.gain, comb.gain + 3, 0.9);
+    std::fill (&s.combs[0][0], &s.combs[0][0] + 2 * Core<double>::maxCombs, comb);
     s.numOutDiffusers = 8;
     return s;
 }
