@@ -53,7 +53,8 @@ struct CombLanes
     }
 
     /** Points every slot at its comb's loop in `lines` (all of one size), write position at the start. */
-    void allocate (std::vector<T> (&lines)[capacity])
+    template <typename Line>
+    void allocate (Line (&lines)[capacity])
     {
         for (int n = 0; n < capacity; ++n)
         {
@@ -68,9 +69,16 @@ struct CombLanes
     void clear()
     {
         for (int n = 0; n < capacity; ++n)
-        {
             if (buf[n] != nullptr)
                 std::fill (buf[n], buf[n] + mask[n] + 1, T (0));
+        rewind();
+    }
+
+    /** Zeroes every write position and band state only: for loops known to hold nothing but zeros. */
+    void rewind()
+    {
+        for (int n = 0; n < capacity; ++n)
+        {
             pos[n] = 0;
             low[n] = mid[n] = T (0);
         }

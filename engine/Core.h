@@ -18,10 +18,10 @@
 #include "engine/Lfo.h"
 #include "engine/NetworkSettings.h"
 #include "engine/Sections.h"
+#include "engine/ZeroedBuffer.h"
 
 #include <algorithm>
 #include <cstddef>
-#include <vector>
 
 namespace tesk
 {
@@ -100,7 +100,7 @@ private:
     T echoLowState[2] = { T (0), T (0) };
     T echoMidState[2] = { T (0), T (0) };
     DelayLine<T> tankLine[2];
-    std::vector<T> combLine[2][maxCombs]; // each comb's loop, by comb index
+    ZeroedBuffer<T> combLine[2][maxCombs]; // each comb's loop, by comb index
     int numCombsB = 0;
     int numCombsA = 1;
     int numOutDiffusers = 0;
@@ -128,18 +128,21 @@ private:
     EarlyTapPlan<T, maxTaps, maxStages> nearPlan, farPlan; // each set's taps in groups of four
     PairSection<T> eqPairs[eqSections] = {}; // the room equaliser, both channels side by side
 
-    std::vector<T> blockIn[2]; // input frames of processBlock(), sized by allocate()
-    std::vector<T> blockOut[2]; // output frames of processBlock()
-    std::vector<T> blockEarly[2]; // the near early taps' sums of a sub-block
-    std::vector<T> blockLate[2]; // the late branch's output: comb sums, then diffused and filtered in place
-    std::vector<T> blockFarEarly[2]; // the far early taps' sums, frame for frame with blockLate
-    std::vector<T> blockWork[4]; // scratch of the stages
-    std::vector<Pair<T>> blockPairs; // late frames, left and right side by side
+    ZeroedBuffer<T> blockIn[2]; // input frames of processBlock(), sized by allocate()
+    ZeroedBuffer<T> blockOut[2]; // output frames of processBlock()
+    ZeroedBuffer<T> blockEarly[2]; // the near early taps' sums of a sub-block
+    ZeroedBuffer<T> blockLate[2]; // the late branch's output: comb sums, then diffused and filtered in place
+    ZeroedBuffer<T> blockFarEarly[2]; // the far early taps' sums, frame for frame with blockLate
+    ZeroedBuffer<T> blockWork[4]; // scratch of the stages
+    ZeroedBuffer<Pair<T>> blockPairs; // late frames, left and right side by side
     int subBlock = 1; // frames the head may run ahead, set by plan()
     bool lateAhead = false; // the late branch may run ahead of the head (set by plan())
     int lateStart = 0; // first frame of blockLate not yet taken by the tail
     int lateReady = 0; // frames of blockLate from lateStart on, computed past the head's last frame
     int gridPhase = 0; // frames the head has run since the last reset, modulo lateGrid
+    // Nothing has run since the lines were allocated or cleared: they are all zero, and a reset
+    // leaves them alone, so that an engine that never plays keeps its pages unmapped.
+    bool clean = true;
 
 public:
     /** Sizes every delay line of both channels for `internalRate`, zero-filled. Allocates. */
@@ -147,16 +150,16 @@ public:
     {
         rate = internalRate;
         cut.mixSmoothCoef = 1.0 - std::exp (-1.0 / (internalRate * cutFadeSeconds));
-        blockPairs.assign (lateCapacity, Pair<T> {});
+        blockPairs.allocate (lateCapacity);
         for (int ch = 0; ch < 2; ++ch)
         {
-            blockIn[ch].assign (blockCapacity, T (0));
-            blockOut[ch].assign (blockCapacity, T (0));
-            blockEarly[ch].assign (blockCapacity, T (0));
-            blockLate[ch].assign (lateCapacity + CombLanes<T>::sumSlack, T (0));
-            blockFarEarly[ch].assign (lateCapacity + CombLanes<T>::sumSlack, T (0));
-            blockWork[ch].assign (lateCapacity, T (0));
-            blockWork[ch + 2].assign (blockCapacity, T (0));
+            blockIn[ch].allocate (blockCapacity);
+            blockOut[ch].allocate (blockCapacity);
+            blockEarly[ch].allocate (blockCapacity);
+            blockLate[ch].allocate (lateCapacity + CombLanes<T>::sumSlack);
+            blockFarEarly[ch].allocate (lateCapacity + CombLanes<T>::sumSlack);
+            blockWork[ch].allocate (lateCapacity);
+            blockWork[ch + 2].allocate (blockCapacity);
             predelayLine[ch].allocate (rate, LineSeconds::predelay);
             for (int k = 0; k < maxStages; ++k)
             {
@@ -167,12 +170,13 @@ public:
             echoLine[ch].allocate (rate, LineSeconds::echo);
             tankLine[ch].allocate (rate, LineSeconds::tank);
             for (auto& line : combLine[ch])
-                line.assign (static_cast<std::size_t> (ringSize (rate, LineSeconds::comb)), T (0));
+                line.allocate (static_cast<std::size_t> (ringSize (rate, LineSeconds::comb)));
             combLanes[ch].allocate (combLine[ch]);
             for (auto& l : outLine[ch])
                 l.allocate (rate, LineSeconds::out);
         }
         plan(); // the taps' plans point into the lines
+        clean = true;
     }
 
     /** Brings the network to silence without touching coefficients, counts, delays or taps. */
@@ -180,18 +184,7 @@ public:
     {
         for (int ch = 0; ch < 2; ++ch)
         {
-            predelayLine[ch].clear();
-            modLine[ch].clear();
-            echoLine[ch].clear();
-            tankLine[ch].clear();
-            for (int k = 0; k < maxStages; ++k)
-            {
-                stageLine[k][ch].clear();
-                diffuserLine[k][ch].clear();
-            }
-            combLanes[ch].clear();
-            for (auto& l : outLine[ch])
-                l.clear();
+            clearLines (ch);
             echoLowState[ch] = echoMidState[ch] = T (0);
             tiltX1[ch] = tiltY1[ch] = T (0);
         }
@@ -203,7 +196,11 @@ public:
         modPhase = 0.25;
         cut.glideTick = 0;
         cut.snapToTargets (rate);
+        clean = true;
     }
+
+    /** True while nothing has run since the lines were allocated or last cleared. */
+    bool isClean() const { return clean; }
 
     /** Takes over the settings the mapping produced, each gain and coefficient rounded once into T;
         with snap the cut filters jump to their targets. Every state stays where it is. */
@@ -283,6 +280,7 @@ public:
     template <int registerBytes = 16>
     void processBlock (int n)
     {
+        clean = false;
         for (int start = 0; start < n; start += subBlock)
         {
             const int m = std::min (subBlock, n - start);
@@ -305,6 +303,33 @@ public:
     }
 
 private:
+    /** Brings every line and comb of channel ch back to its start; only what has run since the
+        last reset is written over with zeros (see clean). */
+    void clearLines (int ch)
+    {
+        const auto clearLine = [this] (DelayLine<T>& line) {
+            if (clean)
+                line.rewind();
+            else
+                line.clear();
+        };
+        clearLine (predelayLine[ch]);
+        clearLine (modLine[ch]);
+        clearLine (echoLine[ch]);
+        clearLine (tankLine[ch]);
+        for (int k = 0; k < maxStages; ++k)
+        {
+            clearLine (stageLine[k][ch]);
+            clearLine (diffuserLine[k][ch]);
+        }
+        for (auto& l : outLine[ch])
+            clearLine (l);
+        if (clean)
+            combLanes[ch].rewind();
+        else
+            combLanes[ch].clear();
+    }
+
     /** Plans the run of the network for the settings as they stand: how far the head may run ahead
         of the taps reading its lines, whether the late branch may run ahead of the head, and the
         early taps' groups. */

@@ -5,8 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include "engine/ZeroedBuffer.h"
+
 #include <cstddef>
-#include <vector>
 
 namespace tesk::detail
 {
@@ -36,7 +37,7 @@ inline long long ringSize (double rate, double seconds)
 template <typename T>
 struct DelayLine
 {
-    std::vector<T> buf;
+    ZeroedBuffer<T> buf;
     int mask = 0;
     int pos = 0;
 
@@ -44,7 +45,7 @@ struct DelayLine
     void allocate (double rate, double seconds)
     {
         const long long size = ringSize (rate, seconds);
-        buf.assign (static_cast<std::size_t> (size), T (0));
+        buf.allocate (static_cast<std::size_t> (size));
         mask = static_cast<int> (size - 1);
         pos = 0;
     }
@@ -52,9 +53,12 @@ struct DelayLine
     /** Zeroes the contents and the write position. */
     void clear()
     {
-        std::fill (buf.begin(), buf.end(), T (0));
-        pos = 0;
+        buf.fill();
+        rewind();
     }
+
+    /** Zeroes the write position only: for a ring known to hold nothing but zeros. */
+    void rewind() { pos = 0; }
 
     /** Writes one sample. */
     void push (T x)

@@ -61,9 +61,10 @@ void Resampler<Value>::prepare (long in, long out, double halfWidthPeriods, doub
     }
 
     ringSize = static_cast<int> (nextPowerOfTwo (static_cast<int64_t> (2.0 * halfWidth * static_cast<double> (inRate)) + 8));
-    ringL.assign (static_cast<std::size_t> (ringSize), Value (0));
-    ringR.assign (static_cast<std::size_t> (ringSize), Value (0));
-    pairs.assign (static_cast<std::size_t> (4 * ringSize), Value (0));
+    ringL.allocate (static_cast<std::size_t> (ringSize));
+    ringR.allocate (static_cast<std::size_t> (ringSize));
+    pairs.allocate (static_cast<std::size_t> (4 * ringSize));
+    written = 0; // the fresh history is zero: clear() need not write it
 
     const auto h = static_cast<int64_t> (halfWidth * static_cast<double> (inRate));
     double sum = 0;
@@ -123,9 +124,12 @@ void Resampler<Value>::prepare (long in, long out, double halfWidthPeriods, doub
 template <typename Value>
 void Resampler<Value>::clear()
 {
-    std::fill (ringL.begin(), ringL.end(), Value (0));
-    std::fill (ringR.begin(), ringR.end(), Value (0));
-    std::fill (pairs.begin(), pairs.end(), Value (0));
+    if (written > 0)
+    {
+        ringL.fill();
+        ringR.fill();
+        pairs.fill();
+    }
     written = 0;
     produced = 0;
     lastFrame = 0;

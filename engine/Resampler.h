@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ZeroedBuffer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -24,7 +26,7 @@ struct Resampler
     int tableHalf = 0;
     int ringSize = 1;
     std::vector<double> kernel;
-    std::vector<Value> ringL, ringR;
+    detail::ZeroedBuffer<Value> ringL, ringR;
     int64_t written = 0;
     int64_t produced = 0;
     Value heldL = 0, heldR = 0;
@@ -40,7 +42,7 @@ struct Resampler
     std::vector<Value> pairTaps;
     // The history once more, left and right interleaved and written twice (at slot and at
     // slot + ringSize), so that every window is one contiguous run of frame pairs.
-    std::vector<Value> pairs;
+    detail::ZeroedBuffer<Value> pairs;
     std::vector<int> phaseSpan;
     int pairStride = 0;
     static constexpr int framesPerStep = 8; // frames each step of the sum takes, one running sum each
@@ -59,7 +61,8 @@ struct Resampler
     void prepare (long inRate, long outRate, double halfWidthPeriods = 10.0,
                   double cutoff = 0.46, double kaiserBeta = 7.5);
 
-    /** Zeroes the history and the counters; the filter design stays. */
+    /** Zeroes the history (unless nothing was pushed since it was last zeroed) and the counters;
+        the filter design stays. */
     void clear();
 
     /** Appends one input frame. */

@@ -87,6 +87,23 @@ void switchStartBlock (benchmark::State& state)
     }
 }
 
+/** Args: quality, bits. The block of the first switch to "Ultra 96k" 64-bit in a fresh instance:
+    that engine has never played, so its lines' pages are mapped as the block first writes them. */
+void switchFirstBlock (benchmark::State& state)
+{
+    const int quality = static_cast<int> (state.range (0)), bits = static_cast<int> (state.range (1));
+    NoiseBlocks noise (host);
+    std::unique_ptr<tesk::SwitchingEngine> engine; // the one of before goes while the clock stands
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        engine = playingEngine (quality, bits, noise);
+        change (*engine, 2, quality, bits, true);
+        state.ResumeTiming();
+        noise.run (*engine, host / 2, block);
+    }
+}
+
 /** Args: change, quality, bits. The 0.7 s of a switch (change at the start), then 0.3 s after it, untimed. */
 void switchWhileRinging (benchmark::State& state)
 {
@@ -112,6 +129,11 @@ void switchWhileRinging (benchmark::State& state)
 BENCHMARK (switchStartBlock)
     ->ArgsProduct ({ { 0, 1, 2 }, { 1 }, { 32 } })
     ->ArgNames ({ "change", "quality", "bits" })
+    ->Unit (benchmark::kMicrosecond);
+BENCHMARK (switchFirstBlock)
+    ->ArgsProduct ({ { 1 }, { 32 } })
+    ->ArgNames ({ "quality", "bits" })
+    ->Iterations (40)
     ->Unit (benchmark::kMicrosecond);
 BENCHMARK (switchWhileRinging)
     ->ArgsProduct ({ { 0, 1, 2 }, { 1 }, { 32 } })

@@ -42,7 +42,7 @@ struct Channel
     void load (CombLanes<T>& lanes, int numA, int numB)
     {
         for (int j = 0; j < maxCombsPerChannel; ++j)
-            loops[j] = combs[j].line.buf;
+            loops[j].assign (combs[j].line.buf.begin(), combs[j].line.buf.end());
         lanes.allocate (loops);
         lanes.arrange (numA, groupB, numB);
         for (int n = 0; n < maxCombsPerChannel; ++n)

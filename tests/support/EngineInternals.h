@@ -98,7 +98,7 @@ struct EngineInternals
         const detail::DelayLine<T>& mod;
         const detail::DelayLine<T>& echo;
         const detail::DelayLine<T>& tank;
-        const std::vector<T> (&comb)[detail::Core<T>::maxCombs];
+        const detail::ZeroedBuffer<T> (&comb)[detail::Core<T>::maxCombs];
         const detail::DelayLine<T> (&out)[detail::Core<T>::maxOutDiffusers];
     };
     template <typename T>
