@@ -12,7 +12,7 @@
 
 namespace tesk
 {
-struct Engine;
+class Engine;
 }
 
 /** What the impulse view renders and how. */

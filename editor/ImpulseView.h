@@ -68,7 +68,7 @@ private:
     juce::WaitableEvent wake;
     std::atomic<bool> renderRequested { true };
     std::atomic<int> published { 0 };
-    float dragStartDecay = 0;
+    double dragStartDecay = 0;
     const juce::Component::SafePointer<ImpulseView> self;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImpulseView)

@@ -38,9 +38,9 @@ std::optional<double> presetValue (const juce::XmlElement& preset, Param p)
 /** One scan of the user folder on a worker thread of its own; destroying it cancels and joins the worker. */
 struct Presets::BackgroundScan
 {
-    BackgroundScan (const juce::File& folder, const tesk::PresetScanLimits& limits, int startGeneration)
-        : generation (startGeneration), worker ([this, folder, limits] {
-              result = tesk::scanPresetFolder (folder, limits, cancelled);
+    BackgroundScan (const juce::File& folder, const tesk::PresetScanLimits& scanLimits, int startGeneration)
+        : generation (startGeneration), worker ([this, folder, scanLimits] {
+              result = tesk::scanPresetFolder (folder, scanLimits, cancelled);
               finished.store (true, std::memory_order_release);
           })
     {
