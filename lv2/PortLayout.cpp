@@ -1,8 +1,8 @@
 #include "lv2/PortLayout.h"
 
 #include "plugin/HostValue.h"
+#include "plugin/ShortestDecimal.h"
 
-#include <charconv>
 #include <cmath>
 
 using tesk::Param;
@@ -27,10 +27,7 @@ double plainOfPort (Param p, float v)
 {
     if (! std::isfinite (v))
         return minimumOf (p);
-    char text[32];
-    double shortest = v;
-    if (const auto written = std::to_chars (text, text + sizeof (text), v); written.ec == std::errc())
-        std::from_chars (text, written.ptr, shortest);
+    const double shortest = tesk::shortestDecimal (v, [v] (double d) { return static_cast<float> (d) == v; });
     const double plain = juce::jlimit (minimumOf (p), maximumOf (p), shortest);
     if (isToggle (p))
         return plain > 0.0 ? 1.0 : 0.0; // an LV2 toggle is on above zero
