@@ -1,6 +1,7 @@
 #include "plugin/HostParameters.h"
 
 #include "plugin/HostValue.h"
+#include "plugin/ShortestDecimal.h"
 
 #include <cmath>
 #include <limits>
@@ -47,7 +48,19 @@ double HostParameters::plain (Param p) const
     // exactAt is NaN while a writer is between setting exact and the parameter, so a torn pair never matches.
     if (now == at && exactAt[i].load() == at)
         return kept;
-    return plainFromHost (p, params[i]->convertFrom0to1 (now));
+    return plainOfNormalised (p, now);
+}
+
+double HostParameters::plainOfNormalised (Param p, float n) const
+{
+    const auto& target = parameter (p);
+    const double held = target.convertFrom0to1 (n);
+    if (kinds[index (p)] != Kind::continuous)
+        return plainFromHost (p, held);
+    const auto& info = paramInfo (p);
+    return shortestDecimal (held, [&] (double v) {
+        return v >= info.min && v <= info.max && target.convertTo0to1 (static_cast<float> (v)) == n;
+    });
 }
 
 double HostParameters::settable (Param p, double v) const

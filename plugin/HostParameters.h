@@ -7,8 +7,10 @@
 // plain -> normalised -> plain rounding turns 7.5 into 7.5000005. So the plain
 // value last set through here is kept as it was given, and read back, saved
 // and written to presets for as long as the parameter still holds the
-// normalised value it was set to; any other change (host automation, a state
-// restore) drops it and the parameter's own value counts again.
+// normalised value it was set to. After any other change (host automation, a
+// VST3 host's normalised set, a state restore) the plain value is the shortest
+// decimal whose normalised form is the one the parameter holds: a host that
+// sends 0 dB or 7.5 s as a normalised float still reads and saves 0 and 7.5.
 //
 // Threads: setPlain, the gesture calls and notifyMoved belong to the message
 // thread (in a command-line tool, its one thread); moveFromAudioThread to the
@@ -37,7 +39,8 @@ public:
     /** The host parameter of p. */
     juce::RangedAudioParameter& parameter (Param p) const { return *params[index (p)]; }
 
-    /** The plain value of p: the exact value last set while the parameter still holds it. */
+    /** The plain value of p: the exact value last set while the parameter still holds it, else the shortest
+        decimal the parameter's normalised value stands for. Allocates nothing and takes no lock. */
     double plain (Param p) const;
 
     /** Sets p to plain value v (clamped to its range) as one gesture, the host told. */
@@ -79,6 +82,8 @@ private:
     /** The plain value p takes for v: clamped to the range (non-finite gives the minimum), whole for a choice or switch. */
     double settable (Param p, double v) const;
     float normalisedOf (Param p, double v) const;
+    /** The shortest decimal plain value of p whose normalised float is n; for a choice or switch, its step. */
+    double plainOfNormalised (Param p, float n) const;
     float heldAfterSetting (Param p, float n) const;
     /** Sets p to settable value v, kept exact; listeners are told when notify. */
     void store (Param p, double v, bool notify);

@@ -536,6 +536,37 @@ TEST_P (Hosted, EditorOpensAtTheRememberedSizeAndFollowsTheHostsResizingAndConte
     editorSizeFile().deleteFile();
 }
 
+TEST (HostedVst3, ANormalisedSetFromTheHostIsSavedAsTheShortestDecimal)
+{
+    juce::String error;
+    auto instance = hosting::load (Format::vst3, 48000.0, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+
+    // The plain value, its text in the plug-in's state; the host sends the plug-in's normalised float of it.
+    const std::map<Param, std::pair<float, juce::String>> rows { { Param::dryDb, { 0.0f, "0.0" } },
+                                                                 { Param::decay, { 7.5f, "7.5" } },
+                                                                 { Param::hiCut, { 6500.0f, "6500.0" } },
+                                                                 { Param::wetDb, { -0.1f, "-0.1" } },
+                                                                 { Param::size, { 60.0f, "60.0" } } };
+    for (auto* parameter : instance->getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+            for (const auto& [p, row] : rows)
+                if (hosted->getParameterID() == hostIdOf (Format::vst3, tesk::paramInfo (p).id))
+                    parameter->setValueNotifyingHost (static_cast<float> (tesk::toNormalised (p, row.first)));
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    processLikeAHost (*instance, buffer);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    const auto stateText = pluginStateText (*instance);
+    for (const auto& [p, row] : rows)
+    {
+        const auto id = juce::String (tesk::paramInfo (p).id);
+        const auto saved = stateText.fromFirstOccurrenceOf ("id=\"" + id + "\" value=\"", false, false);
+        EXPECT_EQ (saved.upToFirstOccurrenceOf ("\"", false, false), row.second) << id;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, Hosted, ::testing::Values (Format::vst3, Format::lv2),
                           [] (const auto& test) { return std::string (nameOf (test.param)); });
 

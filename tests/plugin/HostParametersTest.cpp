@@ -3,12 +3,15 @@
 // the factory presets offered as the host's program list, and what a host
 // hears of a program change made from its own thread.
 
+#include "plugin/HostValue.h"
 #include "plugin/PluginProcessor.h"
 
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -110,8 +113,55 @@ TEST (ExactPlainValues, AnotherChangeOfTheParameterDropsTheExactValue)
     auto& decay = parameters.parameter (Param::decay);
     const float automated = decay.convertTo0to1 (3.0f);
     decay.setValueNotifyingHost (automated); // host automation, normalised
-    EXPECT_EQ (parameters.plain (Param::decay), static_cast<double> (decay.convertFrom0to1 (decay.getValue())));
-    EXPECT_NEAR (parameters.plain (Param::decay), 3.0, 1e-5);
+    EXPECT_EQ (parameters.plain (Param::decay), 3.0);
+}
+
+TEST (ExactPlainValues, AHostsNormalisedSetIsReadAndSavedAsTheShortestDecimal)
+{
+    // As a VST3 host (JUCE's VST3 wrapper, host automation) sets a parameter: the value's normalised float,
+    // notifying. The state holds the very text the facade's own set of the value saves.
+    for (const auto& c : exactCases)
+    {
+        TeskReverbProcessor reference;
+        reference.hostParameters.setPlain (c.param, c.plain);
+
+        TeskReverbProcessor p;
+        auto& target = p.hostParameters.parameter (c.param);
+        target.setValueNotifyingHost (target.convertTo0to1 (static_cast<float> (tesk::hostFromPlain (c.param, c.plain))));
+        EXPECT_EQ (p.hostParameters.plain (c.param), c.plain) << caseName (c);
+        EXPECT_EQ (savedValue (p, c.param), c.plain) << caseName (c);
+        EXPECT_EQ (savedText (p, c.param), savedText (reference, c.param)) << caseName (c);
+    }
+}
+
+TEST (ExactPlainValues, ZeroDecibelsDrySentNormalisedIsSavedAsZeroNotMinusHalfAMillionth)
+{
+    TeskReverbProcessor p;
+    auto& dry = p.hostParameters.parameter (Param::dryDb);
+    const float unity = dry.convertTo0to1 (0.0f);
+    ASSERT_NE (dry.convertFrom0to1 (unity), 0.0f) << "the float form no longer hides 0 dB, so this shows nothing";
+    dry.setValueNotifyingHost (unity); // what Ardour's VST3 host writes back after a factory preset load
+    EXPECT_EQ (savedText (p, Param::dryDb).getDoubleValue(), 0.0) << savedText (p, Param::dryDb);
+}
+
+TEST (ExactPlainValues, EveryNormalisedValueReadsBackAsAPlainValueOfTheSameNormalisedForm)
+{
+    // Across the normalised range, not only at short decimals: what is read (and saved) sets the parameter to the
+    // very normalised value it holds, and lies within the float's resolution of the framework's plain value.
+    for (const auto p : { Param::decay, Param::hiCut, Param::wetDb, Param::ratioLo, Param::size })
+    {
+        TeskReverbProcessor processor;
+        auto& target = processor.hostParameters.parameter (p);
+        for (int k = 0; k <= 1000; ++k)
+        {
+            target.setValue (static_cast<float> (k) / 1000.0f);
+            const float n = target.getValue();
+            const double read = processor.hostParameters.plain (p);
+            const auto name = juce::String (tesk::paramInfo (p).id) + " at " + juce::String (n, 9);
+            EXPECT_EQ (target.convertTo0to1 (static_cast<float> (read)), n) << name;
+            EXPECT_NEAR (read, target.convertFrom0to1 (n), 1e-6 * std::max (1.0, std::abs (read))) << name;
+        }
+    }
 }
 
 TEST (ExactPlainValues, PresetFilesAndPresetLoadsKeepThem)
@@ -194,11 +244,10 @@ TEST (ExactPlainValues, ARestoredChildWithoutAValueKeepsNoneFromIt)
             child->removeAttribute ("value");
     juce::AudioProcessor::copyXmlToBinary (*xml, blob);
 
-    // The framework resets such a parameter; the exact value is then the one it holds, not 0 clamped to the range.
+    // The framework resets such a parameter; the value is then its default, 1.8 s, not 0 clamped to the range.
     TeskReverbProcessor restored;
     restored.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
-    const auto& decay = restored.hostParameters.parameter (Param::decay);
-    EXPECT_EQ (restored.hostParameters.plain (Param::decay), static_cast<double> (decay.convertFrom0to1 (decay.getValue())));
+    EXPECT_EQ (restored.hostParameters.plain (Param::decay), tesk::paramInfo (Param::decay).def);
     EXPECT_NEAR (savedValue (restored, Param::decay), restored.hostParameters.plain (Param::decay), 1e-12);
 }
 

@@ -145,6 +145,32 @@ TEST_F (RealtimeSafety, EveryParameterSweptAcrossItsRangeInBothPrecisions)
     }
 }
 
+TEST_F (RealtimeSafety, AHostsNormalisedSetReadBackOnTheAudioThread)
+{
+    // A VST3 host sets parameters on the audio thread as normalised floats; the plain value read back then (the
+    // shortest decimal of that float, as a move from the audio thread compares it) is counted with the block.
+    for (int i = 0; i < tesk::numParams; ++i)
+    {
+        const auto p = static_cast<Param> (i);
+        auto& target = hostParameter (rig.processor, p);
+        for (float v : { 0.0f, 0.1f, 0.37f, 0.5f, 0.9f, 1.0f })
+        {
+            AudioPathCounts counts;
+            {
+                AudioPathGuard guard;
+                target.setValue (v);
+                rig.processor.hostParameters.moveFromAudioThread (p, rig.processor.hostParameters.plain (p));
+                counts = guard.counts();
+            }
+            if (! counts.clean())
+                ADD_FAILURE() << tesk::paramInfo (p).id << " at " << v << ": " << counts.allocations << " allocations, "
+                              << counts.frees << " frees, " << counts.locks << " locks";
+            processCounted (std::string (tesk::paramInfo (p).id) + " set to " + std::to_string (v) + " by a host", preparedBlock, 1);
+        }
+        rig.setNormalised (p, target.getDefaultValue());
+    }
+}
+
 TEST_F (RealtimeSafety, BlockSizesChangingWithinAndBeyondThePreparedSize)
 {
     for (int quality = 0; quality < 3; ++quality)
