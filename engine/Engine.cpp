@@ -75,7 +75,7 @@ bool Engine::reallocatesFor (Param p) { return p == Param::quality || p == Param
 
 void Engine::setParameter (Param p, double x)
 {
-    if (p == Param::dryDb || p == Param::dryOn)
+    if (! takes (p))
         return;
     const double value = engineValue (p, x);
     double& stored = params[p];

@@ -37,6 +37,9 @@ public:
     /** True for the parameters whose change re-allocates: never to be set on the audio thread. */
     static bool reallocatesFor (Param p);
 
+    /** False for the dry level and switch: the dry signal is the owner's to mix. */
+    static bool takes (Param p) { return p != Param::dryDb && p != Param::dryOn; }
+
     /** How long the output may ring on after the input stops, seconds; safe to read from any
         thread while the owner sets parameters and processes. */
     double tailLengthSeconds() const;

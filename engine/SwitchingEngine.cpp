@@ -11,11 +11,6 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
-bool belongsToEngine (Param p) { return p != Param::dryDb && p != Param::dryOn; }
-
-/** Quality and precision pick the engine; they are never handed to one once it is prepared. */
-bool picksEngine (Param p) { return p == Param::quality || p == Param::precision; }
-
 int framesOf (double seconds, double rate) { return std::max (1, static_cast<int> (std::lround (seconds * rate))); }
 
 /** How far a step from one value to another goes: as a share of the range, in octaves for a frequency. */
@@ -39,18 +34,24 @@ SwitchingEngine::SwitchingEngine()
         engine (k).setParameter (Param::quality, settings % 3);
         engine (k).setParameter (Param::precision, settings < 3 ? 32.0 : 64.0);
     }
-    current = 2 * settingsIndexFor (wanted[Param::quality], wanted[Param::precision]);
-    published.store (current, std::memory_order_relaxed);
+    makeCurrent (firstEngineForWanted());
 }
 
-int SwitchingEngine::settingsIndexFor (double quality, double precision)
+int SwitchingEngine::firstEngineForWanted() const
 {
-    return static_cast<int> (quality) + (meansSixtyFourBit (precision) ? 3 : 0);
+    const int settings = static_cast<int> (wanted[Param::quality]) + (meansSixtyFourBit (wanted[Param::precision]) ? 3 : 0);
+    return 2 * settings;
+}
+
+void SwitchingEngine::makeCurrent (int index)
+{
+    current = index;
+    published.store (current, std::memory_order_relaxed);
 }
 
 bool SwitchingEngine::jumps (Param p, double from, double to)
 {
-    if (p == Param::type || picksEngine (p))
+    if (p == Param::type || Engine::reallocatesFor (p))
         return from != to;
     if (p == Param::wetDb || p == Param::wetOn) // the wet gain glides
         return false;
@@ -59,7 +60,7 @@ bool SwitchingEngine::jumps (Param p, double from, double to)
 
 void SwitchingEngine::setParameter (Param p, double x)
 {
-    if (! belongsToEngine (p))
+    if (! Engine::takes (p))
         return;
     const double value = engineValue (p, x);
     if (value == wanted[p])
@@ -68,8 +69,7 @@ void SwitchingEngine::setParameter (Param p, double x)
     changed = true;
     if (! prepared) // nothing plays yet: the engines take it as their start-up value
     {
-        current = 2 * settingsIndexFor (wanted[Param::quality], wanted[Param::precision]);
-        published.store (current, std::memory_order_relaxed);
+        makeCurrent (firstEngineForWanted());
         for (auto& e : engines)
             giveValues (*e);
         changed = false;
@@ -87,7 +87,8 @@ void SwitchingEngine::giveValues (Engine& target)
     {
         const auto p = static_cast<Param> (i);
         stepped[i] = false;
-        if (belongsToEngine (p) && ! picksEngine (p) && target.parameter (p) != wanted[p])
+        // Quality and precision pick the engine: they are never handed to one once it is prepared.
+        if (Engine::takes (p) && ! Engine::reallocatesFor (p) && target.parameter (p) != wanted[p])
             target.setParameter (p, wanted[p]);
     }
 }
@@ -120,8 +121,7 @@ void SwitchingEngine::prepare (double sampleRate, int maxBlockSize)
     fadeFrames = framesOf (fadeSeconds, rate);
     ringFrames = framesOf (ringSeconds, rate);
     endFrames = framesOf (endSeconds, rate);
-    current = 2 * settingsIndexFor (wanted[Param::quality], wanted[Param::precision]);
-    published.store (current, std::memory_order_relaxed);
+    makeCurrent (firstEngineForWanted());
     ringing = -1;
     heard = false;
     changed = false;
@@ -136,15 +136,14 @@ void SwitchingEngine::reset()
     heard = false;
     if (changed)
     {
-        current = readyIdleEngine();
-        published.store (current, std::memory_order_relaxed);
+        makeCurrent (readyIdleEngine());
     }
     engine (current).reset();
 }
 
 bool SwitchingEngine::needsSwitch() const
 {
-    if (settingsIndexFor (wanted[Param::quality], wanted[Param::precision]) != current / 2)
+    if (firstEngineForWanted() != 2 * (current / 2))
         return true;
     const auto& playing = *engines[static_cast<size_t> (current)];
     if (playing.parameter (Param::type) != wanted[Param::type])
@@ -154,7 +153,7 @@ bool SwitchingEngine::needsSwitch() const
     {
         const auto p = static_cast<Param> (i);
         // A host's float rounding (a step of a few ulps) is no step of a control.
-        if (! belongsToEngine (p) || ! stepped[i] || stepSize (p, playing.parameter (p), wanted[p]) < tinyStep)
+        if (! Engine::takes (p) || ! stepped[i] || stepSize (p, playing.parameter (p), wanted[p]) < tinyStep)
             continue;
         if (jumps (p, playing.parameter (p), wanted[p]))
             return true;
@@ -165,7 +164,7 @@ bool SwitchingEngine::needsSwitch() const
 
 int SwitchingEngine::readyIdleEngine()
 {
-    const int first = 2 * settingsIndexFor (wanted[Param::quality], wanted[Param::precision]);
+    const int first = firstEngineForWanted();
     const int idle = first == current ? first + 1 : first;
     auto& next = engine (idle);
     giveValues (next);
@@ -189,8 +188,7 @@ void SwitchingEngine::beginSwitch()
     {
         engine (next).fallAsleep(); // nothing was heard: the new network, silent, sleeps on
     }
-    current = next;
-    published.store (current, std::memory_order_relaxed);
+    makeCurrent (next);
 }
 
 void SwitchingEngine::takeChanges()

@@ -95,7 +95,10 @@ private:
     int endLength = 1; // frames of that fade
     std::vector<float> inCopy[2], ringBuffer[2];
 
-    static int settingsIndexFor (double quality, double precision);
+    /** The first of the two engines made for the stored quality and precision. */
+    int firstEngineForWanted() const;
+    /** Makes engine index the one that takes the input, for every thread to see. */
+    void makeCurrent (int index);
     Engine& engine (int index) { return *engines[static_cast<size_t> (index)]; }
 
     /** Notes which parameters stepped since the last call and which keep moving. */
