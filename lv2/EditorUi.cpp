@@ -22,11 +22,7 @@ void EditorUi::open (void* parentWindow)
     // An editor of this UI's own: a host may open a second UI of the instance before it closes the first.
     editor.reset (plugin.processor().createEditor());
     for (int i = 0; i < tesk::numParams; ++i)
-    {
-        auto& parameter = plugin.parameter (static_cast<Param> (i));
-        processorIndex[static_cast<size_t> (i)] = parameter.getParameterIndex();
-        parameter.addListener (this);
-    }
+        plugin.parameter (static_cast<Param> (i)).addListener (this);
     setOpaque (true);
     setSize (editor->getWidth(), editor->getHeight());
     addAndMakeVisible (*editor);
@@ -58,23 +54,17 @@ int EditorUi::idle()
     return 0;
 }
 
-int EditorUi::paramAt (int parameterIndex) const
-{
-    const auto* found = std::find (processorIndex.begin(), processorIndex.end(), parameterIndex);
-    return found == processorIndex.end() ? -1 : static_cast<int> (found - processorIndex.begin());
-}
-
 // The editor's controls change a parameter only inside a gesture; a host's
 // port change reaches the parameter outside one and is not sent back.
 void EditorUi::parameterGestureChanged (int parameterIndex, bool starting)
 {
-    if (const int p = paramAt (parameterIndex); p >= 0)
+    if (const int p = plugin.processor().hostParameters.paramOfIndex (parameterIndex); p >= 0)
         inGesture[static_cast<size_t> (p)] = starting;
 }
 
 void EditorUi::parameterValueChanged (int parameterIndex, float)
 {
-    if (const int p = paramAt (parameterIndex); p >= 0 && inGesture[static_cast<size_t> (p)])
+    if (const int p = plugin.processor().hostParameters.paramOfIndex (parameterIndex); p >= 0 && inGesture[static_cast<size_t> (p)])
         userChanged[static_cast<size_t> (p)] = true;
 }
 

@@ -43,7 +43,6 @@ private:
     void paint (juce::Graphics&) override;
     void parameterValueChanged (int parameterIndex, float) override;
     void parameterGestureChanged (int parameterIndex, bool starting) override;
-    int paramAt (int parameterIndex) const;
 
     HostDrivenMessages messages;
     PluginInstance& plugin;
@@ -51,8 +50,6 @@ private:
     LV2UI_Controller controller;
     const LV2UI_Resize* hostResize;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-    /** The processor's index of each parameter, in port order. */
-    std::array<int, tesk::numParams> processorIndex {};
     /** Parameters inside a user's gesture (a drag, a click, a menu choice). */
     std::array<std::atomic<bool>, tesk::numParams> inGesture {};
     /** Parameters the user changed that the host has not been told of. */

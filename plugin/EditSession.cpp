@@ -115,21 +115,17 @@ void EditSession::parameterGestureChanged (int parameterIndex, bool gestureIsSta
     if (! juce::MessageManager::existsAndIsCurrentThread() || replaying || onChange == nullptr)
         return;
 
-    for (int i = 0; i < tesk::numParams; ++i)
-    {
-        const auto& p = parameters.parameter (static_cast<Param> (i));
-        if (p.getParameterIndex() != parameterIndex)
-            continue;
-        if (gestureIsStarting)
-        {
-            beginStep (p.getName (64));
-            pending.touched.set ((size_t) i);
-        }
-        else
-        {
-            endStep();
-        }
+    const int i = parameters.paramOfIndex (parameterIndex);
+    if (i < 0)
         return;
+    if (gestureIsStarting)
+    {
+        beginStep (parameters.parameter (static_cast<Param> (i)).getName (64));
+        pending.touched.set ((size_t) i);
+    }
+    else
+    {
+        endStep();
     }
 }
 

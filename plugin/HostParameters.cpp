@@ -153,11 +153,18 @@ void HostParameters::follow (Param p)
     parametersMoved.store (true, std::memory_order_release);
 }
 
-void HostParameters::parameterValueChanged (int parameterIndex, float)
+int HostParameters::paramOfIndex (int parameterIndex) const
 {
     for (int i = 0; i < numParams; ++i)
         if (params[static_cast<size_t> (i)]->getParameterIndex() == parameterIndex)
-            follow (static_cast<Param> (i));
+            return i;
+    return -1;
+}
+
+void HostParameters::parameterValueChanged (int parameterIndex, float)
+{
+    if (const int i = paramOfIndex (parameterIndex); i >= 0)
+        follow (static_cast<Param> (i));
 }
 
 } // namespace tesk

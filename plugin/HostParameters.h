@@ -39,6 +39,10 @@ public:
     /** The host parameter of p. */
     juce::RangedAudioParameter& parameter (Param p) const { return *params[index (p)]; }
 
+    /** The parameter whose processor index (as listeners are told it) is parameterIndex, as a tesk::Param
+        index; -1 for none. Allocates nothing and takes no lock. */
+    int paramOfIndex (int parameterIndex) const;
+
     /** The plain value of p: the exact value last set while the parameter still holds it, else the shortest
         decimal the parameter's normalised value stands for. Allocates nothing and takes no lock. */
     double plain (Param p) const;
