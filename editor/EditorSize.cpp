@@ -11,10 +11,7 @@ namespace
 const juce::String rootTag { "TeskReverbEditor" }, scaleAttribute { "scale" };
 }
 
-float clampScale (float scale)
-{
-    return std::isfinite (scale) ? juce::jlimit (minScale, maxScale, scale) : 1.0f;
-}
+float clampScale (float scale) { return std::isfinite (scale) ? juce::jlimit (minScale, maxScale, scale) : 1.0f; }
 
 juce::File settingsFile()
 {

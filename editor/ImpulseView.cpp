@@ -18,9 +18,12 @@ namespace impulse
 
 double gridStep (double lengthSeconds)
 {
-    if (lengthSeconds > 8) return 2;
-    if (lengthSeconds > 4) return 1;
-    if (lengthSeconds > 1.6) return 0.5;
+    if (lengthSeconds > 8)
+        return 2;
+    if (lengthSeconds > 4)
+        return 1;
+    if (lengthSeconds > 1.6)
+        return 0.5;
     return 0.1;
 }
 
@@ -33,10 +36,7 @@ double dragDecay (double startDecay, int dx)
 } // namespace impulse
 
 //==============================================================================
-ImpulseView::ImpulseView (TeskReverbProcessor& p)
-    : juce::Thread ("TeskReverb IR"),
-      processor (p),
-      self (this)
+ImpulseView::ImpulseView (TeskReverbProcessor& p) : juce::Thread ("TeskReverb IR"), processor (p), self (this)
 {
     setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
     startThread (juce::Thread::Priority::low);
@@ -164,8 +164,9 @@ void drawEnvelope (juce::Graphics& g, const ImpulsePlot& plot, const std::vector
     curve.lineTo (plot.xAt ((double) envelope.size() * 0.002), plot.bottom());
     curve.closeSubPath();
 
-    g.setGradientFill (juce::ColourGradient (Colours::flare.withAlpha ((juce::uint8) 0x8c), ImpulsePlot::left, ImpulsePlot::top,
-                                             Colours::flareDeep.withAlpha ((juce::uint8) 0x0f), ImpulsePlot::left, plot.bottom(), false));
+    g.setGradientFill (juce::ColourGradient (Colours::flare.withAlpha ((juce::uint8) 0x8c), ImpulsePlot::left,
+                                             ImpulsePlot::top, Colours::flareDeep.withAlpha ((juce::uint8) 0x0f),
+                                             ImpulsePlot::left, plot.bottom(), false));
     g.fillPath (curve);
     g.setColour (Colours::flare);
     g.strokePath (curve, juce::PathStrokeType (1.3f));
@@ -179,7 +180,8 @@ float peakOf (const std::vector<float>& a, const std::vector<float>& b, size_t f
 }
 
 /** One line per loud 1 ms block of the raw response: the strong early part. */
-void drawEarlyMarkers (juce::Graphics& g, const ImpulsePlot& plot, const std::vector<float>& rawL, const std::vector<float>& rawR)
+void drawEarlyMarkers (juce::Graphics& g, const ImpulsePlot& plot, const std::vector<float>& rawL,
+                       const std::vector<float>& rawR)
 {
     constexpr size_t markerBlock = 48;
     const auto n = std::min (rawL.size(), rawR.size());
@@ -218,8 +220,7 @@ void drawBackedText (juce::Graphics& g, const juce::String& text, juce::Rectangl
 void drawDecayReadout (juce::Graphics& g, const ImpulsePlot& plot, double decay)
 {
     const auto textWidth = std::max (plot.pw - 12.0f, 0.0f);
-    drawBackedText (g, decayText (decay),
-                    { 20, 20, textWidth, std::min (std::max (plot.ph - 12.0f, 0.0f), 28.0f) },
+    drawBackedText (g, decayText (decay), { 20, 20, textWidth, std::min (std::max (plot.ph - 12.0f, 0.0f), 28.0f) },
                     LookAndFeel::font (22.0f, 600), Colours::ink);
     drawBackedText (g, "impulse response  -  drag to change decay",
                     { 20, 48, textWidth, std::clamp (plot.ph - 40.0f, 0.0f, 16.0f) }, LookAndFeel::font (11.5f, 400),

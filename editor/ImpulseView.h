@@ -30,9 +30,7 @@ double dragDecay (double startDecay, int dx);
 
 /** The reverb's impulse response, rendered on a background thread; dragging
     sideways changes "decay". */
-class ImpulseView : public juce::Component,
-                    public juce::Thread,
-                    public juce::Timer
+class ImpulseView : public juce::Component, public juce::Thread, public juce::Timer
 {
 public:
     explicit ImpulseView (TeskReverbProcessor& p);

@@ -25,8 +25,7 @@ juce::Colour topColour (float level);
 } // namespace meter
 
 /** A two-bar peak meter with a caption, fed by the processor's peak pair. */
-class LevelMeter : public juce::Component,
-                   public juce::Timer
+class LevelMeter : public juce::Component, public juce::Timer
 {
 public:
     LevelMeter (std::atomic<float>* peaks, const juce::String& caption);

@@ -69,14 +69,14 @@ TeskReverbEditor::TeskReverbEditor (TeskReverbProcessor& p)
     content.setBounds (0, 0, baseWidth, baseHeight);
 
     for (auto* c : std::initializer_list<juce::Component*> {
-             &spaceCard, &timeCard, &toneCard, &characterCard, &filterCard, &outputCard,
-             &sizeKnob, &widthKnob, &diffusionKnob, &densityKnob, &decayKnob, &predelayKnob,
-             &attackKnob, &spreadKnob, &ratioLoKnob, &ratioMidKnob, &ratioHiKnob, &xoverLoKnob,
-             &xoverHiKnob, &echoIntKnob, &echoSizeKnob, &modulationKnob, &loCutKnob, &hiCutKnob,
-             &dryKnob, &wetKnob, &impulseView, &toneView, &inMeter, &outMeter,
-             &typeBox, &qualityBox, &typePrev, &typeNext, &presetButton, &presetPrev,
-             &presetNext, &saveButton, &precisionToggle, &dryToggle, &wetToggle,
-             &slotA, &slotB, &copyButton, &undoButton, &redoButton })
+             &spaceCard,   &timeCard,    &toneCard,        &characterCard,  &filterCard,   &outputCard,
+             &sizeKnob,    &widthKnob,   &diffusionKnob,   &densityKnob,    &decayKnob,    &predelayKnob,
+             &attackKnob,  &spreadKnob,  &ratioLoKnob,     &ratioMidKnob,   &ratioHiKnob,  &xoverLoKnob,
+             &xoverHiKnob, &echoIntKnob, &echoSizeKnob,    &modulationKnob, &loCutKnob,    &hiCutKnob,
+             &dryKnob,     &wetKnob,     &impulseView,     &toneView,       &inMeter,      &outMeter,
+             &typeBox,     &qualityBox,  &typePrev,        &typeNext,       &presetButton, &presetPrev,
+             &presetNext,  &saveButton,  &precisionToggle, &dryToggle,      &wetToggle,    &slotA,
+             &slotB,       &copyButton,  &undoButton,      &redoButton })
         content.addAndMakeVisible (c);
 
     using ComboAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
@@ -101,8 +101,14 @@ TeskReverbEditor::TeskReverbEditor (TeskReverbProcessor& p)
 
     for (auto* b : { &slotA, &slotB, &copyButton, &undoButton, &redoButton })
         b->setLookAndFeel (&smallLnf);
-    slotA.onClick = [this] { if (session.activeSlot() != 0) switchSlot(); };
-    slotB.onClick = [this] { if (session.activeSlot() != 1) switchSlot(); };
+    slotA.onClick = [this] {
+        if (session.activeSlot() != 0)
+            switchSlot();
+    };
+    slotB.onClick = [this] {
+        if (session.activeSlot() != 1)
+            switchSlot();
+    };
     copyButton.onClick = [this] { copySlot(); };
     undoButton.onClick = [this] { undo(); };
     redoButton.onClick = [this] { redo(); };
@@ -422,10 +428,10 @@ void TeskReverbEditor::redo()
 
 juce::String TeskReverbEditor::describe (juce::Component& c)
 {
-    for (auto* knob : { &sizeKnob, &widthKnob, &diffusionKnob, &densityKnob, &decayKnob, &predelayKnob,
-                        &attackKnob, &spreadKnob, &ratioLoKnob, &ratioMidKnob, &ratioHiKnob, &xoverLoKnob,
-                        &xoverHiKnob, &echoIntKnob, &echoSizeKnob, &modulationKnob, &loCutKnob, &hiCutKnob,
-                        &dryKnob, &wetKnob })
+    for (auto* knob :
+         { &sizeKnob,     &widthKnob,      &diffusionKnob, &densityKnob, &decayKnob,   &predelayKnob, &attackKnob,
+           &spreadKnob,   &ratioLoKnob,    &ratioMidKnob,  &ratioHiKnob, &xoverLoKnob, &xoverHiKnob,  &echoIntKnob,
+           &echoSizeKnob, &modulationKnob, &loCutKnob,     &hiCutKnob,   &dryKnob,     &wetKnob })
         if (&c == knob)
             return knob->label + ": " + knob->slider.getTextFromValue (knob->slider.getValue())
                    + "  (double-click or Alt-click: default)";
@@ -436,33 +442,55 @@ juce::String TeskReverbEditor::describe (juce::Component& c)
         return session.activeSlot() == slot ? "Setting " + name + " (live)"
                                             : "Setting " + name + ": click to compare with it";
     };
-    const auto step = [] (const juce::String& verb, const juce::String& name, const char* keys) { return (name.isEmpty() ? "Nothing to " + verb.toLowerCase() : verb + " " + name) + "  (" + keys + ")"; };
+    const auto step = [] (const juce::String& verb, const juce::String& name, const char* keys) {
+        return (name.isEmpty() ? "Nothing to " + verb.toLowerCase() : verb + " " + name) + "  (" + keys + ")";
+    };
 
-    if (&c == &typeBox) return "Room type: " + typeBox.getText();
-    if (&c == &typePrev) return "Previous room type";
-    if (&c == &typeNext) return "Next room type";
-    if (&c == &qualityBox) return "Processing rate: " + qualityBox.getText();
+    if (&c == &typeBox)
+        return "Room type: " + typeBox.getText();
+    if (&c == &typePrev)
+        return "Previous room type";
+    if (&c == &typeNext)
+        return "Next room type";
+    if (&c == &qualityBox)
+        return "Processing rate: " + qualityBox.getText();
     if (&c == &precisionToggle)
         return juce::String ("Processing precision: ") + (precisionToggle.getToggleState() ? "64-bit" : "32-bit");
-    if (&c == &dryToggle) return "Dry signal: " + onOff (dryToggle);
-    if (&c == &wetToggle) return "Wet signal: " + onOff (wetToggle);
-    if (&c == &presetButton) return "Preset: " + audioProcessor.presets.currentName() + "  (click for the preset menu)";
-    if (&c == &presetPrev) return "Previous preset";
-    if (&c == &presetNext) return "Next preset";
-    if (&c == &saveButton) return "Save the current settings as a user preset";
-    if (&c == &updateButton) return updateButton.getTooltip();
-    if (&c == &slotA) return slotTip (0);
-    if (&c == &slotB) return slotTip (1);
-    if (&c == &copyButton) return session.activeSlot() == 0 ? "Copy setting A to B" : "Copy setting B to A";
-    if (&c == &undoButton) return step ("Undo", session.undoName(), "Ctrl+Z");
-    if (&c == &redoButton) return step ("Redo", session.redoName(), "Ctrl+Shift+Z or Ctrl+Y");
+    if (&c == &dryToggle)
+        return "Dry signal: " + onOff (dryToggle);
+    if (&c == &wetToggle)
+        return "Wet signal: " + onOff (wetToggle);
+    if (&c == &presetButton)
+        return "Preset: " + audioProcessor.presets.currentName() + "  (click for the preset menu)";
+    if (&c == &presetPrev)
+        return "Previous preset";
+    if (&c == &presetNext)
+        return "Next preset";
+    if (&c == &saveButton)
+        return "Save the current settings as a user preset";
+    if (&c == &updateButton)
+        return updateButton.getTooltip();
+    if (&c == &slotA)
+        return slotTip (0);
+    if (&c == &slotB)
+        return slotTip (1);
+    if (&c == &copyButton)
+        return session.activeSlot() == 0 ? "Copy setting A to B" : "Copy setting B to A";
+    if (&c == &undoButton)
+        return step ("Undo", session.undoName(), "Ctrl+Z");
+    if (&c == &redoButton)
+        return step ("Redo", session.redoName(), "Ctrl+Shift+Z or Ctrl+Y");
     if (&c == &impulseView)
         return "Impulse response, decay " + decayKnob.slider.getTextFromValue (decayKnob.slider.getValue())
                + "  (drag sideways to change the decay)";
-    if (&c == &toneView) return "Band decay times and filters  (drag a bar up or down, a crossover sideways)";
-    if (&c == &inMeter) return "Input level";
-    if (&c == &outMeter) return "Output level";
-    if (&c == &content) return "Window size: click the logo or right-click the background";
+    if (&c == &toneView)
+        return "Band decay times and filters  (drag a bar up or down, a crossover sideways)";
+    if (&c == &inMeter)
+        return "Input level";
+    if (&c == &outMeter)
+        return "Output level";
+    if (&c == &content)
+        return "Window size: click the logo or right-click the background";
     return {};
 }
 
@@ -503,7 +531,8 @@ void TeskReverbEditor::loadPreset (int index)
     presets.load (index);
 }
 
-juce::PopupMenu TeskReverbEditor::buildPresetMenu (const Presets::List& entries, int current, const juce::StringArray& notes)
+juce::PopupMenu TeskReverbEditor::buildPresetMenu (const Presets::List& entries, int current,
+                                                   const juce::StringArray& notes)
 {
     juce::PopupMenu menu, userMenu;
     std::map<juce::String, juce::PopupMenu> factoryCategories, userCategories;
@@ -569,14 +598,15 @@ void TeskReverbEditor::chooseAndLoadPresetFile()
     auto start = Presets::userFolder();
     while (! start.isDirectory() && start != start.getParentDirectory())
         start = start.getParentDirectory();
-    auto chooser = std::make_shared<juce::FileChooser> ("Load preset", start,
-                                                        "*" + juce::String (Presets::fileExtension), true);
+    auto chooser =
+        std::make_shared<juce::FileChooser> ("Load preset", start, "*" + juce::String (Presets::fileExtension), true);
     // The callback holds the chooser until it has run; the chooser drops the callback after the call.
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                          [safe = juce::Component::SafePointer<TeskReverbEditor> (this), chooser] (const juce::FileChooser& fc) {
-                              if (safe != nullptr)
-                                  safe->loadPresetFile (fc.getResult());
-                          });
+    chooser->launchAsync (
+        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+        [safe = juce::Component::SafePointer<TeskReverbEditor> (this), chooser] (const juce::FileChooser& fc) {
+            if (safe != nullptr)
+                safe->loadPresetFile (fc.getResult());
+        });
 }
 
 void TeskReverbEditor::showUserFolder()
@@ -606,7 +636,8 @@ void TeskReverbEditor::showSaveDialog()
                              juce::ModalCallbackFunction::create (
                                  [safe = juce::Component::SafePointer<TeskReverbEditor> (this), dialog] (int result) {
                                      if (safe != nullptr && result == 1)
-                                         safe->audioProcessor.presets.saveUserPreset (dialog->getTextEditorContents ("name"));
+                                         safe->audioProcessor.presets.saveUserPreset (
+                                             dialog->getTextEditorContents ("name"));
                                  }),
                              true);
 

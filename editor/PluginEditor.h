@@ -67,7 +67,8 @@ public:
 
     /** The preset menu for a list of entries, entry current ticked, notes (what the folder's scan left
         out, or that it is still running) shown as lines that cannot be chosen. */
-    static juce::PopupMenu buildPresetMenu (const Presets::List& entries, int current, const juce::StringArray& notes = {});
+    static juce::PopupMenu buildPresetMenu (const Presets::List& entries, int current,
+                                            const juce::StringArray& notes = {});
 
     /** Reacts to a choice from the preset menu (0 = dismissed). */
     void handlePresetMenuResult (int result);

@@ -123,10 +123,7 @@ void LookAndFeel::setPaletteColours()
     setColour (juce::TooltipWindow::outlineColourId, Colours::dust);
 }
 
-juce::Typeface::Ptr LookAndFeel::typeface()
-{
-    return EmbeddedTypeface::getInstance()->face;
-}
+juce::Typeface::Ptr LookAndFeel::typeface() { return EmbeddedTypeface::getInstance()->face; }
 
 juce::Font LookAndFeel::font (float height, int weight)
 {
@@ -156,8 +153,7 @@ void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
     g.setColour (textButtonFace (on, shouldDrawAsHighlighted, shouldDrawAsDown));
     g.fillRoundedRectangle (r, 10.0f);
 
-    g.setColour (on ? Colours::flare : shouldDrawAsHighlighted ? Colours::dust
-                                                               : Colours::line);
+    g.setColour (on ? Colours::flare : shouldDrawAsHighlighted ? Colours::dust : Colours::line);
     g.drawRoundedRectangle (r, 10.0f, 1.0f);
 }
 
@@ -185,8 +181,7 @@ void LookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int hei
 
 juce::Font LookAndFeel::getPopupMenuFont() { return font (15, 400); }
 
-void LookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,
-                                juce::ComboBox& box)
+void LookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox& box)
 {
     const auto r = juce::Rectangle<float> (0, 0, (float) width, (float) height).reduced (0.5f);
     g.setColour (Colours::well);
@@ -233,7 +228,8 @@ void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, 
         juce::Path value;
         value.addCentredArc (k.centre.x, k.centre.y, k.arcRadius, k.arcRadius, 0, rotaryStartAngle, k.valueAngle, true);
         if (slider.isEnabled())
-            g.setGradientFill ({ Colours::flareDeep, k.square.getBottomLeft(), Colours::ember, k.square.getTopRight(), false });
+            g.setGradientFill (
+                { Colours::flareDeep, k.square.getBottomLeft(), Colours::ember, k.square.getTopRight(), false });
         else
             g.setColour (Colours::dust);
         g.strokePath (value, arcStroke (k.thickness));

@@ -26,10 +26,7 @@ Geometry Geometry::of (float w, float h)
     return { std::max (w - 20.0f, 0.0f), std::max (std::max (h - 24.0f, 0.0f) - 14.0f, 0.0f) };
 }
 
-float Geometry::xOf (double f) const
-{
-    return (float) (std::log (f / 20.0) / lnThousand) * pw + 10.0f;
-}
+float Geometry::xOf (double f) const { return (float) (std::log (f / 20.0) / lnThousand) * pw + 10.0f; }
 
 double Geometry::frequencyAt (float x) const
 {
@@ -37,10 +34,7 @@ double Geometry::frequencyAt (float x) const
     return frac < 0 ? 20.0 : 20.0 * std::pow (1000.0, std::min (frac, 1.0f));
 }
 
-float Geometry::curveY (double db) const
-{
-    return (float) clamp01 ((6.0 - db) / 42.0) * ph + top;
-}
+float Geometry::curveY (double db) const { return (float) clamp01 ((6.0 - db) / 42.0) * ph + top; }
 
 std::pair<float, float> curveSpan (const Geometry& g, const Values& v, float left, float right)
 {
@@ -60,7 +54,9 @@ float labelTop (const Geometry& g, const Values& v, float centreX, float halfWid
     const auto span = curveSpan (g, v, centreX - halfWidth, centreX + halfWidth);
     const float curveTop = span.first, curveBottom = span.second;
     const auto highest = labelMargin, lowest = g.bottom() - labelHeight;
-    const auto fits = [&] (float y) { return y >= highest && y <= lowest && (y + labelHeight <= curveTop || y >= curveBottom); };
+    const auto fits = [&] (float y) {
+        return y >= highest && y <= lowest && (y + labelHeight <= curveTop || y >= curveBottom);
+    };
 
     // Above the bar as usual; else just under its cap; else clear of the curve, below or above it.
     for (const auto y : { barTop - labelHeight - 2, barTop + 4, curveBottom + 1, curveTop - labelHeight - 1 })
@@ -85,10 +81,14 @@ float fingerprint (const Values& v)
 Param hit (const Geometry& g, const Values& v, float x)
 {
     const auto xLo = g.xOf (v.xoverLo), xHi = g.xOf (v.xoverHi);
-    if (std::abs (x - xLo) < 7) return Param::xoverLo;
-    if (std::abs (x - xHi) < 7) return Param::xoverHi;
-    if (x < xLo) return Param::ratioLo;
-    if (x < xHi) return Param::ratioMid;
+    if (std::abs (x - xLo) < 7)
+        return Param::xoverLo;
+    if (std::abs (x - xHi) < 7)
+        return Param::xoverHi;
+    if (x < xLo)
+        return Param::ratioLo;
+    if (x < xHi)
+        return Param::ratioMid;
     return Param::ratioHi;
 }
 
@@ -117,22 +117,16 @@ double filterResponseDb (double f, double loCut, double hiCut)
 } // namespace tone
 
 //==============================================================================
-ToneView::ToneView (HostParameters& hostParameters) : parameters (hostParameters)
-{
-    startTimer (33);
-}
+ToneView::ToneView (HostParameters& hostParameters) : parameters (hostParameters) { startTimer (33); }
 
 tone::Values ToneView::values() const
 {
     const auto raw = [this] (Param p) { return parameters.plain (p); };
-    return { raw (Param::decay), raw (Param::ratioLo), raw (Param::ratioMid), raw (Param::ratioHi),
-             raw (Param::xoverLo), raw (Param::xoverHi), raw (Param::loCut), raw (Param::hiCut) };
+    return { raw (Param::decay),   raw (Param::ratioLo), raw (Param::ratioMid), raw (Param::ratioHi),
+             raw (Param::xoverLo), raw (Param::xoverHi), raw (Param::loCut),    raw (Param::hiCut) };
 }
 
-tone::Geometry ToneView::geometry() const
-{
-    return tone::Geometry::of ((float) getWidth(), (float) getHeight());
-}
+tone::Geometry ToneView::geometry() const { return tone::Geometry::of ((float) getWidth(), (float) getHeight()); }
 
 float ToneView::fingerprint() const { return tone::fingerprint (values()); }
 
@@ -215,8 +209,8 @@ void drawBandBar (juce::Graphics& g, const tone::Geometry& geo, const tone::Valu
     const auto bw = std::max (right - left - 3.0f, 0.0f);
     const auto bh = std::max (bottom - barTop, 0.0f);
 
-    g.setGradientFill (juce::ColourGradient (Colours::ember.withAlpha ((juce::uint8) (dragged ? 0x8c : 0x59)), 0, barTop,
-                                             Colours::ember.withAlpha ((juce::uint8) 0x0a), 0, bottom, false));
+    g.setGradientFill (juce::ColourGradient (Colours::ember.withAlpha ((juce::uint8) (dragged ? 0x8c : 0x59)), 0,
+                                             barTop, Colours::ember.withAlpha ((juce::uint8) 0x0a), 0, bottom, false));
     g.fillRoundedRectangle (x, barTop, bw, bh, 4.0f);
     g.setColour (Colours::ember);
     g.fillRoundedRectangle (x, barTop, bw, 2.5f, 1.2f);

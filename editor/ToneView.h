@@ -75,8 +75,7 @@ float labelTop (const Geometry& g, const Values& v, float centreX, float halfWid
 
 /** Band decays, crossovers and cut filters over a 20 Hz to 20 kHz axis, with
     draggable bars and crossover handles. */
-class ToneView : public juce::Component,
-                 public juce::Timer
+class ToneView : public juce::Component, public juce::Timer
 {
 public:
     explicit ToneView (HostParameters& parameters);

@@ -11,8 +11,7 @@ namespace tesk::editor
 {
 
 /** x limited to [0, 1]. */
-template <typename T>
-T clamp01 (T x) { return std::clamp (x, T (0), T (1)); }
+template <typename T> T clamp01 (T x) { return std::clamp (x, T (0), T (1)); }
 
 /** A decay time as the views show it: "1.80 s", "12.5 s". */
 juce::String decayText (double seconds);

@@ -12,8 +12,7 @@ namespace tesk::detail
 
 /** A line's ring as plain values, which a loop over frames keeps in registers (the line's own
     position, written through a reference, would be stored and loaded again on every frame). */
-template <typename T>
-struct Ring
+template <typename T> struct Ring
 {
     T* data;
     int mask;

@@ -24,8 +24,7 @@ constexpr int maxCombsPerChannel = 22;
     (group A, then group B), in slots 0 to count - 1, then the idle ones, which keep their loops and
     band states for when they are active again. `index` says which comb (0 to capacity - 1, group B
     from groupBStart on) a slot holds; the loops themselves are lines the owner allocates per comb. */
-template <typename T>
-struct CombLanes
+template <typename T> struct CombLanes
 {
     static constexpr int capacity = maxCombsPerChannel;
     static constexpr int sumSlack = 3; // frames past the last one that the bank may write sums of
@@ -53,8 +52,7 @@ struct CombLanes
     }
 
     /** Points every slot at its comb's loop in `lines` (all of one size), write position at the start. */
-    template <typename Line>
-    void allocate (Line (&lines)[capacity])
+    template <typename Line> void allocate (Line (&lines)[capacity])
     {
         for (int n = 0; n < capacity; ++n)
         {
@@ -138,8 +136,7 @@ struct CombLanes
 
 /** Transposes four vectors of four: lanes become frames and frames lanes (pure data movement:
     interleaves, then halves joined). */
-template <typename T>
-struct QuadTranspose
+template <typename T> struct QuadTranspose
 {
     static void apply (Quad<T>& a, Quad<T>& b, Quad<T>& c, Quad<T>& d)
     {
@@ -154,8 +151,7 @@ struct QuadTranspose
     }
 
     /** Lanes i, j, k and l of the eight of x followed by y (GCC and clang name the shuffle differently). */
-    template <int i, int j, int k, int l>
-    static Quad<T> pick (const Quad<T>& x, const Quad<T>& y)
+    template <int i, int j, int k, int l> static Quad<T> pick (const Quad<T>& x, const Quad<T>& y)
     {
 #if defined(__clang__)
         return __builtin_shufflevector (x, y, i, j, k, l);
@@ -170,8 +166,7 @@ struct QuadTranspose
     lines and positions, gains and band states, lane by lane. All lanes of a group add into one sum,
     unless it is `Shared` by the two channels: then the lanes before `split` add into the first sum
     and the others into the second. */
-template <typename T, int W, bool Shared = false>
-struct CombGroup
+template <typename T, int W, bool Shared = false> struct CombGroup
 {
     typedef Lanes<T, W> V;
     static constexpr auto lanes = static_cast<std::size_t> (W);
@@ -378,8 +373,7 @@ private:
     leftovers of both channels side by side in shared groups (left ones first), so that as few
     band-state recursions as possible run on their own. Every frame's sum takes the combs of its
     channel in index order. */
-template <typename T>
-struct CombBank
+template <typename T> struct CombBank
 {
     static constexpr int shortCall = 24; // in 32-bit, calls of fewer frames take the groups of four in turn
 
@@ -431,7 +425,8 @@ struct CombBank
         {
             for (int ch = 0; ch < 2; ++ch)
                 for (int n = 0; n + 4 <= banks[ch].count; n += 4)
-                    runAlone<4, false> ([&] (auto& g) { g.load (banks[ch], n, tanks[ch], tankPos[ch], sums[ch]); }, xover, m);
+                    runAlone<4, false> ([&] (auto& g) { g.load (banks[ch], n, tanks[ch], tankPos[ch], sums[ch]); },
+                                        xover, m);
             if (leftover() >= 4)
                 runAlone<4, true> (takeLeftovers, xover, m);
         }
@@ -443,8 +438,7 @@ struct CombBank
 
 private:
     /** One group of W combs, taken over by `load`, over m frames. */
-    template <int W, bool Shared, typename Load>
-    static void runAlone (const Load& load, const T (&xover)[2], int m)
+    template <int W, bool Shared, typename Load> static void runAlone (const Load& load, const T (&xover)[2], int m)
     {
         CombGroup<T, W, Shared> g {}; // loadLane fills the gain vectors lane by lane: start them from zero
         load (g);
@@ -459,8 +453,7 @@ private:
         frame's sums take them in that order; four frames per step where every group has long loops. */
     template <int W> // inlined, so that a group alone is kept in registers
     [[gnu::always_inline]] static inline void run (CombGroup<T, W>* groups, int count, CombGroup<T, W, true>* shared,
-                                                   int sharedCount,
-                                                   const T (&xover)[2], int m)
+                                                   int sharedCount, const T (&xover)[2], int m)
     {
         const auto each = [&] (const auto& step) {
             for (int k = 0; k < count; ++k)

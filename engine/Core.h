@@ -45,15 +45,15 @@ struct LineSeconds
 
     /** Longer than any way a sound can take from the input to the output while none of it is
         heard: every line of the early and late branches end to end, plus the converters. */
-    static constexpr double longestSilentPath = predelay + stage + 4 * diffuser + mod + echo + tank + comb + 8 * out + 0.1;
+    static constexpr double longestSilentPath =
+        predelay + stage + 4 * diffuser + mod + echo + tank + comb + 8 * out + 0.1;
 };
 
 /** The reverb network in one precision. The engine sizes the lines with allocate(), clears them with
     reset(), hands it the mapping's settings with apply() and runs it over the frames its input
     resampler yields: processBlock() on blockIn/blockOut, as often as needed. tick() is one frame of
     the same. */
-template <typename T>
-class Core
+template <typename T> class Core
 {
 public:
     static constexpr int maxStages = 5;
@@ -277,8 +277,7 @@ public:
         has to (or may) go, then the rest: every element sees the same values in the same order as
         in frame-by-frame ticks, because each touches only its own lines and states. The code is
         built for vector registers of registerBytes (16, or 32 in the engine's wide path). */
-    template <int registerBytes = 16>
-    void processBlock (int n)
+    template <int registerBytes = 16> void processBlock (int n)
     {
         clean = false;
         for (int start = 0; start < n; start += subBlock)
@@ -422,8 +421,7 @@ private:
         blockLate and blockFarEarly (moved to their fronts first), the tank and history lines' write
         positions before the sub-block being tankPos and stagePos: far early taps, comb bank,
         output diffusers, tilt and room equaliser, each over all frames before the next. */
-    template <int registerBytes>
-    void lateBlock (const int (&tankPos)[2], const int (&stagePos)[maxStages][2], int late)
+    template <int registerBytes> void lateBlock (const int (&tankPos)[2], const int (&stagePos)[maxStages][2], int late)
     {
         for (int ch = 0; ch < 2; ++ch)
         {
@@ -435,7 +433,8 @@ private:
         int farStagePos[maxStages][2]; // the lines being written moved on to the frame before the first
         for (int k = 0; k < maxStages; ++k)
             for (int ch = 0; ch < 2; ++ch)
-                farStagePos[k][ch] = k <= numDiffusers ? (stagePos[k][ch] + first) & stageLine[k][ch].mask : stagePos[k][ch];
+                farStagePos[k][ch] =
+                    k <= numDiffusers ? (stagePos[k][ch] + first) & stageLine[k][ch].mask : stagePos[k][ch];
         farPlan.sum (farTaps, numFarTaps, numDiffusers, stageLine, farStagePos, blockFarEarly[0].data() + first,
                      blockFarEarly[1].data() + first, late, static_cast<int> (blockFarEarly[0].size()) - first);
         const int combTankPos[2] = { (tankPos[0] + first) & tankLine[0].mask, (tankPos[1] + first) & tankLine[1].mask };
@@ -516,8 +515,7 @@ private:
     }
 
     /** Tilt and room equaliser over m frames of z, in place, each over all frames before the next. */
-    template <int registerBytes>
-    void toneBlock (T* const (&z)[2], int m)
+    template <int registerBytes> void toneBlock (T* const (&z)[2], int m)
     {
         if (! tiltOn && ! roomEqOn)
             return;

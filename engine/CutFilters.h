@@ -15,8 +15,7 @@ namespace tesk::detail
 {
 
 /** Both channels' cut filters with their glide and cross-fade state, kept in double. */
-template <typename T>
-struct CutFilters
+template <typename T> struct CutFilters
 {
     OnePole<T> loCutHp1[2];
     Biquad<T> loCutHp2[2];

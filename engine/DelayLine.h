@@ -14,8 +14,7 @@ namespace tesk::detail
 
 /** Catmull-Rom interpolation at fraction f from y1 towards y0 (y3 the oldest of the four samples, y0
     the newest), in sample type S; V is S or a vector of S, interpolating each lane alike. */
-template <typename S, typename V>
-inline V catmullRom (const V& y3, const V& y2, const V& y1, const V& y0, const V& f)
+template <typename S, typename V> inline V catmullRom (const V& y3, const V& y2, const V& y1, const V& y0, const V& f)
 {
     const V c1 = S (0.5) * (y2 - y0);
     const V c2 = y0 - S (2.5) * y1 + S (2) * y2 - S (0.5) * y3;
@@ -34,8 +33,7 @@ inline long long ringSize (double rate, double seconds)
 }
 
 /** A power-of-two ring with masked indices; `pos` is the most recently written slot. */
-template <typename T>
-struct DelayLine
+template <typename T> struct DelayLine
 {
     ZeroedBuffer<T> buf;
     int mask = 0;

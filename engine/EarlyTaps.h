@@ -14,8 +14,7 @@ namespace tesk::detail
 {
 
 /** One early reflection: reads a history line of the early branch into both early sums. */
-template <typename T>
-struct EarlyTap
+template <typename T> struct EarlyTap
 {
     int stage = 0;
     int channel = 0;
@@ -26,8 +25,7 @@ struct EarlyTap
 
 /** The early taps during a run of ticks: runs of four consecutive plain taps (each reading a line
     being written, of one channel) are planned once per run and summed in one pass each. */
-template <typename T, std::size_t maxTaps, std::size_t maxStages>
-struct EarlyTapPlan
+template <typename T, std::size_t maxTaps, std::size_t maxStages> struct EarlyTapPlan
 {
     typedef DelayLine<T> HistoryLines[maxStages][2];
     typedef int LinePositions[maxStages][2];

@@ -143,8 +143,7 @@ private:
     void applyParams (bool snap);
 
     /** The output converter of the network in Sample precision. */
-    template <typename Sample>
-    Resampler<Sample>& outResamplerFor()
+    template <typename Sample> Resampler<Sample>& outResamplerFor()
     {
         if constexpr (std::is_same_v<Sample, float>)
             return outResamplerSingle;

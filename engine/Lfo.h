@@ -28,8 +28,7 @@ inline double sineOfCycles (double phase)
 }
 
 /** Advances an LFO phase by its rate, wrapped once into [0, 1); the sine of the new phase. */
-template <typename T>
-T advanceLfo (double& phase, double increment)
+template <typename T> T advanceLfo (double& phase, double increment)
 {
     phase += increment;
     if (phase >= 1.0)

@@ -20,8 +20,8 @@ inline double lookupDecay (double x, const double (&knots)[8], const double (&va
     int i = 0;
     while (i < 6 && ! (x <= knots[i + 1]))
         ++i;
-    const double f = (std::log (x) - std::log (knots[i]))
-                     / std::max (std::log (knots[i + 1]) - std::log (knots[i]), 1e-12);
+    const double f =
+        (std::log (x) - std::log (knots[i])) / std::max (std::log (knots[i + 1]) - std::log (knots[i]), 1e-12);
     return values[i] + (values[i + 1] - values[i]) * f;
 }
 

@@ -15,8 +15,7 @@ namespace tesk
 namespace
 {
 /** Calls f (name, value) for every number of s in a fixed order, array elements named with their indices. */
-template <typename F>
-void eachValue (const NetworkSettings& s, F&& f)
+template <typename F> void eachValue (const NetworkSettings& s, F&& f)
 {
     const auto at = [] (const char* name, int i) { return std::string (name) + "[" + std::to_string (i) + "]"; };
     const auto at2 = [&at] (const char* name, int i, int j) { return at (name, i) + "[" + std::to_string (j) + "]"; };
@@ -27,7 +26,12 @@ void eachValue (const NetworkSettings& s, F&& f)
     };
     f ("type", s.type);
     const auto& d = s.decay;
-    members ("decay", { { "effective", d.effective }, { "low", d.low }, { "mid", d.mid }, { "high", d.high }, { "xoverLoHz", d.xoverLoHz }, { "xoverHiHz", d.xoverHiHz } });
+    members ("decay", { { "effective", d.effective },
+                        { "low", d.low },
+                        { "mid", d.mid },
+                        { "high", d.high },
+                        { "xoverLoHz", d.xoverLoHz },
+                        { "xoverHiHz", d.xoverHiHz } });
     f ("predelaySamples", s.predelaySamples);
     f ("numDiffusers", s.numDiffusers);
     for (int k = 0; k < NetworkLimits::stages; ++k)
@@ -38,7 +42,12 @@ void eachValue (const NetworkSettings& s, F&& f)
     for (int k = 0; k < NetworkLimits::taps; ++k)
     {
         const auto& t = s.taps[k];
-        members (at ("taps", k), { { "stage", t.stage }, { "channel", t.channel }, { "delay", t.delay }, { "mono", t.mono }, { "gain[0]", t.gain[0] }, { "gain[1]", t.gain[1] } });
+        members (at ("taps", k), { { "stage", t.stage },
+                                   { "channel", t.channel },
+                                   { "delay", t.delay },
+                                   { "mono", t.mono },
+                                   { "gain[0]", t.gain[0] },
+                                   { "gain[1]", t.gain[1] } });
     }
     f ("xoverCoef[0]", s.xoverCoef[0]);
     f ("xoverCoef[1]", s.xoverCoef[1]);
@@ -48,13 +57,21 @@ void eachValue (const NetworkSettings& s, F&& f)
         for (int j = 0; j < NetworkLimits::combsPerChannel; ++j)
         {
             const auto& c = s.combs[ch][j];
-            members (at2 ("combs", ch, j), { { "delay", c.delay }, { "tap", c.tap }, { "inGain", c.inGain }, { "gain[0]", c.gain[0] }, { "gain[1]", c.gain[1] }, { "gain[2]", c.gain[2] } });
+            members (at2 ("combs", ch, j), { { "delay", c.delay },
+                                             { "tap", c.tap },
+                                             { "inGain", c.inGain },
+                                             { "gain[0]", c.gain[0] },
+                                             { "gain[1]", c.gain[1] },
+                                             { "gain[2]", c.gain[2] } });
         }
     f ("numOutDiffusers", s.numOutDiffusers);
     for (int ch = 0; ch < 2; ++ch)
         for (int k = 0; k < NetworkLimits::outDiffusers; ++k)
             f (at2 ("outDelay", ch, k), s.outDelay[ch][k]);
-    members ("", { { "outCoef", s.outCoef }, { "outModDepth", s.outModDepth }, { "outModRate", s.outModRate }, { "tiltOn", s.tiltOn } });
+    members ("", { { "outCoef", s.outCoef },
+                   { "outModDepth", s.outModDepth },
+                   { "outModRate", s.outModRate },
+                   { "tiltOn", s.tiltOn } });
     for (int k = 0; k < 3; ++k)
         f (at ("tiltCoef", k), s.tiltCoef[k]);
     f ("roomEqOn", s.roomEqOn);
@@ -63,12 +80,24 @@ void eachValue (const NetworkSettings& s, F&& f)
         const auto& q = s.roomEq[k];
         members (at ("roomEq", k), { { "b0", q.b0 }, { "b1", q.b1 }, { "b2", q.b2 }, { "a1", q.a1 }, { "a2", q.a2 } });
     }
-    members ("", { { "modCentre", s.modCentre }, { "modCoef", s.modCoef }, { "modDepth", s.modDepth }, { "modRate", s.modRate } });
-    members ("", { { "echoOn", s.echoOn }, { "echoDelay", s.echoDelay }, { "echoFeedback", s.echoFeedback }, { "echoMix", s.echoMix } });
+    members ("", { { "modCentre", s.modCentre },
+                   { "modCoef", s.modCoef },
+                   { "modDepth", s.modDepth },
+                   { "modRate", s.modRate } });
+    members ("", { { "echoOn", s.echoOn },
+                   { "echoDelay", s.echoDelay },
+                   { "echoFeedback", s.echoFeedback },
+                   { "echoMix", s.echoMix } });
     for (int b = 0; b < 3; ++b)
         f (at ("echoGain", b), s.echoGain[b]);
-    members ("", { { "widthMain", s.widthMain }, { "widthCross", s.widthCross }, { "earlyMain", s.earlyMain }, { "earlyCross", s.earlyCross } });
-    members ("", { { "loCutLog", s.loCutLog }, { "hiCutLog", s.hiCutLog }, { "loCutMix", s.loCutMix }, { "hiCutMix", s.hiCutMix } });
+    members ("", { { "widthMain", s.widthMain },
+                   { "widthCross", s.widthCross },
+                   { "earlyMain", s.earlyMain },
+                   { "earlyCross", s.earlyCross } });
+    members ("", { { "loCutLog", s.loCutLog },
+                   { "hiCutLog", s.hiCutLog },
+                   { "loCutMix", s.loCutMix },
+                   { "hiCutMix", s.hiCutMix } });
 }
 
 /** Every number of s in eachValue's order. */

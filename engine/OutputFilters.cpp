@@ -11,14 +11,19 @@ namespace
 constexpr double pi = 3.14159265358979323846;
 }
 
-const double CutFilterMap::HiCutTable::F[size] = { 1000, 2000, 3000, 4500, 6000, 8000, 10000, 12000, 14000, 16000, 18000, 19500 };
-const double CutFilterMap::HiCutTable::R1[size] = { 0.491, 0.5015, 0.4993, 0.4978, 0.4995, 0.5151, 0.5435, 0.5876, 0.6419, 0.7194, 0.768, 0.8595 };
-const double CutFilterMap::HiCutTable::R2[size] = { 1.982, 1.8455, 1.8537, 1.8636, 1.8733, 1.781, 1.635, 1.471, 1.27, 1.13, 1.08, 1.108 };
+const double CutFilterMap::HiCutTable::F[size] = { 1000,  2000,  3000,  4500,  6000,  8000,
+                                                   10000, 12000, 14000, 16000, 18000, 19500 };
+const double CutFilterMap::HiCutTable::R1[size] = { 0.491,  0.5015, 0.4993, 0.4978, 0.4995, 0.5151,
+                                                    0.5435, 0.5876, 0.6419, 0.7194, 0.768,  0.8595 };
+const double CutFilterMap::HiCutTable::R2[size] = { 1.982, 1.8455, 1.8537, 1.8636, 1.8733, 1.781,
+                                                    1.635, 1.471,  1.27,   1.13,   1.08,   1.108 };
 
 const double CutFilterMap::LoCutTable::F[size] = { 30, 50, 80, 100, 150, 200, 300, 500, 1000, 2000, 5000, 10000 };
-const double CutFilterMap::LoCutTable::R[size] = { 2.715, 2.486, 2.546, 2.502, 2.346, 2.312, 2.254, 2.413, 2.356, 2.27, 2.003, 1.588 };
+const double CutFilterMap::LoCutTable::R[size] = { 2.715, 2.486, 2.546, 2.502, 2.346, 2.312,
+                                                   2.254, 2.413, 2.356, 2.27,  2.003, 1.588 };
 const double CutFilterMap::LoCutTable::F2[size] = { 35.5, 45.4, 66.1, 76.2, 86.1, 91.1, 91, 91, 91, 91, 91, 91 };
-const double CutFilterMap::LoCutTable::Q2[size] = { 1.065, 0.895, 0.928, 0.97, 0.888, 0.811, 0.8, 0.8, 0.8, 0.8, 0.8, 0.8 };
+const double CutFilterMap::LoCutTable::Q2[size] = { 1.065, 0.895, 0.928, 0.97, 0.888, 0.811,
+                                                    0.8,   0.8,   0.8,   0.8,  0.8,   0.8 };
 
 double CutFilterMap::lookup (double x, const double (&knots)[size], const double (&values)[size])
 {
@@ -29,7 +34,8 @@ double CutFilterMap::lookup (double x, const double (&knots)[size], const double
     int i = 0;
     while (i < size - 2 && ! (x <= knots[i + 1]))
         ++i;
-    const double f = (std::log (x) - std::log (knots[i])) / std::max (std::log (knots[i + 1]) - std::log (knots[i]), 1e-12);
+    const double f =
+        (std::log (x) - std::log (knots[i])) / std::max (std::log (knots[i + 1]) - std::log (knots[i]), 1e-12);
     return values[i] + (values[i + 1] - values[i]) * f;
 }
 
@@ -46,15 +52,9 @@ void CutFilterMap::loCut (double f, double& f1, double& f2, double& q2)
     q2 = lookup (f, LoCutTable::F, LoCutTable::Q2);
 }
 
-double limitFirstOrderCorner (double fc, double rate)
-{
-    return fc < 2.0 ? 2.0 : std::min (fc, 0.49 * rate);
-}
+double limitFirstOrderCorner (double fc, double rate) { return fc < 2.0 ? 2.0 : std::min (fc, 0.49 * rate); }
 
-double limitSecondOrderCorner (double fc, double rate)
-{
-    return fc < 5.0 ? 5.0 : std::min (fc, 0.49 * rate);
-}
+double limitSecondOrderCorner (double fc, double rate) { return fc < 5.0 ? 5.0 : std::min (fc, 0.49 * rate); }
 
 OnePoleCoefficients designHighPass1 (double fc, double rate)
 {

@@ -60,13 +60,13 @@ constexpr double decayTrimRefSize = 40; // metres at which the decay correction'
 constexpr double eqMinSize = 10, eqMaxSize = 55; // metres: the room equaliser's sizes beyond are these
 constexpr double eqLimitDb = 12; // largest boost or cut of a room-equaliser band
 
-constexpr double RoomTune::*eqDb10[7] = { &RoomTune::eqDb10_125, &RoomTune::eqDb10_250, &RoomTune::eqDb10_500,
+constexpr double RoomTune::*eqDb10[7] = { &RoomTune::eqDb10_125,  &RoomTune::eqDb10_250,  &RoomTune::eqDb10_500,
                                           &RoomTune::eqDb10_1000, &RoomTune::eqDb10_2000, &RoomTune::eqDb10_4000,
                                           &RoomTune::eqDb10_8000 };
-constexpr double RoomTune::*eqDb30[7] = { &RoomTune::eqDb30_125, &RoomTune::eqDb30_250, &RoomTune::eqDb30_500,
+constexpr double RoomTune::*eqDb30[7] = { &RoomTune::eqDb30_125,  &RoomTune::eqDb30_250,  &RoomTune::eqDb30_500,
                                           &RoomTune::eqDb30_1000, &RoomTune::eqDb30_2000, &RoomTune::eqDb30_4000,
                                           &RoomTune::eqDb30_8000 };
-constexpr double RoomTune::*eqDb55[7] = { &RoomTune::eqDb55_125, &RoomTune::eqDb55_250, &RoomTune::eqDb55_500,
+constexpr double RoomTune::*eqDb55[7] = { &RoomTune::eqDb55_125,  &RoomTune::eqDb55_250,  &RoomTune::eqDb55_500,
                                           &RoomTune::eqDb55_1000, &RoomTune::eqDb55_2000, &RoomTune::eqDb55_4000,
                                           &RoomTune::eqDb55_8000 };
 
@@ -76,7 +76,14 @@ struct LineMasks
     int predelay, stage, diffuser, mod, echo, tank, comb, out;
 
     explicit LineMasks (double rate)
-        : predelay (mask (rate, detail::LineSeconds::predelay)), stage (mask (rate, detail::LineSeconds::stage)), diffuser (mask (rate, detail::LineSeconds::diffuser)), mod (mask (rate, detail::LineSeconds::mod)), echo (mask (rate, detail::LineSeconds::echo)), tank (mask (rate, detail::LineSeconds::tank)), comb (mask (rate, detail::LineSeconds::comb)), out (mask (rate, detail::LineSeconds::out))
+        : predelay (mask (rate, detail::LineSeconds::predelay)),
+          stage (mask (rate, detail::LineSeconds::stage)),
+          diffuser (mask (rate, detail::LineSeconds::diffuser)),
+          mod (mask (rate, detail::LineSeconds::mod)),
+          echo (mask (rate, detail::LineSeconds::echo)),
+          tank (mask (rate, detail::LineSeconds::tank)),
+          comb (mask (rate, detail::LineSeconds::comb)),
+          out (mask (rate, detail::LineSeconds::out))
     {
     }
 
@@ -131,7 +138,8 @@ void mapPredelay (NetworkSettings& c, const Inputs& in)
 void mapInputDiffusers (NetworkSettings& c, const Inputs& in)
 {
     const auto& R = in.R;
-    c.numDiffusers = static_cast<int> (std::clamp<long> (std::lround (R.diffusersLo + (R.diffusersHi - R.diffusersLo) * in.density), 0, NetworkLimits::diffusers));
+    c.numDiffusers = static_cast<int> (std::clamp<long> (
+        std::lround (R.diffusersLo + (R.diffusersHi - R.diffusersLo) * in.density), 0, NetworkLimits::diffusers));
     const double base = std::sqrt (std::max (in.size, diffuserMinSize) / diffuserRefSize) * R.diffuserMs;
     for (int k = 0; k < NetworkLimits::stages; ++k)
     {
@@ -146,7 +154,8 @@ void mapInputDiffusers (NetworkSettings& c, const Inputs& in)
 void mapEarlyTaps (NetworkSettings& c, const Inputs& in)
 {
     const auto& R = in.R;
-    const double erLevel = (1.0 - in.diffusion) * dbToGain (R.erLevelDb + sizeCurve (in.size, R.erSizeDb10, R.erSizeDb30, R.erSizeDb55));
+    const double erLevel =
+        (1.0 - in.diffusion) * dbToGain (R.erLevelDb + sizeCurve (in.size, R.erSizeDb10, R.erSizeDb30, R.erSizeDb55));
     const double w = std::clamp (in.width / 180.0, 0.0, 1.0);
     const int m = std::clamp (R.tapCount, 0, NetworkLimits::taps);
     c.numTaps = m;
@@ -198,7 +207,8 @@ public:
         const double longest = R.combMaxPerMetre * in.size + R.combMaxMs;
         ratio = std::max (longest, combMinRatio * base) / base;
         nearBase = std::max (0.0, R.nearTapMs + R.nearTapPerMetre * in.size * (1.0 - R.nearTapDensity * in.density));
-        nearSpan = std::max (0.0, (R.nearSpanMs + R.nearSpanPerMetre * in.size) * (1.0 - R.nearSpanDensity * in.density));
+        nearSpan =
+            std::max (0.0, (R.nearSpanMs + R.nearSpanPerMetre * in.size) * (1.0 - R.nearSpanDensity * in.density));
         farBase = std::max (0.0, R.farTapMs + R.farTapPerMetre * in.size * (1.0 - R.farTapDensity * in.density));
         const double e = std::max (g.spreadExponent, 0.1);
         spreadSpan = (std::pow (in.spread, e) - std::pow (spreadRef, e)) * g.spreadSpanMs;
@@ -257,7 +267,8 @@ private:
     double tapMs (int slot, double off) const
     {
         if (slot < numNear)
-            return nearBase + nearSpan * std::pow ((slot + off) / std::max (numNear, 1), std::max (R.nearSpanExponent, 0.05));
+            return nearBase
+                   + nearSpan * std::pow ((slot + off) / std::max (numNear, 1), std::max (R.nearSpanExponent, 0.05));
         return farBase + R.farSpanPerMetre * in.size * (slot - numNear + off) / std::max (numFar, 1);
     }
 
@@ -285,7 +296,8 @@ private:
     /** Linear level G of the bank from the level model in dB. */
     double combLevel() const
     {
-        const double z = lookupDecay (lookupDecay (in.decay, g.levelDecayKnots, g.levelDecayMap), g.levelDecayMap, g.levelDecayDb);
+        const double z =
+            lookupDecay (lookupDecay (in.decay, g.levelDecayKnots, g.levelDecayMap), g.levelDecayMap, g.levelDecayDb);
         const double a = in.attack;
         const double db = z + R.combLevelDb + sizeCurve (in.size, R.combSizeDb10, R.combSizeDb30, R.combSizeDb55)
                           + (in.density - 0.5) * R.combDensityDb + g.spreadLevelDb * (in.spread - spreadRef)
@@ -294,7 +306,10 @@ private:
         return dbToGain (db);
     }
 
-    double diffusionScale() const { return (1.0 + g.diffusionLevel * in.diffusion) / (1.0 + lateLevelDiffusionRef * g.diffusionLevel); }
+    double diffusionScale() const
+    {
+        return (1.0 + g.diffusionLevel * in.diffusion) / (1.0 + lateLevelDiffusionRef * g.diffusionLevel);
+    }
 
     void normaliseGroupA (double level)
     {
@@ -313,8 +328,8 @@ private:
 
     double lateLevelDb() const
     {
-        double db = R.lateLevelDb + R.lateDiffusionDb * (in.diffusion - lateLevelDiffusionRef) + g.lateSpreadDb * (in.spread - spreadRef)
-                    + g.lateAttackDb * in.attack;
+        double db = R.lateLevelDb + R.lateDiffusionDb * (in.diffusion - lateLevelDiffusionRef)
+                    + g.lateSpreadDb * (in.spread - spreadRef) + g.lateAttackDb * in.attack;
         if (g.lateShortDecay > 0 && in.decay < g.lateShortDecay)
             db -= g.lateShortDecayDb * std::log2 (g.lateShortDecay / in.decay);
         return db;
@@ -335,8 +350,9 @@ private:
             {
                 auto& comb = c.combs[ch][NetworkLimits::groupBStart + j];
                 const double u = (j + (ch == 0 ? leftGroupBOffset : rightGroupBOffset)) / slots;
-                const long d = std::lround (std::pow (ratio, u) * base * (1.0 + groupBJitterShare * R.combJitter * (rng.uniform() - 0.5))
-                                            * 0.001 * in.rate);
+                const long d =
+                    std::lround (std::pow (ratio, u) * base
+                                 * (1.0 + groupBJitterShare * R.combJitter * (rng.uniform() - 0.5)) * 0.001 * in.rate);
                 comb.delay = d < -1 ? 2 : static_cast<int> (std::min<long> (d + groupBLengthBias, in.lines.comb - 1));
                 const double pos = (j + (ch == 0 ? leftLaneOffset : rightLaneOffset)) / slots;
                 comb.tap = limitTo (std::lround ((pos * lateSpan + lateBase) * 0.001 * in.rate), 0, in.lines.tank - 1);
@@ -349,14 +365,17 @@ private:
 void mapOutputDiffusers (NetworkSettings& c, const Inputs& in, RoomRandom& rng)
 {
     const auto& R = in.R;
-    c.numOutDiffusers = static_cast<int> (std::clamp<long> (std::lround (R.outDiffusersLo + (R.outDiffusersHi - R.outDiffusersLo) * in.density), 0, NetworkLimits::outDiffusers));
+    c.numOutDiffusers = static_cast<int> (
+        std::clamp<long> (std::lround (R.outDiffusersLo + (R.outDiffusersHi - R.outDiffusersLo) * in.density), 0,
+                          NetworkLimits::outDiffusers));
     const double base = std::max (R.outDiffuserPerMetre * in.size + R.outDiffuserMs, outDiffuserMinMs);
     for (int ch = 0; ch < 2; ++ch)
     {
         const double chFactor = ch == 0 ? 1.0 : rightOutDiffuserStretch;
         for (int k = 0; k < NetworkLimits::outDiffusers; ++k)
         {
-            const double d = chFactor * base * outDiffuserFactor[k] * (1.0 + outDiffuserJitter * (rng.uniform() - 0.5)) * 0.001 * in.rate;
+            const double d = chFactor * base * outDiffuserFactor[k] * (1.0 + outDiffuserJitter * (rng.uniform() - 0.5))
+                             * 0.001 * in.rate;
             c.outDelay[ch][k] = limitTo (std::lround (d), 2, in.lines.out - 5);
         }
     }
@@ -395,7 +414,8 @@ void mapRoomEq (NetworkSettings& c, const Inputs& in)
     bool on = false;
     for (int k = 0; k < NetworkLimits::eqSections; ++k)
     {
-        const double db = std::clamp (sizeCurve (sizeEq, R.*eqDb10[k], R.*eqDb30[k], R.*eqDb55[k]), -eqLimitDb, eqLimitDb);
+        const double db =
+            std::clamp (sizeCurve (sizeEq, R.*eqDb10[k], R.*eqDb30[k], R.*eqDb55[k]), -eqLimitDb, eqLimitDb);
         on = on || std::abs (db) > 0.001;
         const double f0 = std::min (eqBaseHz * std::pow (2.0, k), xoverCeilingShare * in.rate);
         const double A = std::pow (10.0, db / 40.0);
@@ -503,12 +523,30 @@ NetworkSettings mapParameters (const double (&p)[numParams], double rate)
     d.xoverLoHz = p[Param::xoverLo];
     d.xoverHiHz = p[Param::xoverHi];
 
-    const Inputs in { g, R, rate, LineMasks (rate), s.type,
-                      decay, size, p[Param::diffusion] / 100.0, p[Param::density] / 100.0, p[Param::attack] / 100.0,
-                      p[Param::spread] / 100.0, p[Param::modulation] / 100.0, echo, echoCurve,
-                      p[Param::predelay], p[Param::width], d.xoverLoHz, d.xoverHiHz, p[Param::echoSize],
-                      p[Param::loCut], p[Param::hiCut],
-                      d.low, d.mid, d.high };
+    const Inputs in { g,
+                      R,
+                      rate,
+                      LineMasks (rate),
+                      s.type,
+                      decay,
+                      size,
+                      p[Param::diffusion] / 100.0,
+                      p[Param::density] / 100.0,
+                      p[Param::attack] / 100.0,
+                      p[Param::spread] / 100.0,
+                      p[Param::modulation] / 100.0,
+                      echo,
+                      echoCurve,
+                      p[Param::predelay],
+                      p[Param::width],
+                      d.xoverLoHz,
+                      d.xoverHiHz,
+                      p[Param::echoSize],
+                      p[Param::loCut],
+                      p[Param::hiCut],
+                      d.low,
+                      d.mid,
+                      d.high };
     mapNetwork (s, in);
     return s;
 }

@@ -39,21 +39,13 @@ const ParamInfo table[numParams] = {
 };
 // clang-format on
 
-const char* const roomNames[numRoomTypes] = {
-    "Velvet", "Booth", "Hall", "Club", "Punch", "Sheet", "Open",
-    "Span", "Wall", "Thick", "Strike", "Mist", "Tone"
-};
+const char* const roomNames[numRoomTypes] = { "Velvet", "Booth", "Hall",  "Club",   "Punch", "Sheet", "Open",
+                                              "Span",   "Wall",  "Thick", "Strike", "Mist",  "Tone" };
 } // namespace
 
-const ParamInfo& paramInfo (Param p)
-{
-    return table[std::clamp (static_cast<int> (p), 0, numParams - 1)];
-}
+const ParamInfo& paramInfo (Param p) { return table[std::clamp (static_cast<int> (p), 0, numParams - 1)]; }
 
-const char* typeName (int n)
-{
-    return (n >= 0 && n < numRoomTypes) ? roomNames[n] : "";
-}
+const char* typeName (int n) { return (n >= 0 && n < numRoomTypes) ? roomNames[n] : ""; }
 
 double engineValue (Param p, double x)
 {

@@ -55,12 +55,13 @@ void Resampler<Value>::prepare (long in, long out, double halfWidthPeriods, doub
         const double g = (i - tableHalf) / static_cast<double> (tableHalf);
         const double x = halfWidth * g * c;
         const double sinc = std::abs (x) < 1e-12 ? 1.0 : std::sin (pi * x) / (pi * x);
-        const double window = std::abs (g) > 1.0 ? 0.0
-                                                 : besselI0 (kaiserBeta * std::sqrt (std::max (1.0 - g * g, 0.0))) / windowNorm;
+        const double window =
+            std::abs (g) > 1.0 ? 0.0 : besselI0 (kaiserBeta * std::sqrt (std::max (1.0 - g * g, 0.0))) / windowNorm;
         kernel[static_cast<std::size_t> (i)] = sinc * s * window;
     }
 
-    ringSize = static_cast<int> (nextPowerOfTwo (static_cast<int64_t> (2.0 * halfWidth * static_cast<double> (inRate)) + 8));
+    ringSize =
+        static_cast<int> (nextPowerOfTwo (static_cast<int64_t> (2.0 * halfWidth * static_cast<double> (inRate)) + 8));
     ringL.allocate (static_cast<std::size_t> (ringSize));
     ringR.allocate (static_cast<std::size_t> (ringSize));
     pairs.allocate (static_cast<std::size_t> (4 * ringSize));
@@ -71,9 +72,9 @@ void Resampler<Value>::prepare (long in, long out, double halfWidthPeriods, doub
     for (int p = 0; p < 64; ++p)
         for (int64_t j = -h - 2; j <= h + 2; ++j)
         {
-            const double u = (static_cast<double> (j) / static_cast<double> (inRate)
-                              + (p / 64.0) / static_cast<double> (inRate))
-                             / halfWidth;
+            const double u =
+                (static_cast<double> (j) / static_cast<double> (inRate) + (p / 64.0) / static_cast<double> (inRate))
+                / halfWidth;
             if (std::abs (u) < 1.0)
                 sum += kernelAt (u);
         }
@@ -101,8 +102,7 @@ void Resampler<Value>::prepare (long in, long out, double halfWidthPeriods, doub
         {
             const int64_t r = (ph * phaseAdvance) % phaseCount * phaseStep;
             int count = 0;
-            while (count < tapStride
-                   && static_cast<double> (r + count * outRate) * reciprocal < 2.0 * halfWidth)
+            while (count < tapStride && static_cast<double> (r + count * outRate) * reciprocal < 2.0 * halfWidth)
                 ++count;
             const int span = (count + framesPerStep - 1) / framesPerStep * framesPerStep;
             phaseSpan[static_cast<std::size_t> (ph)] = span;
@@ -121,8 +121,7 @@ void Resampler<Value>::prepare (long in, long out, double halfWidthPeriods, doub
     clear();
 }
 
-template <typename Value>
-void Resampler<Value>::clear()
+template <typename Value> void Resampler<Value>::clear()
 {
     if (written > 0)
     {
@@ -139,17 +138,15 @@ void Resampler<Value>::clear()
     held = false;
 }
 
-template <typename Value>
-int64_t Resampler<Value>::firstFrame (int64_t p) const
+template <typename Value> int64_t Resampler<Value>::firstFrame (int64_t p) const
 {
-    auto first = static_cast<int64_t> (std::ceil ((static_cast<double> (p) / static_cast<double> (outRate) - 2.0 * halfWidth)
-                                                  * static_cast<double> (inRate)));
+    auto first = static_cast<int64_t> (std::ceil (
+        (static_cast<double> (p) / static_cast<double> (outRate) - 2.0 * halfWidth) * static_cast<double> (inRate)));
     first = std::max (first, written - ringSize);
     return std::max<int64_t> (first, 0);
 }
 
-template <typename Value>
-double Resampler<Value>::weight (int64_t p, int64_t i) const
+template <typename Value> double Resampler<Value>::weight (int64_t p, int64_t i) const
 {
     const double d = static_cast<double> (p * inRate - i * outRate) * (1.0 / static_cast<double> (inRate * outRate));
     const double u = (d - halfWidth) / halfWidth;

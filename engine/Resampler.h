@@ -13,8 +13,7 @@ namespace tesk
     a causal windowed-sinc (Kaiser) filter read from a finely sampled table.
     Equal rates make it a one-frame pass-through. The filter is designed in double
     precision; the history is kept and each window summed in Value. */
-template <typename Value>
-struct Resampler
+template <typename Value> struct Resampler
 {
     typedef Value Pair __attribute__ ((vector_size (2 * sizeof (Value)))); // one frame, left and right
 
@@ -58,8 +57,8 @@ struct Resampler
 
     /** Designs the filter for a rate pair (half width in periods of the lower rate,
         cutoff as a fraction of the lower rate, Kaiser beta) and clears the state. Allocates. */
-    void prepare (long inRate, long outRate, double halfWidthPeriods = 10.0,
-                  double cutoff = 0.46, double kaiserBeta = 7.5);
+    void prepare (long inRate, long outRate, double halfWidthPeriods = 10.0, double cutoff = 0.46,
+                  double kaiserBeta = 7.5);
 
     /** Zeroes the history (unless nothing was pushed since it was last zeroed) and the counters;
         the filter design stays. */
@@ -98,8 +97,7 @@ struct Resampler
     /** Writes the next output frame and returns true, or leaves both arguments alone
         and returns false when none is ready. The sum goes through vectors of registerBytes:
         16 for the baseline's registers, 32 where the code is built for AVX2 (the same result). */
-    template <int registerBytes = 16>
-    bool pop (Value& left, Value& right)
+    template <int registerBytes = 16> bool pop (Value& left, Value& right)
     {
         if (passThrough)
         {
@@ -130,7 +128,8 @@ struct Resampler
     {
         const double q = (u + 1.0) * tableHalf;
         const int n = static_cast<int> (q);
-        return kernel[static_cast<std::size_t> (n)] + (q - n) * (kernel[static_cast<std::size_t> (n) + 1] - kernel[static_cast<std::size_t> (n)]);
+        return kernel[static_cast<std::size_t> (n)]
+               + (q - n) * (kernel[static_cast<std::size_t> (n) + 1] - kernel[static_cast<std::size_t> (n)]);
     }
 
     /** Weight of input frame i for output frame p, straight from the table. */
@@ -140,8 +139,7 @@ private:
     /** Output frame `produced`, whose window ends at input frame last. Eight independent sums,
         each over every eighth frame, so that the vector units are kept busy; the order differs
         from a single running sum only in rounding. */
-    template <int registerBytes>
-    void popWindow (int64_t last, Value& left, Value& right)
+    template <int registerBytes> void popWindow (int64_t last, Value& left, Value& right)
     {
         const auto index = static_cast<std::size_t> (row);
         const int span = phaseSpan[index];
@@ -197,7 +195,8 @@ private:
             if constexpr (pairsPerVector == 1)
                 sums[k] = acc[k];
             else
-                sums[k] = __builtin_shufflevector (acc[k], acc[k], 0, 1) + __builtin_shufflevector (acc[k], acc[k], 2, 3);
+                sums[k] =
+                    __builtin_shufflevector (acc[k], acc[k], 0, 1) + __builtin_shufflevector (acc[k], acc[k], 2, 3);
         for (; count > 1; count /= 2)
             for (int k = 0; k < count / 2; ++k)
                 sums[k] = sums[2 * k] + sums[2 * k + 1];

@@ -13,8 +13,7 @@ namespace tesk::detail
 {
 
 /** First-order section: y = b0 x + b1 x1 - a1 y1. */
-template <typename T>
-struct OnePole
+template <typename T> struct OnePole
 {
     T b0 = T (1), b1 = T (0), a1 = T (0);
     T x1 = T (0), y1 = T (0);
@@ -33,8 +32,7 @@ struct OnePole
 };
 
 /** Second-order section, transposed direct form II. */
-template <typename T>
-struct Biquad
+template <typename T> struct Biquad
 {
     T b0 = T (1), b1 = T (0), b2 = T (0), a1 = T (0), a2 = T (0);
     T s1 = T (0), s2 = T (0);
@@ -53,8 +51,7 @@ struct Biquad
 };
 
 /** Two OnePoles, one per channel, as one section on left/right pairs: the same arithmetic lane by lane. */
-template <typename T>
-struct PairOnePole
+template <typename T> struct PairOnePole
 {
     Pair<T> b0, b1, a1, x1, y1;
 
@@ -88,8 +85,7 @@ struct PairOnePole
 };
 
 /** Two Biquads, one per channel, as one section on left/right pairs: the same arithmetic lane by lane. */
-template <typename T>
-struct PairSection
+template <typename T> struct PairSection
 {
     Pair<T> b0, b1, b2, a1, a2, s1, s2;
 
@@ -128,8 +124,7 @@ struct PairSection
     takes section k over frame i - k, so that the sections' recursions, independent of each other
     within a step, overlap in the processor; every section still sees its frames in order, each
     after the section before it, so every value is the one frame-by-frame filtering gives. */
-template <typename T, std::size_t N>
-void cascadeBlock (PairSection<T> (&sections)[N], Pair<T>* z, int m)
+template <typename T, std::size_t N> void cascadeBlock (PairSection<T> (&sections)[N], Pair<T>* z, int m)
 {
     constexpr int n = static_cast<int> (N);
     PairSection<T> s[N]; // kept out of memory the frames are written to
@@ -153,18 +148,13 @@ void cascadeBlock (PairSection<T> (&sections)[N], Pair<T>* z, int m)
 }
 
 /** f (std::integral_constant<int, k>) for each k of the sequence, in order. */
-template <typename F, int... k>
-void inOrder (F& f, std::integer_sequence<int, k...>)
+template <typename F, int... k> void inOrder (F& f, std::integer_sequence<int, k...>)
 {
     (f (std::integral_constant<int, k> {}), ...);
 }
 
 /** f (std::integral_constant<int, k>) for k = 0 to count - 1, in order. */
-template <int count, typename F>
-void everyStep (F f)
-{
-    inOrder (f, std::make_integer_sequence<int, count> {});
-}
+template <int count, typename F> void everyStep (F f) { inOrder (f, std::make_integer_sequence<int, count> {}); }
 
 /** N pair sections in series over m frames in place, two sections per vector of four: the same
     wavefront as cascadeBlock, with vector q holding section 2q + 1 (lanes 0 and 1; past the last
@@ -172,13 +162,14 @@ void everyStep (F f)
     the step before one section on inside the registers. While frames enter or leave, the vectors
     with no section that has a frame are left out, and the section of a vector that has none
     keeps its memories. */
-template <typename T, std::size_t N>
-void cascadeInQuads (PairSection<T> (&sections)[N], Pair<T>* z, int m)
+template <typename T, std::size_t N> void cascadeInQuads (PairSection<T> (&sections)[N], Pair<T>* z, int m)
 {
     typedef Quad<T> Q;
     constexpr int n = static_cast<int> (N);
     constexpr int groups = (n + 1) / 2;
-    const auto join = [] (Q& to, const Pair<T>& lo, const Pair<T>& hi) { to = __builtin_shufflevector (lo, hi, 0, 1, 2, 3); };
+    const auto join = [] (Q& to, const Pair<T>& lo, const Pair<T>& hi) {
+        to = __builtin_shufflevector (lo, hi, 0, 1, 2, 3);
+    };
     constexpr auto vectors = static_cast<std::size_t> (groups);
     Q b0[vectors], b1[vectors], b2[vectors], a1[vectors], a2[vectors], s1[vectors], s2[vectors], y[vectors];
     const PairSection<T> none {};
@@ -225,7 +216,8 @@ void cascadeInQuads (PairSection<T> (&sections)[N], Pair<T>* z, int m)
         if (i >= n - 1)
         {
             constexpr int q = (n - 1) / 2;
-            z[i - n + 1] = (n % 2 == 1) ? __builtin_shufflevector (y[q], y[q], 2, 3) : __builtin_shufflevector (y[q], y[q], 0, 1);
+            z[i - n + 1] =
+                (n % 2 == 1) ? __builtin_shufflevector (y[q], y[q], 2, 3) : __builtin_shufflevector (y[q], y[q], 0, 1);
         }
     };
     if (m >= n - 1) // the usual case: every step's sections known as the code is compiled

@@ -39,7 +39,8 @@ SwitchingEngine::SwitchingEngine()
 
 int SwitchingEngine::firstEngineForWanted() const
 {
-    const int settings = static_cast<int> (wanted[Param::quality]) + (meansSixtyFourBit (wanted[Param::precision]) ? 3 : 0);
+    const int settings =
+        static_cast<int> (wanted[Param::quality]) + (meansSixtyFourBit (wanted[Param::precision]) ? 3 : 0);
     return 2 * settings;
 }
 

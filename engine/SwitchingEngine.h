@@ -18,7 +18,8 @@ namespace tesk
     in a short fade, while the engine that played before rings out on what it had (its input
     faded out), for a while and then faded away. No step enters either network, so nothing
     clicks, and the tail goes on. A parameter that moves in every call, as automation or a
-    dragged control moves it, glides as the engine glides it. Every change is taken at the start of a process() call or where a fade ends,
+    dragged control moves it, glides as the engine glides it. Every change is taken at the start of a process() call
+    or where a fade ends,
     and the fades count frames, so the output depends on the input and the calls alone,
     whatever the speed of the host. Nothing here allocates or locks after prepare(). */
 class SwitchingEngine

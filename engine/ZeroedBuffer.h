@@ -21,8 +21,7 @@ namespace tesk::detail
 
 /** A fixed-size array of T, zero on allocation, aligned to a cache line, its pages mapped lazily by
     the kernel. */
-template <typename T>
-class ZeroedBuffer
+template <typename T> class ZeroedBuffer
 {
     static_assert (std::is_trivially_copyable_v<T>, "the pages are zeroed and copied as bytes");
 
@@ -65,7 +64,8 @@ public:
         std::vector<unsigned char> in (pages);
         if (pages == 0 || mincore (mapping(), mappedBytes(), in.data()) != 0)
             return 0;
-        return static_cast<std::size_t> (std::count_if (in.begin(), in.end(), [] (unsigned char c) { return (c & 1) != 0; }))
+        return static_cast<std::size_t> (
+                   std::count_if (in.begin(), in.end(), [] (unsigned char c) { return (c & 1) != 0; }))
                * pageBytes();
     }
 

@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // The checker makes the body's text exactly so from the bytes it received.
     const auto body = tesk::wellFormedUtf8Prefix (data, size);
     const auto version = UpdateChecker::versionFromReply (200, body);
-    if (version.isNotEmpty() && (! version.containsOnly ("0123456789.") || version.length() > UpdateChecker::maxVersionLength))
+    if (version.isNotEmpty()
+        && (! version.containsOnly ("0123456789.") || version.length() > UpdateChecker::maxVersionLength))
         fuzzing::fail ("a version that is not a plain version");
     return 0;
 }

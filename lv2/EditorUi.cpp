@@ -64,7 +64,8 @@ void EditorUi::parameterGestureChanged (int parameterIndex, bool starting)
 
 void EditorUi::parameterValueChanged (int parameterIndex, float)
 {
-    if (const int p = plugin.processor().hostParameters.paramOfIndex (parameterIndex); p >= 0 && inGesture[static_cast<size_t> (p)])
+    if (const int p = plugin.processor().hostParameters.paramOfIndex (parameterIndex);
+        p >= 0 && inGesture[static_cast<size_t> (p)])
         userChanged[static_cast<size_t> (p)] = true;
 }
 

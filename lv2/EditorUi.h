@@ -17,8 +17,8 @@ class EditorUi : private juce::Component,
 {
 public:
     /** Opens an editor of its own in parentWindow; isOpen() tells whether it could. */
-    EditorUi (PluginInstance& plugin, LV2UI_Write_Function write, LV2UI_Controller controller,
-              void* parentWindow, const LV2UI_Resize* hostResize);
+    EditorUi (PluginInstance& plugin, LV2UI_Write_Function write, LV2UI_Controller controller, void* parentWindow,
+              const LV2UI_Resize* hostResize);
     ~EditorUi() override;
 
     /** False when the host's parent was no window: the UI is then refused. */

@@ -30,8 +30,12 @@ LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char*, const L
 }
 
 const LV2_State_Interface stateInterface {
-    [] (LV2_Handle h, LV2_State_Store_Function store, LV2_State_Handle s, uint32_t, const LV2_Feature* const*) { return instanceOf (h).save (store, s); },
-    [] (LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2_State_Handle s, uint32_t, const LV2_Feature* const*) { return instanceOf (h).restore (retrieve, s); }
+    [] (LV2_Handle h, LV2_State_Store_Function store, LV2_State_Handle s, uint32_t, const LV2_Feature* const*) {
+        return instanceOf (h).save (store, s);
+    },
+    [] (LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2_State_Handle s, uint32_t, const LV2_Feature* const*) {
+        return instanceOf (h).restore (retrieve, s);
+    }
 };
 
 const void* extensionData (const char* uri)
@@ -39,16 +43,16 @@ const void* extensionData (const char* uri)
     return std::strcmp (uri, LV2_STATE__interface) == 0 ? &stateInterface : nullptr;
 }
 
-const LV2_Descriptor pluginDescriptor {
-    lv2port::pluginUri,
-    instantiate,
-    [] (LV2_Handle h, uint32_t port, void* data) { instanceOf (h).connect (port, data); },
-    [] (LV2_Handle h) { instanceOf (h).activate(); },
-    [] (LV2_Handle h, uint32_t n) { instanceOf (h).run (n); },
-    [] (LV2_Handle h) { instanceOf (h).deactivate(); },
-    [] (LV2_Handle h) { delete static_cast<PluginInstance*> (h); },
-    extensionData
-};
+const LV2_Descriptor pluginDescriptor { lv2port::pluginUri,
+                                        instantiate,
+                                        [] (LV2_Handle h, uint32_t port, void* data) {
+                                            instanceOf (h).connect (port, data);
+                                        },
+                                        [] (LV2_Handle h) { instanceOf (h).activate(); },
+                                        [] (LV2_Handle h, uint32_t n) { instanceOf (h).run (n); },
+                                        [] (LV2_Handle h) { instanceOf (h).deactivate(); },
+                                        [] (LV2_Handle h) { delete static_cast<PluginInstance*> (h); },
+                                        extensionData };
 
 LV2UI_Handle instantiateUi (const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write,
                             LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features)
@@ -69,7 +73,9 @@ LV2UI_Handle instantiateUi (const LV2UI_Descriptor*, const char*, const char*, L
 const LV2UI_Idle_Interface idleInterface { [] (LV2UI_Handle h) { return uiOf (h).idle(); } };
 
 // The host's handle here is the UI's own (the resize interface is extension data).
-const LV2UI_Resize resizeInterface { nullptr, [] (LV2UI_Feature_Handle h, int w, int height) { return uiOf (h).resizeFromHost (w, height); } };
+const LV2UI_Resize resizeInterface { nullptr, [] (LV2UI_Feature_Handle h, int w, int height) {
+                                        return uiOf (h).resizeFromHost (w, height);
+                                    } };
 
 const void* uiExtensionData (const char* uri)
 {
@@ -81,12 +87,9 @@ const void* uiExtensionData (const char* uri)
 }
 
 const LV2UI_Descriptor uiDescriptor {
-    lv2port::uiUri,
-    instantiateUi,
-    [] (LV2UI_Handle h) { delete static_cast<EditorUi*> (h); },
+    lv2port::uiUri, instantiateUi, [] (LV2UI_Handle h) { delete static_cast<EditorUi*> (h); },
     // The instance takes a port's value over in its next run, and the editor follows the parameter from there.
-    [] (LV2UI_Handle, uint32_t, uint32_t, uint32_t, const void*) {},
-    uiExtensionData
+    [] (LV2UI_Handle, uint32_t, uint32_t, uint32_t, const void*) {}, uiExtensionData
 };
 } // namespace
 

@@ -17,8 +17,7 @@ using tesk::Param;
 
 namespace lv2port
 {
-PluginInstance::PluginInstance (double sampleRate, const LV2_Feature* const* features)
-    : rate (sampleRate)
+PluginInstance::PluginInstance (double sampleRate, const LV2_Feature* const* features) : rate (sampleRate)
 {
     map = static_cast<LV2_URID_Map*> (featureData (features, LV2_URID__map));
     if (map != nullptr)
@@ -170,7 +169,8 @@ LV2_State_Status PluginInstance::restore (LV2_State_Retrieve_Function retrieve, 
 
     // The blob brings back everything at once; a preset carries its name only.
     if (const auto* blob = retrieve (handle, urid (stateBlobUri), &size, &type, &flags);
-        blob != nullptr && type == urid (LV2_ATOM__Chunk) && size <= static_cast<size_t> (std::numeric_limits<int>::max()))
+        blob != nullptr && type == urid (LV2_ATOM__Chunk)
+        && size <= static_cast<size_t> (std::numeric_limits<int>::max()))
         reverb->setStateInformation (blob, static_cast<int> (size));
 
     if (const auto* name = static_cast<const char*> (retrieve (handle, urid (presetNameUri), &size, &type, &flags));

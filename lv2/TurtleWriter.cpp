@@ -18,22 +18,21 @@ namespace
 {
 using PortValues = std::array<float, tesk::numParams>;
 
-const char* const prefixes =
-    "@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n"
-    "@prefix bufsz: <http://lv2plug.in/ns/ext/buf-size#> .\n"
-    "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
-    "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
-    "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
-    "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
-    "@prefix pprop: <http://lv2plug.in/ns/ext/port-props#> .\n"
-    "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
-    "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
-    "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
-    "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
-    "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n"
-    "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
-    "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n"
-    "@prefix xsd:   <http://www.w3.org/2001/XMLSchema#> .\n\n";
+const char* const prefixes = "@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n"
+                             "@prefix bufsz: <http://lv2plug.in/ns/ext/buf-size#> .\n"
+                             "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
+                             "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
+                             "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
+                             "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
+                             "@prefix pprop: <http://lv2plug.in/ns/ext/port-props#> .\n"
+                             "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
+                             "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
+                             "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
+                             "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+                             "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n"
+                             "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
+                             "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n"
+                             "@prefix xsd:   <http://www.w3.org/2001/XMLSchema#> .\n\n";
 
 juce::String iri (const juce::String& uri) { return "<" + uri + ">"; }
 
@@ -54,7 +53,8 @@ juce::String number (double v)
     return text;
 }
 
-/** A number written with a decimal point, so that hosts read a preset's port value as a float (lilv reads 6 as an integer). */
+/** A number written with a decimal point, so that hosts read a preset's port value as a float (lilv reads 6 as an
+    integer). */
 juce::String decimal (double v)
 {
     const auto text = number (v);
@@ -73,7 +73,13 @@ juce::String presetUriOf (const juce::String& label)
 juce::String unitOf (Param p)
 {
     const juce::String unit (tesk::paramInfo (p).unit);
-    for (auto [ours, theirs] : { std::pair { "s", "units:s" }, { "ms", "units:ms" }, { "m", "units:m" }, { "Hz", "units:hz" }, { "dB", "units:db" }, { "%", "units:pc" }, { "deg", "units:degree" } })
+    for (auto [ours, theirs] : { std::pair { "s", "units:s" },
+                                 { "ms", "units:ms" },
+                                 { "m", "units:m" },
+                                 { "Hz", "units:hz" },
+                                 { "dB", "units:db" },
+                                 { "%", "units:pc" },
+                                 { "deg", "units:degree" } })
         if (unit == ours)
             return theirs;
     return {};
@@ -120,19 +126,22 @@ juce::String controlPort (Param p, float defaultValue)
 juce::String audioPort (uint32_t index, bool input, const char* symbol, const char* name)
 {
     return juce::String ("[\n\t\ta lv2:AudioPort , ") + (input ? "lv2:InputPort" : "lv2:OutputPort") + " ;\n"
-           + "\t\tlv2:index " + juce::String (index) + " ;\n\t\tlv2:symbol " + literal (symbol)
-           + " ;\n\t\tlv2:name " + literal (name) + "\n\t]";
+           + "\t\tlv2:index " + juce::String (index) + " ;\n\t\tlv2:symbol " + literal (symbol) + " ;\n\t\tlv2:name "
+           + literal (name) + "\n\t]";
 }
 
 juce::String dspTurtle (const PortValues& defaults)
 {
-    juce::StringArray ports { audioPort (audioInLeft, true, "in_l", "Left In"), audioPort (audioInRight, true, "in_r", "Right In"),
-                              audioPort (audioOutLeft, false, "out_l", "Left Out"), audioPort (audioOutRight, false, "out_r", "Right Out") };
+    juce::StringArray ports { audioPort (audioInLeft, true, "in_l", "Left In"),
+                              audioPort (audioInRight, true, "in_r", "Right In"),
+                              audioPort (audioOutLeft, false, "out_l", "Left Out"),
+                              audioPort (audioOutRight, false, "out_r", "Right Out") };
     for (int i = 0; i < tesk::numParams; ++i)
         ports.add (controlPort (static_cast<Param> (i), defaults[static_cast<size_t> (i)]));
-    ports.add ("[\n\t\ta lv2:OutputPort , lv2:ControlPort ;\n\t\tlv2:index " + juce::String (latency)
-               + " ;\n\t\tlv2:symbol \"latency\" ;\n\t\tlv2:name \"Latency\" ;\n\t\tlv2:designation lv2:latency ;\n"
-                 "\t\tlv2:portProperty lv2:reportsLatency , lv2:integer , pprop:notOnGUI ;\n\t\tunits:unit units:frame\n\t]");
+    ports.add (
+        "[\n\t\ta lv2:OutputPort , lv2:ControlPort ;\n\t\tlv2:index " + juce::String (latency)
+        + " ;\n\t\tlv2:symbol \"latency\" ;\n\t\tlv2:name \"Latency\" ;\n\t\tlv2:designation lv2:latency ;\n"
+          "\t\tlv2:portProperty lv2:reportsLatency , lv2:integer , pprop:notOnGUI ;\n\t\tunits:unit units:frame\n\t]");
 
     const auto version = static_cast<int> (JucePlugin_VersionCode);
     juce::String ttl (prefixes);
@@ -195,7 +204,8 @@ juce::String presetsTurtle (const std::vector<FactoryPreset>& presets)
 juce::String manifestTurtle (const juce::String& binaryName, const std::vector<FactoryPreset>& presets)
 {
     juce::String ttl (prefixes);
-    ttl << iri (pluginUri) << "\n\ta lv2:Plugin ;\n\tlv2:binary " << iri (binaryName) << " ;\n\trdfs:seeAlso <dsp.ttl> .\n\n"
+    ttl << iri (pluginUri) << "\n\ta lv2:Plugin ;\n\tlv2:binary " << iri (binaryName)
+        << " ;\n\trdfs:seeAlso <dsp.ttl> .\n\n"
         << iri (uiUri) << "\n\ta ui:X11UI ;\n\tlv2:binary " << iri (binaryName) << " ;\n\trdfs:seeAlso <ui.ttl> .\n\n";
     for (const auto& preset : presets)
         ttl << iri (presetUriOf (preset.name)) << "\n\ta pset:Preset ;\n\tlv2:appliesTo " << iri (pluginUri)
@@ -216,8 +226,9 @@ PortValues portValuesOf (TeskReverbProcessor& processor)
 
 juce::Result write (const juce::File& file, const juce::String& text)
 {
-    return file.replaceWithText (text, false, false, "\n") ? juce::Result::ok()
-                                                           : juce::Result::fail ("cannot write " + file.getFullPathName());
+    return file.replaceWithText (text, false, false, "\n")
+               ? juce::Result::ok()
+               : juce::Result::fail ("cannot write " + file.getFullPathName());
 }
 } // namespace
 

@@ -15,7 +15,8 @@ int main (int argc, char** argv)
         return 2;
     }
     const juce::ScopedJuceInitialiser_GUI juce;
-    const auto result = lv2port::writeBundleTurtle (juce::File (juce::String::fromUTF8 (argv[1])), juce::String::fromUTF8 (argv[2]));
+    const auto result =
+        lv2port::writeBundleTurtle (juce::File (juce::String::fromUTF8 (argv[1])), juce::String::fromUTF8 (argv[2]));
     if (result.failed())
         std::cerr << result.getErrorMessage() << "\n";
     return result.wasOk() ? 0 : 1;

@@ -59,7 +59,8 @@ bool XErrorTrap::isWindow (uintptr_t xid)
         return false;
     XErrorTrap trap;
     XWindowAttributes attributes {};
-    const auto status = juce::X11Symbols::getInstance()->xGetWindowAttributes (display, static_cast<::Window> (xid), &attributes);
+    const auto status =
+        juce::X11Symbols::getInstance()->xGetWindowAttributes (display, static_cast<::Window> (xid), &attributes);
     return status != 0 && ! trap.caughtErrors();
 }
 

@@ -3,7 +3,8 @@
 namespace tesk::editor
 {
 
-EditSession::EditSession (HostParameters& hostParameters, Presets& library) : parameters (hostParameters), presets (library)
+EditSession::EditSession (HostParameters& hostParameters, Presets& library)
+    : parameters (hostParameters), presets (library)
 {
     for (int i = 0; i < tesk::numParams; ++i)
         parameters.parameter (static_cast<Param> (i)).addListener (this);
@@ -134,9 +135,11 @@ void EditSession::finishStep()
     pending.after = capture();
     const auto& b = pending.before;
     const auto& a = pending.after;
-    const auto sameSlot = [] (const Slot& x, const Slot& y) { return x.filled == y.filled && x.values == y.values && x.presetName == y.presetName; };
-    bool differs = ! sameSlot (b.slots[0], a.slots[0]) || ! sameSlot (b.slots[1], a.slots[1])
-                   || b.active != a.active || b.presetName != a.presetName || b.presetIndex != a.presetIndex;
+    const auto sameSlot = [] (const Slot& x, const Slot& y) {
+        return x.filled == y.filled && x.values == y.values && x.presetName == y.presetName;
+    };
+    bool differs = ! sameSlot (b.slots[0], a.slots[0]) || ! sameSlot (b.slots[1], a.slots[1]) || b.active != a.active
+                   || b.presetName != a.presetName || b.presetIndex != a.presetIndex;
 
     // Only the parameters changed with a gesture belong to the step, not what automation moved meanwhile.
     for (size_t i = 0; i < (size_t) tesk::numParams; ++i)

@@ -28,8 +28,7 @@
 namespace tesk
 {
 
-class HostParameters : private juce::AudioProcessorParameter::Listener,
-                       private juce::AsyncUpdater
+class HostParameters : private juce::AudioProcessorParameter::Listener, private juce::AsyncUpdater
 {
 public:
     /** Follows the parameters of state; raises moved (release) on every change of any of them. */
@@ -83,7 +82,8 @@ private:
         toggle
     };
 
-    /** The plain value p takes for v: clamped to the range (non-finite gives the minimum), whole for a choice or switch. */
+    /** The plain value p takes for v: clamped to the range (non-finite gives the minimum), whole for a choice or
+        switch. */
     double settable (Param p, double v) const;
     float normalisedOf (Param p, double v) const;
     /** The shortest decimal plain value of p whose normalised float is n; for a choice or switch, its step. */

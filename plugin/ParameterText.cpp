@@ -47,15 +47,12 @@ Mapping mappingOf (Param p)
         case Param::xoverLo:
         case Param::xoverHi:
         case Param::loCut:
-        case Param::hiCut:
-            return Mapping::squareLaw;
+        case Param::hiCut: return Mapping::squareLaw;
         case Param::ratioLo:
         case Param::ratioMid:
-        case Param::ratioHi:
-            return Mapping::ratio;
+        case Param::ratioHi: return Mapping::ratio;
         case Param::dryDb:
-        case Param::wetDb:
-            return Mapping::decibel;
+        case Param::wetDb: return Mapping::decibel;
         case Param::diffusion:
         case Param::density:
         case Param::attack:
@@ -63,15 +60,13 @@ Mapping mappingOf (Param p)
         case Param::width:
         case Param::modulation:
         case Param::echoInt:
-        case Param::echoSize:
-            return Mapping::linear;
+        case Param::echoSize: return Mapping::linear;
         case Param::type:
         case Param::quality:
         case Param::precision:
         case Param::dryOn:
         case Param::wetOn:
-        default:
-            return Mapping::none;
+        default: return Mapping::none;
     }
 }
 
@@ -92,7 +87,8 @@ juce::String parameterText (Param p, double x)
         case Param::type:
         {
             const auto n = std::lround (x);
-            return (n >= 0 && n < tesk::numRoomTypes) ? juce::String (tesk::typeName (static_cast<int> (n))) : juce::String();
+            return (n >= 0 && n < tesk::numRoomTypes) ? juce::String (tesk::typeName (static_cast<int> (n)))
+                                                      : juce::String();
         }
         case Param::decay: return decimals (x, x < 10.0 ? 2 : 1) + " s";
         case Param::size: return decimals (x, 1) + " m";
@@ -174,8 +170,7 @@ double toNormalised (Param p, double v)
         }
         case Mapping::linear:
         case Mapping::none:
-        default:
-            return std::clamp ((v - a) / (b - a), 0.0, 1.0);
+        default: return std::clamp ((v - a) / (b - a), 0.0, 1.0);
     }
 }
 

@@ -41,8 +41,8 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (Param p)
     // The host default of the dry level is unity; the engine's own default stays silent.
     const float hostDefault = p == Param::dryDb ? 0.0f : static_cast<float> (info.def);
 
-    auto attributes = juce::AudioParameterFloatAttributes()
-                          .withStringFromValueFunction ([p] (float v, int) { return tesk::parameterText (p, v); });
+    auto attributes = juce::AudioParameterFloatAttributes().withStringFromValueFunction (
+        [p] (float v, int) { return tesk::parameterText (p, v); });
     return std::make_unique<juce::AudioParameterFloat> (pid, info.name, range, hostDefault, attributes);
 }
 } // namespace

@@ -71,7 +71,8 @@ std::pair<double, double> hostRangeOf (const juce::String& id, const juce::Range
 {
     for (int i = 0; i < tesk::numParams; ++i)
         if (const auto p = static_cast<tesk::Param> (i); id == tesk::paramInfo (p).id)
-            return { tesk::hostFromPlain (p, tesk::paramInfo (p).min), tesk::hostFromPlain (p, tesk::paramInfo (p).max) };
+            return { tesk::hostFromPlain (p, tesk::paramInfo (p).min),
+                     tesk::hostFromPlain (p, tesk::paramInfo (p).max) };
     const auto& range = parameter.getNormalisableRange();
     return { range.start, range.end };
 }
@@ -128,10 +129,7 @@ void TeskReverbProcessor::getStateInformation (juce::MemoryBlock& dest)
         copyXmlToBinary (*xml, dest);
 }
 
-void TeskReverbProcessor::setStateInformation (const void* data, int size)
-{
-    restoreState (data, size);
-}
+void TeskReverbProcessor::setStateInformation (const void* data, int size) { restoreState (data, size); }
 
 bool TeskReverbProcessor::restoreState (const void* data, int size)
 {

@@ -42,7 +42,10 @@ struct Child
 class BoundedScan
 {
 public:
-    BoundedScan (const PresetScanLimits& l, const std::atomic<bool>& c) : limits (l), cancelled (c) { result.limits = l; }
+    BoundedScan (const PresetScanLimits& l, const std::atomic<bool>& c) : limits (l), cancelled (c)
+    {
+        result.limits = l;
+    }
 
     PresetScan run (const juce::File& root)
     {
@@ -71,7 +74,10 @@ private:
         int depth = 0;
     };
 
-    bool stopped() const { return result.tooManyPresets || result.tooManyEntries || cancelled.load (std::memory_order_relaxed); }
+    bool stopped() const
+    {
+        return result.tooManyPresets || result.tooManyEntries || cancelled.load (std::memory_order_relaxed);
+    }
 
     /** The entries of folder, as many as the entry bound still allows, leaving
         out any whose name is not well-formed UTF-8: the framework's strings
@@ -110,7 +116,8 @@ private:
         {
             if (child.folder)
                 (child.link ? linkedFolders : realFolders).add (child.file);
-            else if (child.file.getFileName().matchesWildcard (presetPattern, ! juce::File::areFileNamesCaseSensitive()))
+            else if (child.file.getFileName().matchesWildcard (presetPattern,
+                                                               ! juce::File::areFileNamesCaseSensitive()))
                 addPreset (child.file);
             if (result.tooManyPresets)
                 return;

@@ -36,7 +36,8 @@ struct PresetScan
     level by level, real folders before links, so a folder reached along two
     roads is listed under the shallower one. Stops early, with what it found so
     far, when cancelled turns true. A missing root gives an empty scan. */
-PresetScan scanPresetFolder (const juce::File& root, const PresetScanLimits& limits, const std::atomic<bool>& cancelled);
+PresetScan scanPresetFolder (const juce::File& root, const PresetScanLimits& limits,
+                             const std::atomic<bool>& cancelled);
 
 /** One line per bound the scan reached, as the preset menu shows it; none for a complete scan. */
 juce::StringArray boundNotes (const PresetScan& scan);

@@ -17,14 +17,15 @@ namespace tesk
 namespace shortest_decimal_detail
 {
 /** 10^0 .. 10^22, each exact in a double. */
-constexpr double exactPowersOfTen[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+constexpr double exactPowersOfTen[] = { 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
 
 /** 10^|e|: exact where a double holds it. */
 inline double powerOfTen (int e)
 {
     const int k = e < 0 ? -e : e;
-    return k < static_cast<int> (std::size (exactPowersOfTen)) ? exactPowersOfTen[static_cast<size_t> (k)] : std::pow (10.0, k);
+    return k < static_cast<int> (std::size (exactPowersOfTen)) ? exactPowersOfTen[static_cast<size_t> (k)]
+                                                               : std::pow (10.0, k);
 }
 
 /** x in units of 10^e, with one correct rounding where 10^|e| is exact: a tie between two decimals is then seen
@@ -53,8 +54,7 @@ inline double decimal (double q, int e)
 /** The decimal with the fewest digits that fits accepts, searched around `around` (which fits should accept), nearest
     to it first among equally short ones; around itself when none of up to nine significant digits fits. The accepted
     values must form one interval. Allocates nothing and takes no lock (safe on the audio thread if fits is). */
-template <typename Fits>
-double shortestDecimal (double around, const Fits& fits)
+template <typename Fits> double shortestDecimal (double around, const Fits& fits)
 {
     namespace detail = shortest_decimal_detail;
     if (! std::isfinite (around) || around == 0.0)

@@ -40,7 +40,8 @@ bool readUpTo (int fd, juce::int64 limit, juce::MemoryBlock& out)
     char chunk[8192];
     while (static_cast<juce::int64> (bytes.getDataSize()) < limit)
     {
-        const auto wanted = static_cast<size_t> (juce::jmin<juce::int64> (sizeof (chunk), limit - (juce::int64) bytes.getDataSize()));
+        const auto wanted =
+            static_cast<size_t> (juce::jmin<juce::int64> (sizeof (chunk), limit - (juce::int64) bytes.getDataSize()));
         const auto n = ::read (fd, chunk, wanted);
         if (n < 0 && errno == EINTR)
             continue;

@@ -97,8 +97,7 @@ std::optional<Authority> parseAuthority (const juce::String& base)
 
 bool isPlainVersion (const juce::String& v)
 {
-    if (v.isEmpty() || v.length() > UpdateChecker::maxVersionLength
-        || ! v.containsOnly ("0123456789."))
+    if (v.isEmpty() || v.length() > UpdateChecker::maxVersionLength || ! v.containsOnly ("0123456789."))
         return false;
 
     for (const auto& part : juce::StringArray::fromTokens (v, ".", ""))
@@ -213,9 +212,7 @@ UpdateChecker::UpdateChecker()
 }
 
 UpdateChecker::UpdateChecker (const juce::String& base, const juce::String& path)
-    : serviceBase (trimmedBase (base)),
-      latestPath (rootedPath (path)),
-      shared (std::make_shared<Shared>())
+    : serviceBase (trimmedBase (base)), latestPath (rootedPath (path)), shared (std::make_shared<Shared>())
 {
     shared->owner = this;
 }
@@ -241,9 +238,8 @@ void UpdateChecker::checkForUpdate()
     lastCheck = now;
 
     shared->busy = true;
-    RequestWorker::getInstance()->pool.addJob ([state = shared, url = juce::URL (serviceBase + latestPath)] {
-        runRequest (state, url);
-    });
+    RequestWorker::getInstance()->pool.addJob (
+        [state = shared, url = juce::URL (serviceBase + latestPath)] { runRequest (state, url); });
 }
 
 juce::String UpdateChecker::latestVersion() const
@@ -258,10 +254,7 @@ juce::String UpdateChecker::newerVersion() const
     return isNewer (latest, JucePlugin_VersionString) ? latest : juce::String();
 }
 
-bool UpdateChecker::isChecking() const
-{
-    return shared->busy;
-}
+bool UpdateChecker::isChecking() const { return shared->busy; }
 
 juce::String UpdateChecker::downloadPage() const
 {

@@ -62,7 +62,8 @@ size_t wellFormedUtf8Length (const void* data, size_t size)
 juce::String wellFormedUtf8Prefix (const void* data, size_t size)
 {
     const auto length = wellFormedUtf8Length (data, size);
-    return length == 0 ? juce::String() : juce::String::fromUTF8 (static_cast<const char*> (data), static_cast<int> (length));
+    return length == 0 ? juce::String()
+                       : juce::String::fromUTF8 (static_cast<const char*> (data), static_cast<int> (length));
 }
 
 } // namespace tesk

@@ -205,7 +205,8 @@ std::unique_ptr<juce::XmlElement> parseXmlFileBytes (const juce::MemoryBlock& by
 {
     // The framework decodes a byte order mark and reads a file that is not UTF-8 as
     // Windows-1252, as hand-edited presets may be; the text it gives is then checked.
-    return parseXmlText (juce::String::createStringFromData (bytes.getData(), static_cast<int> (bytes.getSize())), whyNot);
+    return parseXmlText (juce::String::createStringFromData (bytes.getData(), static_cast<int> (bytes.getSize())),
+                         whyNot);
 }
 
 } // namespace tesk

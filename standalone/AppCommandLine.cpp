@@ -75,9 +75,10 @@ std::optional<int> answerBeforeStart (const juce::StringArray& args)
     if (! displayAvailable())
     {
         const juce::String where = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
-        print (stderr, juce::String (programName) + ": no display to open the window on ("
-                           + (where.isEmpty() ? juce::String ("DISPLAY is not set") : "cannot connect to DISPLAY " + where)
-                           + "); run it in a desktop session, or use teskreverb-render for files\n");
+        print (stderr,
+               juce::String (programName) + ": no display to open the window on ("
+                   + (where.isEmpty() ? juce::String ("DISPLAY is not set") : "cannot connect to DISPLAY " + where)
+                   + "); run it in a desktop session, or use teskreverb-render for files\n");
         return 1;
     }
     return std::nullopt;

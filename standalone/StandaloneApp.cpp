@@ -37,7 +37,8 @@ public:
 
     void initialise (const juce::String&) override
     {
-        const auto background = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+        const auto background =
+            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
         mainWindow = std::make_unique<juce::StandaloneFilterWindow> (getApplicationName(), background,
                                                                      appProperties.getUserSettings(), false);
         mainWindow->setVisible (true);

@@ -13,9 +13,9 @@
 
 namespace
 {
-/** Args: heavy, delay scale in percent (small scales keep every line in cache). Flushes denormals as the engine does. */
-template <typename T>
-void coreBlocks (benchmark::State& state)
+/** Args: heavy, delay scale in percent (small scales keep every line in cache). Flushes denormals as the engine
+    does. */
+template <typename T> void coreBlocks (benchmark::State& state)
 {
     const unsigned int savedCsr = _mm_getcsr();
     _mm_setcsr (savedCsr | 0x8040u);
@@ -44,9 +44,16 @@ void coreBlocks (benchmark::State& state)
         }
     }
     _mm_setcsr (savedCsr);
-    state.counters["realtime"] = benchmark::Counter (static_cast<double> (state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["realtime"] =
+        benchmark::Counter (static_cast<double> (state.iterations()), benchmark::Counter::kIsRate);
 }
 } // namespace
 
-BENCHMARK_TEMPLATE (coreBlocks, float)->ArgsProduct ({ { 0, 1 }, { 100, 5 } })->ArgNames ({ "heavy", "scale" })->Unit (benchmark::kMillisecond);
-BENCHMARK_TEMPLATE (coreBlocks, double)->ArgsProduct ({ { 0, 1 }, { 100, 5 } })->ArgNames ({ "heavy", "scale" })->Unit (benchmark::kMillisecond);
+BENCHMARK_TEMPLATE (coreBlocks, float)
+    ->ArgsProduct ({ { 0, 1 }, { 100, 5 } })
+    ->ArgNames ({ "heavy", "scale" })
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK_TEMPLATE (coreBlocks, double)
+    ->ArgsProduct ({ { 0, 1 }, { 100, 5 } })
+    ->ArgNames ({ "heavy", "scale" })
+    ->Unit (benchmark::kMillisecond);

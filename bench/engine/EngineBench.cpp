@@ -74,8 +74,8 @@ void reportRealtime (benchmark::State& state, double secondsPerIteration)
 void engineNoiseThenSilence (benchmark::State& state)
 {
     const auto host = static_cast<int> (state.range (0));
-    auto engine = preparedEngine (host, static_cast<int> (state.range (1)), static_cast<int> (state.range (2)), state.range (3) != 0,
-                                  state.range (4) != 0);
+    auto engine = preparedEngine (host, static_cast<int> (state.range (1)), static_cast<int> (state.range (2)),
+                                  state.range (3) != 0, state.range (4) != 0);
     const TestSignal signal (host, host / 2, 0.5f);
     std::vector<float> l, r;
     for (auto _ : state)
@@ -127,5 +127,11 @@ BENCHMARK (engineNoiseThenSilence)
     ->Unit (benchmark::kMillisecond);
 
 BENCHMARK (engineHostBlocks)->Arg (16)->Arg (32)->Arg (512)->ArgName ("block")->Unit (benchmark::kMillisecond);
-BENCHMARK (engineSteadyNoise)->ArgsProduct ({ { 32, 64 }, { 1 } })->ArgNames ({ "bits", "quality" })->Unit (benchmark::kMillisecond);
-BENCHMARK (engineSilenceAfterBurst)->ArgsProduct ({ { 32, 64 }, { 1 } })->ArgNames ({ "bits", "quality" })->Unit (benchmark::kMillisecond);
+BENCHMARK (engineSteadyNoise)
+    ->ArgsProduct ({ { 32, 64 }, { 1 } })
+    ->ArgNames ({ "bits", "quality" })
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK (engineSilenceAfterBurst)
+    ->ArgsProduct ({ { 32, 64 }, { 1 } })
+    ->ArgNames ({ "bits", "quality" })
+    ->Unit (benchmark::kMillisecond);

@@ -79,4 +79,10 @@ void switchingEngineMemory (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (switchingEngineMemory)->Arg (0)->Arg (1)->Arg (2)->ArgName ("stage")->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (switchingEngineMemory)
+    ->Arg (0)
+    ->Arg (1)
+    ->Arg (2)
+    ->ArgName ("stage")
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond);

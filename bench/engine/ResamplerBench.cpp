@@ -13,8 +13,7 @@
 namespace
 {
 /** Args: host rate, internal rate. */
-template <typename Out>
-void resamplerRoundTrip (benchmark::State& state)
+template <typename Out> void resamplerRoundTrip (benchmark::State& state)
 {
     const auto host = static_cast<long> (state.range (0));
     const auto internal = static_cast<long> (state.range (1));
@@ -42,7 +41,8 @@ void resamplerRoundTrip (benchmark::State& state)
         }
         benchmark::DoNotOptimize (sink);
     }
-    state.counters["realtime"] = benchmark::Counter (static_cast<double> (state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["realtime"] =
+        benchmark::Counter (static_cast<double> (state.iterations()), benchmark::Counter::kIsRate);
 }
 
 /** The host rate and each internal one. */

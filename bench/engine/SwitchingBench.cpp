@@ -122,7 +122,8 @@ void switchWhileRinging (benchmark::State& state)
         noise.run (*engine, ringing, host - ringing);
         state.ResumeTiming();
     }
-    state.counters["realtime"] = benchmark::Counter (0.7 * static_cast<double> (state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["realtime"] =
+        benchmark::Counter (0.7 * static_cast<double> (state.iterations()), benchmark::Counter::kIsRate);
 }
 } // namespace
 

@@ -13,8 +13,7 @@ namespace bench
 {
 
 /** Stands in for the mapped network of the default room: the counts and stages the mapping switches on. */
-template <typename T>
-void configureTypicalNetwork (tesk::detail::Core<T>& core, bool heavy, double delayScale = 1.0)
+template <typename T> void configureTypicalNetwork (tesk::detail::Core<T>& core, bool heavy, double delayScale = 1.0)
 {
     const double rate = core.internalRate();
     tesk::NetworkSettings c;

@@ -15,7 +15,8 @@ juce::File inputFile (const char* extension)
 {
     static const bool homeReady = (testing_support::useTemporaryHome(), true);
     juce::ignoreUnused (homeReady);
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (juce::String ("tesk-read-bench") + extension);
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile (juce::String ("tesk-read-bench") + extension);
     if (file.existsAsFile())
         return file;
     juce::AudioBuffer<float> audio (2, frames);
@@ -24,7 +25,8 @@ juce::File inputFile (const char* extension)
         for (int i = 0; i < frames; ++i)
             audio.setSample (c, i, 0.2f * (random.nextFloat() * 2 - 1));
     auto* format = render::audioFormats().findFormatForFileExtension (extension);
-    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (new juce::FileOutputStream (file), 48000, 2, 24, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format->createWriterFor (new juce::FileOutputStream (file), 48000, 2, 24, {}, 0));
     writer->writeFromAudioSampleBuffer (audio, 0, frames);
     return file;
 }
@@ -39,7 +41,8 @@ void readAll (juce::AudioFormatReader& reader)
 
 void countRealtime (benchmark::State& state)
 {
-    state.counters["realtime"] = benchmark::Counter (60.0 * static_cast<double> (state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["realtime"] =
+        benchmark::Counter (60.0 * static_cast<double> (state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_ReadThroughLibsndfile (benchmark::State& state, const char* extension)

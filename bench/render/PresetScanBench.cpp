@@ -29,7 +29,8 @@ const juce::File& folderLinkedToABigTree()
         }
         const auto presets = Presets::userFolder();
         presets.createDirectory();
-        if (::symlink (tree.getFullPathName().toRawUTF8(), presets.getChildFile ("Big").getFullPathName().toRawUTF8()) != 0)
+        if (::symlink (tree.getFullPathName().toRawUTF8(), presets.getChildFile ("Big").getFullPathName().toRawUTF8())
+            != 0)
             std::abort();
         return presets;
     }();

@@ -31,8 +31,8 @@ std::unique_ptr<TeskReverbProcessor> startupProcessor (int blockSize, int qualit
 
 /** One pass over the signal in host blocks; with timed, returns the longest block's wall time in
     seconds (the clock read around every block is left out of the throughput cases). */
-double processAll (TeskReverbProcessor& processor, const juce::AudioBuffer<float>& signal, juce::AudioBuffer<float>& block,
-                   bool timed = false)
+double processAll (TeskReverbProcessor& processor, const juce::AudioBuffer<float>& signal,
+                   juce::AudioBuffer<float>& block, bool timed = false)
 {
     juce::MidiBuffer midi;
     double worst = 0;
@@ -53,7 +53,8 @@ double processAll (TeskReverbProcessor& processor, const juce::AudioBuffer<float
 void reportRealtime (benchmark::State& state, int blockSize)
 {
     const double seconds = static_cast<double> (frames / blockSize * blockSize) / rate;
-    state.counters["realtime"] = benchmark::Counter (seconds * static_cast<double> (state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["realtime"] =
+        benchmark::Counter (seconds * static_cast<double> (state.iterations()), benchmark::Counter::kIsRate);
 }
 
 /** Arg: host block size. Steady noise. */

@@ -30,8 +30,7 @@ void renderProcessor (benchmark::State& state, const char* quality, const char* 
     TeskReverbProcessor processor;
     if (defaultPreset)
         processor.presets.load (render::findPreset (processor.presets, "Default"));
-    render::setPlainValue (processor, tesk::Param::quality, quality[0] == 'E' ? 0 : quality[0] == 'S' ? 1
-                                                                                                      : 2);
+    render::setPlainValue (processor, tesk::Param::quality, quality[0] == 'E' ? 0 : quality[0] == 'S' ? 1 : 2);
     render::setPlainValue (processor, tesk::Param::precision, precision[0] == '6' ? 64 : 32);
     render::prepareForRender (processor, rate, 512, 2);
 
@@ -57,8 +56,8 @@ void renderProcessor (benchmark::State& state, const char* quality, const char* 
         benchmark::DoNotOptimize (result.frames);
     }
     benchmark::DoNotOptimize (sink);
-    state.counters["realtime"] = benchmark::Counter (static_cast<double> (seconds) * static_cast<double> (state.iterations()),
-                                                     benchmark::Counter::kIsRate);
+    state.counters["realtime"] = benchmark::Counter (
+        static_cast<double> (seconds) * static_cast<double> (state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_RenderStartupSettings (benchmark::State& state) { renderProcessor (state, "Studio 44k", "32"); }
@@ -69,14 +68,16 @@ void BM_RenderUltra64 (benchmark::State& state) { renderProcessor (state, "Ultra
 /** The whole tool: read a 10 s 24-bit WAV, render with the default tail, write a 24-bit WAV. */
 void BM_ToolFileRender (benchmark::State& state)
 {
-    const auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tesk-render-bench", "");
+    const auto dir =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tesk-render-bench", "");
     dir.createDirectory();
     const auto in = dir.getChildFile ("in.wav");
     {
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (
             wav.createWriterFor (new juce::FileOutputStream (in), rate, 2, 24, {}, 0));
-        writer->writeFromAudioSampleBuffer (noise (static_cast<int> (rate) * seconds), 0, static_cast<int> (rate) * seconds);
+        writer->writeFromAudioSampleBuffer (noise (static_cast<int> (rate) * seconds), 0,
+                                            static_cast<int> (rate) * seconds);
     }
     const juce::StringArray args { in.getFullPathName(), dir.getChildFile ("out.wav").getFullPathName(), "--quiet" };
 

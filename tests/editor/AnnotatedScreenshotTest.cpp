@@ -43,7 +43,11 @@ struct Mark
 std::vector<Mark> annotatedControls (TeskReverbEditor& e)
 {
     const auto inside = Place::insideTopRight;
-    return { { &e.slotA, Place::leftOf }, { &e.presetButton, inside }, { &e.undoButton, Place::rightOf }, { &e.qualityBox, Place::leftOf }, { &e.precisionToggle, inside }, { &e.spaceCard, inside }, { &e.timeCard, inside }, { &e.impulseView, inside }, { &e.toneView, inside }, { &e.toneCard, inside }, { &e.characterCard, inside }, { &e.filterCard, inside }, { &e.outputCard, inside }, { &e.inMeter, inside } };
+    return { { &e.slotA, Place::leftOf },      { &e.presetButton, inside },    { &e.undoButton, Place::rightOf },
+             { &e.qualityBox, Place::leftOf }, { &e.precisionToggle, inside }, { &e.spaceCard, inside },
+             { &e.timeCard, inside },          { &e.impulseView, inside },     { &e.toneView, inside },
+             { &e.toneCard, inside },          { &e.characterCard, inside },   { &e.filterCard, inside },
+             { &e.outputCard, inside },        { &e.inMeter, inside } };
 }
 
 juce::Point<float> markerCentre (TeskReverbEditor& e, const Mark& mark)
@@ -92,7 +96,8 @@ TEST_F (AnnotatedScreenshot, MarksEveryExplainedControlWithoutOverlaps)
     processor.presets.setCurrentName ("Kestrin Signature");
     juce::MessageManager::getInstance()->runDispatchLoopUntil (400); // preset name, first impulse render
 
-    auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f).convertedToFormat (juce::Image::RGB);
+    auto image =
+        editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f).convertedToFormat (juce::Image::RGB);
     juce::Graphics g (image);
     const auto marks = annotatedControls (editor);
     std::vector<juce::Point<float>> centres;
@@ -102,7 +107,8 @@ TEST_F (AnnotatedScreenshot, MarksEveryExplainedControlWithoutOverlaps)
         EXPECT_TRUE (visibleIn (editor, *marks[i].control)) << "marker " << i + 1;
         EXPECT_TRUE (editor.getLocalBounds().toFloat().reduced (markerRadius).contains (centre)) << "marker " << i + 1;
         for (size_t j = 0; j < centres.size(); ++j)
-            EXPECT_GT (centre.getDistanceFrom (centres[j]), 2 * markerRadius + 4) << "markers " << j + 1 << " and " << i + 1;
+            EXPECT_GT (centre.getDistanceFrom (centres[j]), 2 * markerRadius + 4)
+                << "markers " << j + 1 << " and " << i + 1;
         centres.push_back (centre);
         drawMarker (g, centre, static_cast<int> (i) + 1);
     }

@@ -101,8 +101,8 @@ TEST_F (EditSessionTest, SwitchTellsTheHostOfEveryValueThatChangesAndNoOther)
 
     HostSpy spy (processor);
     editor.switchSlot();
-    EXPECT_EQ (spy.changed, (std::set<int> { param (Param::decay).getParameterIndex(),
-                                             param (Param::hiCut).getParameterIndex() }));
+    EXPECT_EQ (spy.changed,
+               (std::set<int> { param (Param::decay).getParameterIndex(), param (Param::hiCut).getParameterIndex() }));
 }
 
 TEST_F (EditSessionTest, CopyPutsTheLiveSlotIntoTheOther)

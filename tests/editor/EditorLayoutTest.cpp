@@ -33,53 +33,73 @@ struct Bounds
 
 // The window at its fixed size of 1120 x 680.
 const Bounds expectedLayout[] = {
-    { "precisionToggle", 1024, 20, 76, 28 },
-    { "qualityBox", 874, 16, 140, 36 },
-    { "updateButton", 754, 19, 110, 30 },
-    { "presetPrev", 234, 16, 36, 36 },
-    { "presetButton", 276, 16, 324, 36 },
-    { "presetNext", 606, 16, 36, 36 },
-    { "saveButton", 650, 16, 64, 36 },
-    { "spaceCard", 20, 72, 320, 300 },
-    { "typePrev", 36, 112, 34, 34 },
-    { "typeBox", 76, 112, 208, 34 },
-    { "typeNext", 290, 112, 34, 34 },
-    { "sizeKnob", 36, 154, 144, 101 },
-    { "widthKnob", 180, 154, 144, 101 },
-    { "diffusionKnob", 36, 255, 144, 101 },
-    { "densityKnob", 180, 255, 144, 101 },
-    { "timeCard", 20, 388, 320, 272 },
-    { "decayKnob", 36, 438, 144, 196 },
-    { "predelayKnob", 180, 428, 144, 108 },
-    { "attackKnob", 180, 536, 72, 108 },
-    { "spreadKnob", 252, 536, 72, 108 },
-    { "impulseView", 356, 72, 428, 250 },
-    { "toneCard", 356, 338, 428, 322 },
-    { "toneView", 372, 378, 396, 148 },
-    { "ratioLoKnob", 372, 534, 79, 110 },
-    { "ratioMidKnob", 451, 534, 79, 110 },
-    { "ratioHiKnob", 530, 534, 79, 110 },
-    { "xoverLoKnob", 609, 534, 79, 110 },
-    { "xoverHiKnob", 688, 534, 79, 110 },
-    { "characterCard", 800, 72, 300, 160 },
-    { "echoIntKnob", 816, 112, 89, 104 },
-    { "echoSizeKnob", 905, 112, 89, 104 },
-    { "modulationKnob", 994, 112, 89, 104 },
-    { "filterCard", 800, 248, 300, 160 },
-    { "loCutKnob", 816, 288, 134, 104 },
-    { "hiCutKnob", 950, 288, 134, 104 },
-    { "outputCard", 800, 424, 300, 236 },
-    { "dryKnob", 816, 464, 101, 156 },
-    { "wetKnob", 917, 464, 101, 156 },
-    { "dryToggle", 838, 621, 56, 22 },
-    { "wetToggle", 939, 621, 56, 22 },
-    { "inMeter", 1026, 464, 26, 180 },
-    { "outMeter", 1058, 464, 26, 180 },
+    { "precisionToggle", 1024, 20, 76, 28 }, { "qualityBox", 874, 16, 140, 36 },
+    { "updateButton", 754, 19, 110, 30 },    { "presetPrev", 234, 16, 36, 36 },
+    { "presetButton", 276, 16, 324, 36 },    { "presetNext", 606, 16, 36, 36 },
+    { "saveButton", 650, 16, 64, 36 },       { "spaceCard", 20, 72, 320, 300 },
+    { "typePrev", 36, 112, 34, 34 },         { "typeBox", 76, 112, 208, 34 },
+    { "typeNext", 290, 112, 34, 34 },        { "sizeKnob", 36, 154, 144, 101 },
+    { "widthKnob", 180, 154, 144, 101 },     { "diffusionKnob", 36, 255, 144, 101 },
+    { "densityKnob", 180, 255, 144, 101 },   { "timeCard", 20, 388, 320, 272 },
+    { "decayKnob", 36, 438, 144, 196 },      { "predelayKnob", 180, 428, 144, 108 },
+    { "attackKnob", 180, 536, 72, 108 },     { "spreadKnob", 252, 536, 72, 108 },
+    { "impulseView", 356, 72, 428, 250 },    { "toneCard", 356, 338, 428, 322 },
+    { "toneView", 372, 378, 396, 148 },      { "ratioLoKnob", 372, 534, 79, 110 },
+    { "ratioMidKnob", 451, 534, 79, 110 },   { "ratioHiKnob", 530, 534, 79, 110 },
+    { "xoverLoKnob", 609, 534, 79, 110 },    { "xoverHiKnob", 688, 534, 79, 110 },
+    { "characterCard", 800, 72, 300, 160 },  { "echoIntKnob", 816, 112, 89, 104 },
+    { "echoSizeKnob", 905, 112, 89, 104 },   { "modulationKnob", 994, 112, 89, 104 },
+    { "filterCard", 800, 248, 300, 160 },    { "loCutKnob", 816, 288, 134, 104 },
+    { "hiCutKnob", 950, 288, 134, 104 },     { "outputCard", 800, 424, 300, 236 },
+    { "dryKnob", 816, 464, 101, 156 },       { "wetKnob", 917, 464, 101, 156 },
+    { "dryToggle", 838, 621, 56, 22 },       { "wetToggle", 939, 621, 56, 22 },
+    { "inMeter", 1026, 464, 26, 180 },       { "outMeter", 1058, 464, 26, 180 },
 };
 
 std::map<juce::String, juce::Component*> componentsByName (TeskReverbEditor& e)
 {
-    return { { "precisionToggle", &e.precisionToggle }, { "qualityBox", &e.qualityBox }, { "updateButton", &e.updateButton }, { "presetPrev", &e.presetPrev }, { "presetButton", &e.presetButton }, { "presetNext", &e.presetNext }, { "saveButton", &e.saveButton }, { "spaceCard", &e.spaceCard }, { "typePrev", &e.typePrev }, { "typeBox", &e.typeBox }, { "typeNext", &e.typeNext }, { "sizeKnob", &e.sizeKnob }, { "widthKnob", &e.widthKnob }, { "diffusionKnob", &e.diffusionKnob }, { "densityKnob", &e.densityKnob }, { "timeCard", &e.timeCard }, { "decayKnob", &e.decayKnob }, { "predelayKnob", &e.predelayKnob }, { "attackKnob", &e.attackKnob }, { "spreadKnob", &e.spreadKnob }, { "impulseView", &e.impulseView }, { "toneCard", &e.toneCard }, { "toneView", &e.toneView }, { "ratioLoKnob", &e.ratioLoKnob }, { "ratioMidKnob", &e.ratioMidKnob }, { "ratioHiKnob", &e.ratioHiKnob }, { "xoverLoKnob", &e.xoverLoKnob }, { "xoverHiKnob", &e.xoverHiKnob }, { "characterCard", &e.characterCard }, { "echoIntKnob", &e.echoIntKnob }, { "echoSizeKnob", &e.echoSizeKnob }, { "modulationKnob", &e.modulationKnob }, { "filterCard", &e.filterCard }, { "loCutKnob", &e.loCutKnob }, { "hiCutKnob", &e.hiCutKnob }, { "outputCard", &e.outputCard }, { "dryKnob", &e.dryKnob }, { "wetKnob", &e.wetKnob }, { "dryToggle", &e.dryToggle }, { "wetToggle", &e.wetToggle }, { "inMeter", &e.inMeter }, { "outMeter", &e.outMeter } };
+    return { { "precisionToggle", &e.precisionToggle },
+             { "qualityBox", &e.qualityBox },
+             { "updateButton", &e.updateButton },
+             { "presetPrev", &e.presetPrev },
+             { "presetButton", &e.presetButton },
+             { "presetNext", &e.presetNext },
+             { "saveButton", &e.saveButton },
+             { "spaceCard", &e.spaceCard },
+             { "typePrev", &e.typePrev },
+             { "typeBox", &e.typeBox },
+             { "typeNext", &e.typeNext },
+             { "sizeKnob", &e.sizeKnob },
+             { "widthKnob", &e.widthKnob },
+             { "diffusionKnob", &e.diffusionKnob },
+             { "densityKnob", &e.densityKnob },
+             { "timeCard", &e.timeCard },
+             { "decayKnob", &e.decayKnob },
+             { "predelayKnob", &e.predelayKnob },
+             { "attackKnob", &e.attackKnob },
+             { "spreadKnob", &e.spreadKnob },
+             { "impulseView", &e.impulseView },
+             { "toneCard", &e.toneCard },
+             { "toneView", &e.toneView },
+             { "ratioLoKnob", &e.ratioLoKnob },
+             { "ratioMidKnob", &e.ratioMidKnob },
+             { "ratioHiKnob", &e.ratioHiKnob },
+             { "xoverLoKnob", &e.xoverLoKnob },
+             { "xoverHiKnob", &e.xoverHiKnob },
+             { "characterCard", &e.characterCard },
+             { "echoIntKnob", &e.echoIntKnob },
+             { "echoSizeKnob", &e.echoSizeKnob },
+             { "modulationKnob", &e.modulationKnob },
+             { "filterCard", &e.filterCard },
+             { "loCutKnob", &e.loCutKnob },
+             { "hiCutKnob", &e.hiCutKnob },
+             { "outputCard", &e.outputCard },
+             { "dryKnob", &e.dryKnob },
+             { "wetKnob", &e.wetKnob },
+             { "dryToggle", &e.dryToggle },
+             { "wetToggle", &e.wetToggle },
+             { "inMeter", &e.inMeter },
+             { "outMeter", &e.outMeter } };
 }
 
 TEST_F (EditorTest, EveryComponentSitsWhereTheLayoutPutsItAtTheFixedSize)
@@ -311,8 +331,8 @@ TEST_F (EditorTest, ChoicesAndSwitchesAreBoundToTheirParameters)
         const char* id;
         const char* text;
     };
-    for (const auto& row : { Row { editor.precisionToggle, "precision", "64-bit" }, Row { editor.dryToggle, "dry_on", "Dry" },
-                             Row { editor.wetToggle, "wet_on", "Wet" } })
+    for (const auto& row : { Row { editor.precisionToggle, "precision", "64-bit" },
+                             Row { editor.dryToggle, "dry_on", "Dry" }, Row { editor.wetToggle, "wet_on", "Wet" } })
     {
         EXPECT_EQ (row.toggle.getButtonText(), row.text);
         const bool before = param (row.id).getValue() >= 0.5f;
@@ -361,8 +381,8 @@ TEST_F (EditorTest, RendersToAPngWithTheDarkPalette)
     EXPECT_EQ (image.getPixelAt (30, 90), tesk::editor::Colours::ash); // inside the Space card, left of its title
 
     const char* dir = std::getenv ("TESK_SCREENSHOT_DIR");
-    auto folder = dir != nullptr && *dir != 0 ? juce::File (dir)
-                                              : juce::File::getSpecialLocation (juce::File::tempDirectory);
+    auto folder =
+        dir != nullptr && *dir != 0 ? juce::File (dir) : juce::File::getSpecialLocation (juce::File::tempDirectory);
     ASSERT_TRUE (folder.createDirectory());
     const auto file = folder.getChildFile ("editor.png");
     file.deleteFile();

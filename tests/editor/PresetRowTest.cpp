@@ -177,8 +177,9 @@ TEST_F (PresetRowTest, SavedPresetIsTickedInTheMenuAndShownOnTheButton)
 {
     ASSERT_TRUE (presets.saveUserPreset ("My Mix").wasOk());
     const auto lines = describe (TeskReverbEditor::buildPresetMenu (presets.entries(), presets.currentIndex()));
-    EXPECT_NE (std::find (lines.begin(), lines.end(), "  " + std::to_string (1000 + presets.factoryCount()) + " My Mix *"),
-               lines.end());
+    EXPECT_NE (
+        std::find (lines.begin(), lines.end(), "  " + std::to_string (1000 + presets.factoryCount()) + " My Mix *"),
+        lines.end());
     juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
     EXPECT_EQ (editor.presetButton.getButtonText(), "My Mix");
 }
@@ -258,7 +259,8 @@ TEST_F (PresetRowTest, MenuSaysWhatTheFolderScanLeftOut)
           true,
           { "Showing the first 1000 user presets", "Folders more than 8 levels down are not read" },
           { "-", "[User]", "  1001 Mine", "-2 Showing the first 1000 user presets (off)",
-            "-2 Folders more than 8 levels down are not read (off)", "-", "1 Load preset file...", "2 Show user preset folder" } },
+            "-2 Folders more than 8 levels down are not read (off)", "-", "1 Load preset file...",
+            "2 Show user preset folder" } },
     };
 
     for (const auto& c : cases)

@@ -27,8 +27,21 @@ namespace
 juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> pos, juce::Point<float> downPos)
 {
     const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), pos, juce::ModifierKeys(),
-             0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, downPos, now, 1, pos != downPos };
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             pos,
+             juce::ModifierKeys(),
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             &c,
+             &c,
+             now,
+             downPos,
+             now,
+             1,
+             pos != downPos };
 }
 
 void setPlain (TeskReverbProcessor& p, Param id, double value)
@@ -81,15 +94,9 @@ TEST (ImpulseRules, RenderLengthAndGridFollowTheDecay)
         double decay, predelay, length, step;
     };
     const Case cases[] = {
-        { 40, 0, 12, 2 },
-        { 0.2, 0, 0.5, 0.1 },
-        { 1, 0, 1.45, 0.1 },
-        { 2, 0, 2.7, 0.5 },
-        { 3, 500, 4.45, 1 },
-        { 6, 0, 7.7, 1 },
-        { 6.5, 0, 8.325, 2 },
-        { 0.1, 1000, 1.325, 0.1 },
-        { std::numeric_limits<double>::quiet_NaN(), 0, 0.5, 0.1 },
+        { 40, 0, 12, 2 },     { 0.2, 0, 0.5, 0.1 },      { 1, 0, 1.45, 0.1 },
+        { 2, 0, 2.7, 0.5 },   { 3, 500, 4.45, 1 },       { 6, 0, 7.7, 1 },
+        { 6.5, 0, 8.325, 2 }, { 0.1, 1000, 1.325, 0.1 }, { std::numeric_limits<double>::quiet_NaN(), 0, 0.5, 0.1 },
     };
     for (const auto& c : cases)
     {
@@ -121,7 +128,8 @@ TEST (ImpulseRules, OutputControlsNeverChangeTheSnapshot)
     {
         auto changed = raw;
         changed[p] = p == Param::dryDb || p == Param::wetDb ? -12.0f : 0.0f;
-        EXPECT_TRUE (tesk::editor::impulse::sameSnapshot (base, tesk::editor::impulse::snapshotOf (changed))) << tesk::paramInfo (p).id;
+        EXPECT_TRUE (tesk::editor::impulse::sameSnapshot (base, tesk::editor::impulse::snapshotOf (changed)))
+            << tesk::paramInfo (p).id;
     }
 
     auto longer = raw;
@@ -350,7 +358,8 @@ TEST (ToneRules, BandLabelsStayInsideThePlotAndOffTheCurve)
         EXPECT_GE (y, labelMargin) << c.what;
         EXPECT_LE (y + labelHeight, toneGeometry.bottom()) << c.what;
         const auto [top, bottom] = curveSpan (toneGeometry, v, centre - halfWidth, centre + halfWidth);
-        EXPECT_TRUE (y + labelHeight <= top || y >= bottom) << c.what << ": label " << y << ", curve " << top << " to " << bottom;
+        EXPECT_TRUE (y + labelHeight <= top || y >= bottom)
+            << c.what << ": label " << y << ", curve " << top << " to " << bottom;
     }
 
     // Where there is room the label sits right above its bar, as before.
@@ -370,14 +379,10 @@ TEST (ToneRules, FingerprintSeesEveryDrawnValue)
 {
     const tesk::editor::tone::Values base;
     double tesk::editor::tone::Values::*fields[] = {
-        &tesk::editor::tone::Values::decay,
-        &tesk::editor::tone::Values::ratioLo,
-        &tesk::editor::tone::Values::ratioMid,
-        &tesk::editor::tone::Values::ratioHi,
-        &tesk::editor::tone::Values::xoverLo,
-        &tesk::editor::tone::Values::xoverHi,
-        &tesk::editor::tone::Values::loCut,
-        &tesk::editor::tone::Values::hiCut,
+        &tesk::editor::tone::Values::decay,    &tesk::editor::tone::Values::ratioLo,
+        &tesk::editor::tone::Values::ratioMid, &tesk::editor::tone::Values::ratioHi,
+        &tesk::editor::tone::Values::xoverLo,  &tesk::editor::tone::Values::xoverHi,
+        &tesk::editor::tone::Values::loCut,    &tesk::editor::tone::Values::hiCut,
     };
     for (auto field : fields)
     {
@@ -397,7 +402,8 @@ TEST_F (ViewsTest, ToneViewClickBetweenCrossoversSetsTheMidRatio)
     setPlain (processor, Param::xoverLo, 800);
     setPlain (processor, Param::xoverHi, 4000);
 
-    const juce::Point<float> pt ((toneGeometry.xOf (800) + toneGeometry.xOf (4000)) / 2, toneGeometry.bottom() - toneGeometry.ph / 2);
+    const juce::Point<float> pt ((toneGeometry.xOf (800) + toneGeometry.xOf (4000)) / 2,
+                                 toneGeometry.bottom() - toneGeometry.ph / 2);
     EXPECT_EQ (view.hit (pt), Param::ratioMid);
     view.mouseDown (mouseAt (view, pt, pt));
     view.mouseUp (mouseAt (view, pt, pt));

@@ -11,8 +11,7 @@ using tesk::detail::DelayLine;
 namespace
 {
 /** Two lines of different sizes, filled with noise and written up to different positions. */
-template <typename T>
-void makeLines (DelayLine<T> (&lines)[2], std::mt19937& gen)
+template <typename T> void makeLines (DelayLine<T> (&lines)[2], std::mt19937& gen)
 {
     std::uniform_real_distribution<float> noise (-1, 1);
     lines[0].allocate (1.0, 10.0); // 16 samples: reads cross the ring's end often
@@ -23,8 +22,7 @@ void makeLines (DelayLine<T> (&lines)[2], std::mt19937& gen)
 }
 } // namespace
 
-template <typename T>
-using AllpassPairTyped = EachPrecision<T>;
+template <typename T> using AllpassPairTyped = EachPrecision<T>;
 TYPED_TEST_SUITE (AllpassPairTyped, Precisions);
 
 // Delays from the shortest the network uses (1) to the longest the small ring holds, whole and

@@ -17,8 +17,7 @@ namespace
 constexpr int groupB = 16;
 
 /** A comb as the tick of the network defines it: its own loop, lengths, gains and band states. */
-template <typename T>
-struct Comb
+template <typename T> struct Comb
 {
     DelayLine<T> line;
     int delay = 2;
@@ -31,8 +30,7 @@ struct Comb
 
 /** One channel's tank line and combs, with small rings so that reads and writes cross the
     rings' ends often; some loops are shorter than four samples. */
-template <typename T>
-struct Channel
+template <typename T> struct Channel
 {
     DelayLine<T> tank;
     Comb<T> combs[maxCombsPerChannel];
@@ -103,15 +101,10 @@ void runCombsFrameByFrame (Channel<T>& ch, int numA, int numB, const T (&xover)[
     }
 }
 
-template <typename T>
-bool sameBits (T a, T b)
-{
-    return std::memcmp (&a, &b, sizeof (T)) == 0;
-}
+template <typename T> bool sameBits (T a, T b) { return std::memcmp (&a, &b, sizeof (T)) == 0; }
 } // namespace
 
-template <typename T>
-using CombBankTyped = EachPrecision<T>;
+template <typename T> using CombBankTyped = EachPrecision<T>;
 TYPED_TEST_SUITE (CombBankTyped, Precisions);
 
 // The bank's grouping (groups of four, the two channels' leftovers sharing groups, short calls
@@ -123,18 +116,8 @@ TYPED_TEST (CombBankTyped, GroupedBanksEqualEachCombRunFrameByFrame)
     using T = TypeParam;
     // numA and numB of the left channel, then of the right
     const int counts[][4] = {
-        { 12, 0, 12, 0 },
-        { 12, 1, 12, 1 },
-        { 13, 1, 13, 1 },
-        { 14, 1, 14, 1 },
-        { 14, 3, 14, 3 },
-        { 16, 6, 16, 6 },
-        { 3, 0, 3, 0 },
-        { 15, 0, 12, 0 },
-        { 10, 3, 14, 0 },
-        { 1, 0, 2, 0 },
-        { 0, 0, 3, 0 },
-        { 5, 2, 0, 0 },
+        { 12, 0, 12, 0 }, { 12, 1, 12, 1 }, { 13, 1, 13, 1 }, { 14, 1, 14, 1 }, { 14, 3, 14, 3 }, { 16, 6, 16, 6 },
+        { 3, 0, 3, 0 },   { 15, 0, 12, 0 }, { 10, 3, 14, 0 }, { 1, 0, 2, 0 },   { 0, 0, 3, 0 },   { 5, 2, 0, 0 },
     };
     const int calls[] = { 1, 5, 16, 23, 24, 4, 40, 3, 17, 30, 2, 15 };
     const T xover[2] = { T (0.21), T (0.63) };

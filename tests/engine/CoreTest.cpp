@@ -16,8 +16,7 @@ using tesk::detail::DelayLine;
 
 namespace
 {
-template <typename T>
-std::unique_ptr<Core<T>> sizedCore (double rate = 44100)
+template <typename T> std::unique_ptr<Core<T>> sizedCore (double rate = 44100)
 {
     auto core = std::make_unique<Core<T>>();
     core->allocate (rate);
@@ -128,8 +127,7 @@ NetworkSettings bareCombBank()
 }
 } // namespace
 
-template <typename T>
-using CoreTyped = EachPrecision<T>;
+template <typename T> using CoreTyped = EachPrecision<T>;
 TYPED_TEST_SUITE (CoreTyped, Precisions);
 
 TEST (Core, LinesAreSizedByTheRuleAtEachInternalRate)
@@ -195,7 +193,8 @@ TEST (Core, DelayLineReadFracIsCatmullRom)
         line.push (v);
     // D = 1.3 reads between y1 (age 2) and y2 (age 3); the cubic through the four points.
     const double f = 0.3, y0 = 0.5, y1 = -1.0, y2 = 2.0, y3 = 0.25;
-    const double expected = y1 + 0.5 * f * (y2 - y0 + f * (2 * y0 - 5 * y1 + 4 * y2 - y3 + f * (3 * (y1 - y2) + y3 - y0)));
+    const double expected =
+        y1 + 0.5 * f * (y2 - y0 + f * (2 * y0 - 5 * y1 + 4 * y2 - y3 + f * (3 * (y1 - y2) + y3 - y0)));
     EXPECT_NEAR (line.readFrac (1.3), expected, 1e-12);
 }
 
@@ -279,8 +278,8 @@ TEST (Core, CombSignsFollowTheCombIndexNotItsPlaceInTheActiveList)
         int index;
         double sign;
     };
-    for (const Case c : { Case { 0, 1 }, Case { 1, -1 }, Case { 2, 1 }, Case { 3, 0 }, Case { 15, 0 },
-                          Case { 16, 1 }, Case { 17, -1 }, Case { 20, 1 }, Case { 21, -1 } })
+    for (const Case c : { Case { 0, 1 }, Case { 1, -1 }, Case { 2, 1 }, Case { 3, 0 }, Case { 15, 0 }, Case { 16, 1 },
+                          Case { 17, -1 }, Case { 20, 1 }, Case { 21, -1 } })
     {
         auto core = sizedCore<double>();
         auto s = bareCombBank();
@@ -344,13 +343,16 @@ TEST (Core, CutFrequencyGlidesEvery32TicksAndSnapsWithin0001)
 
     double previous = tesk::EngineInternals::cut (*core).loCutLog;
     int updates = 1;
-    while (tesk::EngineInternals::cut (*core).loCutLog != tesk::EngineInternals::cut (*core).loCutLogTarget && updates < 100)
+    while (tesk::EngineInternals::cut (*core).loCutLog != tesk::EngineInternals::cut (*core).loCutLogTarget
+           && updates < 100)
     {
         for (int i = 0; i < 32; ++i)
             core->tick (0, 0, l, r);
         const double gapBefore = std::abs (tesk::EngineInternals::cut (*core).loCutLogTarget - previous);
         if (tesk::EngineInternals::cut (*core).loCutLog != tesk::EngineInternals::cut (*core).loCutLogTarget)
-            EXPECT_NEAR (tesk::EngineInternals::cut (*core).loCutLogTarget - tesk::EngineInternals::cut (*core).loCutLog, 0.75 * (tesk::EngineInternals::cut (*core).loCutLogTarget - previous), 1e-12);
+            EXPECT_NEAR (tesk::EngineInternals::cut (*core).loCutLogTarget
+                             - tesk::EngineInternals::cut (*core).loCutLog,
+                         0.75 * (tesk::EngineInternals::cut (*core).loCutLogTarget - previous), 1e-12);
         else
             EXPECT_LE (gapBefore, 0.0001);
         previous = tesk::EngineInternals::cut (*core).loCutLog;
@@ -439,7 +441,8 @@ TEST (Core, LfoSineMatchesTheLibrarySine)
     for (int i = 0; i < 100000; ++i)
     {
         const double phase = i / 100000.0;
-        worst = std::max (worst, std::abs (tesk::detail::sineOfCycles (phase) - std::sin (2.0 * 3.14159265358979323846 * phase)));
+        worst = std::max (
+            worst, std::abs (tesk::detail::sineOfCycles (phase) - std::sin (2.0 * 3.14159265358979323846 * phase)));
     }
     EXPECT_LT (worst, 1e-15);
     EXPECT_EQ (tesk::detail::sineOfCycles (0.0), 0.0);
@@ -449,8 +452,7 @@ TEST (Core, LfoSineMatchesTheLibrarySine)
 namespace
 {
 /** Runs the same input through one core frame by frame and through another in blocks. */
-template <typename T>
-void expectBlocksMatchFrames (NetworkSettings (*configure)(), int blockSize)
+template <typename T> void expectBlocksMatchFrames (NetworkSettings (*configure)(), int blockSize)
 {
     auto frames = sizedCore<T>();
     auto blocks = sizedCore<T>();
@@ -494,15 +496,19 @@ void expectBlocksMatchFrames (NetworkSettings (*configure)(), int blockSize)
             ASSERT_EQ (r, blocks->output (1)[static_cast<size_t> (t)]) << "frame " << start + t;
         }
     }
-    EXPECT_EQ (tesk::EngineInternals::combLanes (*frames, 1).low[3], tesk::EngineInternals::combLanes (*blocks, 1).low[3]);
-    EXPECT_EQ (tesk::EngineInternals::roomEqSection (*frames, 6).s2[0], tesk::EngineInternals::roomEqSection (*blocks, 6).s2[0]);
+    EXPECT_EQ (tesk::EngineInternals::combLanes (*frames, 1).low[3],
+               tesk::EngineInternals::combLanes (*blocks, 1).low[3]);
+    EXPECT_EQ (tesk::EngineInternals::roomEqSection (*frames, 6).s2[0],
+               tesk::EngineInternals::roomEqSection (*blocks, 6).s2[0]);
 }
 
 /** Taps and comb feeds at the far end of their lines, taps on lines no diffuser writes. */
 NetworkSettings farReaches()
 {
     auto c = fullNetwork();
-    const auto lastSlot = [] (double seconds) { return static_cast<int> (tesk::detail::ringSize (44100, seconds)) - 2; };
+    const auto lastSlot = [] (double seconds) {
+        return static_cast<int> (tesk::detail::ringSize (44100, seconds)) - 2;
+    };
     c.numDiffusers = 2; // stages 3 and 4 hold still
     c.taps[3].delay = lastSlot (tesk::detail::LineSeconds::stage);
     c.taps[4].stage = 4;
@@ -573,7 +579,8 @@ TEST (Core, CombTapsHearTheTankAtTheirDelayWhileTheLateBranchRunsAhead)
                 const auto out = leftImpulseResponse (*core, silentBefore, silentBefore + tap + 8, block);
                 // The impulse reaches the tank two frames late, then the comb tap's delay.
                 const auto heard = static_cast<size_t> (silentBefore + 2 + tap);
-                EXPECT_EQ (firstSound (out), heard) << "tap " << tap << ", after " << silentBefore << ", blocks of " << block;
+                EXPECT_EQ (firstSound (out), heard)
+                    << "tap " << tap << ", after " << silentBefore << ", blocks of " << block;
                 EXPECT_EQ (out[heard], 1.0);
             }
 }
@@ -595,7 +602,8 @@ TEST (Core, EarlyTapsHearTheirLineAtTheirDelayWhileTheLateBranchRunsAhead)
                 core->apply (s, false);
                 const auto out = leftImpulseResponse (*core, silentBefore, silentBefore + delay + 8, block);
                 const auto heard = static_cast<size_t> (silentBefore + delay);
-                EXPECT_EQ (firstSound (out), heard) << "delay " << delay << ", after " << silentBefore << ", blocks of " << block;
+                EXPECT_EQ (firstSound (out), heard)
+                    << "delay " << delay << ", after " << silentBefore << ", blocks of " << block;
                 EXPECT_EQ (out[heard], 0.5);
             }
 }

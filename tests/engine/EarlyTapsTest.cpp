@@ -16,8 +16,7 @@ constexpr int capacity = 64;
 
 /** Taps of every kind: runs of four plain taps back to back (0 to 7) and on their own (9 to 12, 15 to 18),
     a mono tap, taps on lines nobody writes, reads that cross the end of their ring. */
-template <typename T>
-std::vector<EarlyTap<T>> mixedTaps()
+template <typename T> std::vector<EarlyTap<T>> mixedTaps()
 {
     std::vector<EarlyTap<T>> taps (19);
     std::mt19937 gen (11);
@@ -51,8 +50,7 @@ T tapValue (const EarlyTap<T>& tp, const Lines& lines, const Positions& pos, int
 }
 } // namespace
 
-template <typename T>
-using EarlyTapsTyped = EachPrecision<T>;
+template <typename T> using EarlyTapsTyped = EachPrecision<T>;
 TYPED_TEST_SUITE (EarlyTapsTyped, Precisions);
 
 TYPED_TEST (EarlyTapsTyped, SumsAddEveryTapInOrderOnEveryFrame)

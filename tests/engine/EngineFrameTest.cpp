@@ -67,7 +67,8 @@ TEST (EngineFrame, InternalRateFollowsQuality)
         double quality;
         double rate;
     };
-    for (auto c : { Case { 0, 22050 }, Case { 0.9, 22050 }, Case { 1, 44100 }, Case { 1.9, 44100 }, Case { 2, 96000 }, Case { -3, 22050 } })
+    for (auto c : { Case { 0, 22050 }, Case { 0.9, 22050 }, Case { 1, 44100 }, Case { 1.9, 44100 }, Case { 2, 96000 },
+                    Case { -3, 22050 } })
         EXPECT_EQ (tesk::Engine::internalRateFor (c.quality), c.rate) << c.quality;
 }
 
@@ -79,7 +80,8 @@ TEST (EngineFrame, ResamplersPassThroughAtEqualRatesAndTickAtTheInternalRate)
         double quality;
         double ticksPerSample;
     };
-    for (auto c : { Case { 44100, 1, 1.0 }, Case { 48000, 1, 44100.0 / 48000.0 }, Case { 48000, 2, 2.0 }, Case { 48000, 0, 22050.0 / 48000.0 } })
+    for (auto c : { Case { 44100, 1, 1.0 }, Case { 48000, 1, 44100.0 / 48000.0 }, Case { 48000, 2, 2.0 },
+                    Case { 48000, 0, 22050.0 / 48000.0 } })
     {
         tesk::Engine engine;
         engine.setParameter (Param::quality, c.quality);
@@ -91,7 +93,8 @@ TEST (EngineFrame, ResamplersPassThroughAtEqualRatesAndTickAtTheInternalRate)
         if (tesk::EngineInternals::inputConverter (engine).passThrough)
             EXPECT_EQ (tesk::EngineInternals::inputConverter (engine).written, 0);
         else
-            EXPECT_NEAR (static_cast<double> (tesk::EngineInternals::inputConverter (engine).produced) / (20 * 512), c.ticksPerSample, 0.01);
+            EXPECT_NEAR (static_cast<double> (tesk::EngineInternals::inputConverter (engine).produced) / (20 * 512),
+                         c.ticksPerSample, 0.01);
     }
 }
 
@@ -174,14 +177,16 @@ TEST (EngineFrame, NonFiniteInputDoesNotPoisonTheReverb)
     buffer.right[3] = std::numeric_limits<float>::infinity();
     engine.process (buffer.in(), buffer.out(), 256);
     for (int i = 0; i < 256; ++i)
-        ASSERT_TRUE (std::isfinite (buffer.left[static_cast<size_t> (i)]) && std::isfinite (buffer.right[static_cast<size_t> (i)]));
+        ASSERT_TRUE (std::isfinite (buffer.left[static_cast<size_t> (i)])
+                     && std::isfinite (buffer.right[static_cast<size_t> (i)]));
     for (int block = 0; block < 20; ++block)
     {
         Stereo next (256);
         next.left[0] = block == 5 ? 1.0f : 0.0f;
         engine.process (next.in(), next.out(), 256);
         for (int i = 1; i < 256; ++i)
-            ASSERT_TRUE (std::isfinite (next.left[static_cast<size_t> (i)]) && std::isfinite (next.right[static_cast<size_t> (i)]));
+            ASSERT_TRUE (std::isfinite (next.left[static_cast<size_t> (i)])
+                         && std::isfinite (next.right[static_cast<size_t> (i)]));
     }
 }
 

@@ -20,8 +20,7 @@ constexpr double hostRate = 48000;
 constexpr int irLength = 36000; // 0.75 s
 
 /** A converter that keeps its whole input and sums each window in input order, in double precision. */
-template <typename Design>
-struct DirectConverter
+template <typename Design> struct DirectConverter
 {
     const Design& design;
     std::vector<double> left, right;
@@ -116,8 +115,8 @@ void referenceResponse (tesk::Engine& e, tesk::detail::Core<T>& core, std::vecto
 }
 
 /** Error energy over signal energy of both channels, in dB. */
-double errorToSignalDb (const std::vector<float>& l, const std::vector<float>& r,
-                        const std::vector<float>& refL, const std::vector<float>& refR)
+double errorToSignalDb (const std::vector<float>& l, const std::vector<float>& r, const std::vector<float>& refL,
+                        const std::vector<float>& refR)
 {
     double error = 0, signal = 0;
     for (size_t i = 0; i < l.size(); ++i)

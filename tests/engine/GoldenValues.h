@@ -64,8 +64,7 @@ inline std::string shortestText (double x, double tolerance)
 }
 
 /** Checks every row against the engine, or when regenerating prints the rows with its values and skips. */
-template <size_t N>
-void expectGolden (const tesk::Engine& engine, const Row (&rows)[N])
+template <size_t N> void expectGolden (const tesk::Engine& engine, const Row (&rows)[N])
 {
     if (regenerating())
     {

@@ -23,13 +23,11 @@ using tesk::detail::ZeroedBuffer;
 
 namespace
 {
-template <typename T>
-using LazyCore = EachPrecision<T>;
+template <typename T> using LazyCore = EachPrecision<T>;
 TYPED_TEST_SUITE (LazyCore, Precisions);
 
 /** Calls f on every line and comb loop buffer of both channels of the core. */
-template <typename T, typename F>
-void forEachBuffer (const Core<T>& core, F&& f)
+template <typename T, typename F> void forEachBuffer (const Core<T>& core, F&& f)
 {
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -50,16 +48,14 @@ void forEachBuffer (const Core<T>& core, F&& f)
     }
 }
 
-template <typename T>
-std::size_t residentBytes (const Core<T>& core)
+template <typename T> std::size_t residentBytes (const Core<T>& core)
 {
     std::size_t bytes = 0;
     forEachBuffer (core, [&bytes] (const ZeroedBuffer<T>& b) { bytes += b.residentBytes(); });
     return bytes;
 }
 
-template <typename T>
-bool everyLineIsZero (const Core<T>& core)
+template <typename T> bool everyLineIsZero (const Core<T>& core)
 {
     bool zero = true;
     forEachBuffer (core, [&zero] (const ZeroedBuffer<T>& b) {
@@ -98,8 +94,7 @@ NetworkSettings busyNetwork()
     return s;
 }
 
-template <typename T>
-void playNoise (Core<T>& core, int frames, unsigned seed)
+template <typename T> void playNoise (Core<T>& core, int frames, unsigned seed)
 {
     std::mt19937 gen (seed);
     std::uniform_real_distribution<float> noise (-1, 1);
@@ -162,8 +157,10 @@ TYPED_TEST (LazyCore, EveryResetAfterPlayingZeroesEveryLine)
         for (int ch = 0; ch < 2; ++ch)
         {
             const auto& lanes = EngineInternals::combLanes (*core, ch);
-            EXPECT_TRUE (std::all_of (lanes.low, lanes.low + lanes.capacity, [] (TypeParam x) { return x == TypeParam (0); }));
-            EXPECT_TRUE (std::all_of (lanes.mid, lanes.mid + lanes.capacity, [] (TypeParam x) { return x == TypeParam (0); }));
+            EXPECT_TRUE (
+                std::all_of (lanes.low, lanes.low + lanes.capacity, [] (TypeParam x) { return x == TypeParam (0); }));
+            EXPECT_TRUE (
+                std::all_of (lanes.mid, lanes.mid + lanes.capacity, [] (TypeParam x) { return x == TypeParam (0); }));
         }
     }
 }

@@ -19,8 +19,7 @@ struct Mapped
 {
     tesk::Engine engine;
 
-    template <typename Edit>
-    explicit Mapped (Edit edit)
+    template <typename Edit> explicit Mapped (Edit edit)
     {
         engine.setParameter (Param::precision, 64);
         edit (engine);
@@ -65,7 +64,10 @@ TEST (MappingDecay, DefaultsGiveTheCorrectedDecayInAllThreeBands)
 
 TEST (MappingDecay, LongDecayIsUncorrectedAndFullEchoShortensItByNearlyEightPercent)
 {
-    Mapped m ([] (tesk::Engine& e) { e.setParameter (Param::decay, 6); e.setParameter (Param::echoInt, 100); });
+    Mapped m ([] (tesk::Engine& e) {
+        e.setParameter (Param::decay, 6);
+        e.setParameter (Param::echoInt, 100);
+    });
     EXPECT_NEAR (m.engine.settings().decay.effective, 6 * (1 - 0.08 * (1 - std::exp (-10.0))), 1e-12);
     EXPECT_TRUE (m.settings().echoOn);
 
@@ -77,7 +79,11 @@ TEST (MappingDecay, LongDecayIsUncorrectedAndFullEchoShortensItByNearlyEightPerc
 
 TEST (MappingDecay, LowAndHighRatiosActRelativeToTheMidRatio)
 {
-    Mapped m ([] (tesk::Engine& e) { e.setParameter (Param::ratioLo, 2); e.setParameter (Param::ratioMid, 0.5); e.setParameter (Param::ratioHi, 0.25); });
+    Mapped m ([] (tesk::Engine& e) {
+        e.setParameter (Param::ratioLo, 2);
+        e.setParameter (Param::ratioMid, 0.5);
+        e.setParameter (Param::ratioHi, 0.25);
+    });
     const double mid = m.engine.settings().decay.effective * std::pow (0.5, 1.32675);
     EXPECT_NEAR (m.engine.settings().decay.mid, mid, 1e-12);
     EXPECT_NEAR (m.engine.settings().decay.low, 4 * mid, 1e-12);
@@ -94,7 +100,8 @@ TEST (MappingHelpers, LookupAndSizeCurveFollowTheirKnots)
     // Non-increasing knots: the first segment whose upper knot is not below x.
     const double bent[8] = { 0.486, 0.365332, 0.75449, 1.82, 2, 4.2312, 10.578, 40 };
     EXPECT_EQ (tesk::lookupDecay (0.4, bent, values), 0); // below the first knot
-    EXPECT_NEAR (tesk::lookupDecay (0.6, bent, values), 1 + std::log (0.6 / 0.365332) / std::log (0.75449 / 0.365332), 1e-12);
+    EXPECT_NEAR (tesk::lookupDecay (0.6, bent, values), 1 + std::log (0.6 / 0.365332) / std::log (0.75449 / 0.365332),
+                 1e-12);
 
     EXPECT_EQ (tesk::sizeCurve (30, 1, 2, 4), 2);
     EXPECT_EQ (tesk::sizeCurve (20, 1, 2, 4), 1.5);
@@ -149,13 +156,19 @@ TEST (MappingEarlyTaps, ZeroTimePairReadsTheMonoInputAtZeroAndTheRightOffset)
 
 TEST (MappingCutTargets, RangeEndsSwitchTheCutsOffAndOn)
 {
-    Mapped off ([] (tesk::Engine& e) { e.setParameter (Param::loCut, 20); e.setParameter (Param::hiCut, 20000); });
+    Mapped off ([] (tesk::Engine& e) {
+        e.setParameter (Param::loCut, 20);
+        e.setParameter (Param::hiCut, 20000);
+    });
     EXPECT_EQ (off.settings().loCutMix, 0);
     EXPECT_EQ (off.settings().hiCutMix, 0);
     EXPECT_EQ (off.settings().loCutLog, std::log (20.0));
     EXPECT_EQ (off.settings().hiCutLog, std::log (20000.0));
 
-    Mapped on ([] (tesk::Engine& e) { e.setParameter (Param::loCut, 10000); e.setParameter (Param::hiCut, 200); });
+    Mapped on ([] (tesk::Engine& e) {
+        e.setParameter (Param::loCut, 10000);
+        e.setParameter (Param::hiCut, 200);
+    });
     EXPECT_EQ (on.settings().loCutMix, 1);
     EXPECT_EQ (on.settings().hiCutMix, 1);
     EXPECT_EQ (on.settings().loCutLog, std::log (10000.0));

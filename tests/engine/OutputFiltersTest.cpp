@@ -10,8 +10,7 @@ using tesk::detail::CutFilters;
 
 namespace
 {
-template <typename T>
-CutFilters<T> cutsAt (double rate, double loCutHz, double hiCutHz)
+template <typename T> CutFilters<T> cutsAt (double rate, double loCutHz, double hiCutHz)
 {
     CutFilters<T> cuts;
     cuts.loCutLog = std::log (loCutHz);

@@ -54,7 +54,13 @@ TEST (Resampler, FirstPopIsZeroAndEmptyPopLeavesArgumentsAlone)
 
 TEST (Resampler, ConstantInputKeepsItsLevel)
 {
-    for (auto [in, out] : { std::pair<long, long> { 48000, 44100 }, { 44100, 48000 }, { 48000, 22050 }, { 22050, 48000 }, { 48000, 96000 }, { 96000, 48000 }, { 192000, 22050 } })
+    for (auto [in, out] : { std::pair<long, long> { 48000, 44100 },
+                            { 44100, 48000 },
+                            { 48000, 22050 },
+                            { 22050, 48000 },
+                            { 48000, 96000 },
+                            { 96000, 48000 },
+                            { 192000, 22050 } })
     {
         auto r = prepared (in, out);
         double l = 0, rr = 0;
@@ -96,10 +102,13 @@ TEST (Resampler, ImpulsePeaksHalfAWidthLater)
 }
 
 /** Checks every popped frame of a Value converter against the direct lookup summed in double. */
-template <typename Value>
-void expectTableSumsMatchTheDirectLookup (double tolerance)
+template <typename Value> void expectTableSumsMatchTheDirectLookup (double tolerance)
 {
-    for (auto [in, out] : { std::pair<long, long> { 48000, 44100 }, { 44100, 48000 }, { 48000, 96000 }, { 96000, 22050 }, { 176400, 44100 } })
+    for (auto [in, out] : { std::pair<long, long> { 48000, 44100 },
+                            { 44100, 48000 },
+                            { 48000, 96000 },
+                            { 96000, 22050 },
+                            { 176400, 44100 } })
     {
         tesk::Resampler<Value> r;
         r.prepare (in, out);
@@ -133,7 +142,8 @@ TEST (Resampler, PhaseTablesGiveTheSameSumsAsTheDirectLookup)
 
 TEST (Resampler, SumsInWideRegistersEqualTheBaselineSumsBitForBit)
 {
-    for (auto [in, out] : { std::pair<long, long> { 48000, 44100 }, { 44100, 48000 }, { 48000, 96000 }, { 96000, 48000 } })
+    for (auto [in, out] :
+         { std::pair<long, long> { 48000, 44100 }, { 44100, 48000 }, { 48000, 96000 }, { 96000, 48000 } })
     {
         auto baseline = prepared (in, out), wide = prepared (in, out);
         for (int i = 0; i < 2000; ++i)

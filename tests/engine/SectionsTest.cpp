@@ -15,8 +15,7 @@ namespace
 constexpr int sections = 7;
 
 /** Left and right chains of stable, distinct sections, with memories that are not zero. */
-template <typename T>
-void makeChains (Biquad<T> (&chains)[2][sections])
+template <typename T> void makeChains (Biquad<T> (&chains)[2][sections])
 {
     for (int ch = 0; ch < 2; ++ch)
         for (int k = 0; k < sections; ++k)
@@ -35,8 +34,7 @@ void makeChains (Biquad<T> (&chains)[2][sections])
 
 /** The block forms of the cascade against the sections run sample by sample, call after call of
     m frames, every value compared bit for bit. */
-template <typename T, typename Cascade>
-void expectCascadeMatchesSampleBySample (Cascade cascade)
+template <typename T, typename Cascade> void expectCascadeMatchesSampleBySample (Cascade cascade)
 {
     // Fewer frames than sections (no step with every section busy), exactly as many as the
     // wavefront's ramps, and longer calls.
@@ -86,8 +84,7 @@ void expectCascadeMatchesSampleBySample (Cascade cascade)
 }
 } // namespace
 
-template <typename T>
-using SectionsTyped = EachPrecision<T>;
+template <typename T> using SectionsTyped = EachPrecision<T>;
 TYPED_TEST_SUITE (SectionsTyped, Precisions);
 
 TYPED_TEST (SectionsTyped, CascadeWavefrontEqualsSectionsRunSampleBySample)

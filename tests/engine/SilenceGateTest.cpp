@@ -56,8 +56,7 @@ Stereo noise (int n, float level, unsigned seed = 4)
 }
 
 /** Runs the signal through the engine in blocks of 512, in place; calls after (block start) after each block. */
-template <typename After>
-Stereo run (tesk::Engine& e, Stereo s, After after)
+template <typename After> Stereo run (tesk::Engine& e, Stereo s, After after)
 {
     const int n = static_cast<int> (s.l.size());
     for (int start = 0; start < n; start += block)
@@ -211,10 +210,8 @@ TEST (SilenceGate, InputNearOrBelowTheFloorNeverFlaps)
         bool sleeps;
     };
     const Case cases[] = {
-        { "denormals", 1e-40f, true },
-        { "-200 dBFS noise", 1e-10f, true },
-        { "-130 dBFS noise", 3.16e-7f, true },
-        { "-117 dBFS noise, just above the floor", 1.4e-6f, false },
+        { "denormals", 1e-40f, true },         { "-200 dBFS noise", 1e-10f, true },
+        { "-130 dBFS noise", 3.16e-7f, true }, { "-117 dBFS noise, just above the floor", 1.4e-6f, false },
         { "-60 dBFS noise", 1e-3f, false },
     };
     for (const auto& c : cases)

@@ -1,5 +1,6 @@
 // The network's sound against its committed fingerprint (tests/engine/data/sound-fixture.txt): every
-// room at every quality and precision, each setting across its range, and every factory preset, driven through the engine's public
+// room at every quality and precision, each setting across its range, and every factory preset, driven through the
+// engine's public
 // operations as the plug-in drives it (wet only: the plug-in mixes the dry signal itself). A change of
 // any voicing constant fails, naming the case and the window; rounding differences of code paths and
 // compilers pass (error-to-signal at most -120 dB in 64-bit, -100 dB in 32-bit).
@@ -101,7 +102,8 @@ std::vector<Sketch> sketchOf (const Case& c, bool wide)
             {
                 double sum = 0;
                 for (int n = frameAt (windows[w].startMs); n < frameAt (windows[w].endMs); ++n)
-                    sum += sign (k + static_cast<int> (ch) * signsPerChannel, n) * static_cast<double> (y[ch][static_cast<size_t> (n)]);
+                    sum += sign (k + static_cast<int> (ch) * signsPerChannel, n)
+                           * static_cast<double> (y[ch][static_cast<size_t> (n)]);
                 sketches[w].push_back (sum);
             }
     return sketches;
@@ -150,8 +152,9 @@ std::string compare (const Case& c, const std::vector<Sketch>& got, const std::m
         const double error = errorEnergy (got[w], found->second);
         if (! (error <= allowed * signal))
             return "window " + std::to_string (windows[w].startMs) + "-" + std::to_string (windows[w].endMs)
-                   + " ms: error-to-signal " + (signal > 0 ? decibels (error / signal) : std::string ("(silence expected)"))
-                   + ", allowed " + decibels (allowed);
+                   + " ms: error-to-signal "
+                   + (signal > 0 ? decibels (error / signal) : std::string ("(silence expected)")) + ", allowed "
+                   + decibels (allowed);
     }
     return {};
 }
@@ -272,8 +275,8 @@ void checkOrRewrite (const std::vector<Case>& cases)
             if (wide && ! (c.sixtyFourBit && tesk::Engine::cpuHasWideVectors()))
                 continue;
             const auto mismatch = compare (c, sketchOf (c, wide), want->second);
-            EXPECT_TRUE (mismatch.empty()) << c.name << (wide ? " (AVX2/FMA path)" : " (portable path)") << ", "
-                                           << mismatch;
+            EXPECT_TRUE (mismatch.empty())
+                << c.name << (wide ? " (AVX2/FMA path)" : " (portable path)") << ", " << mismatch;
         }
     }
 }

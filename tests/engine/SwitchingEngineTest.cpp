@@ -52,8 +52,7 @@ std::vector<float> render (
     return l;
 }
 
-template <typename Processor>
-void setUp (Processor& p, double quality, double bits)
+template <typename Processor> void setUp (Processor& p, double quality, double bits)
 {
     p.setParameter (Param::quality, quality);
     p.setParameter (Param::precision, bits);

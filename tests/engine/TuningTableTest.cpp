@@ -19,19 +19,9 @@ struct Extent
 
 // The listed extent and zero-time pair of every room type.
 constexpr Extent extents[13] = {
-    { 4.72059, 0.605162 },
-    { 2.50382, 0.698134 },
-    { 4.29171, 0.799696 },
-    { 3.6079, 0.983453 },
-    { 3.42216, 0.608651 },
-    { 1.53229, 0.344432 },
-    { 4.82708, 0.806952 },
-    { 3.12278, 1.06095 },
-    { 3.08836, 0.570367 },
-    { 4.68567, 0.702186 },
-    { 3.89955, 0.914267 },
-    { 3.83585, 0.529367 },
-    { 1.91074, 0.627601 },
+    { 4.72059, 0.605162 }, { 2.50382, 0.698134 }, { 4.29171, 0.799696 }, { 3.6079, 0.983453 },  { 3.42216, 0.608651 },
+    { 1.53229, 0.344432 }, { 4.82708, 0.806952 }, { 3.12278, 1.06095 },  { 3.08836, 0.570367 }, { 4.68567, 0.702186 },
+    { 3.89955, 0.914267 }, { 3.83585, 0.529367 }, { 1.91074, 0.627601 },
 };
 } // namespace
 
@@ -150,11 +140,10 @@ TEST (TuningTable, EveryRoomSitsInsideTheRangesTheMappingAssumes)
         EXPECT_GE (R.nearSpanExponent, 0.05);
         EXPECT_LT (std::abs (R.outDiffuserCoef), 1.0) << "stable output all-passes";
 
-        const double eqDb[] = { R.eqDb10_125, R.eqDb10_250, R.eqDb10_500, R.eqDb10_1000, R.eqDb10_2000,
-                                R.eqDb10_4000, R.eqDb10_8000, R.eqDb30_125, R.eqDb30_250, R.eqDb30_500,
-                                R.eqDb30_1000, R.eqDb30_2000, R.eqDb30_4000, R.eqDb30_8000, R.eqDb55_125,
-                                R.eqDb55_250, R.eqDb55_500, R.eqDb55_1000, R.eqDb55_2000, R.eqDb55_4000,
-                                R.eqDb55_8000 };
+        const double eqDb[] = { R.eqDb10_125,  R.eqDb10_250,  R.eqDb10_500, R.eqDb10_1000, R.eqDb10_2000, R.eqDb10_4000,
+                                R.eqDb10_8000, R.eqDb30_125,  R.eqDb30_250, R.eqDb30_500,  R.eqDb30_1000, R.eqDb30_2000,
+                                R.eqDb30_4000, R.eqDb30_8000, R.eqDb55_125, R.eqDb55_250,  R.eqDb55_500,  R.eqDb55_1000,
+                                R.eqDb55_2000, R.eqDb55_4000, R.eqDb55_8000 };
         for (double db : eqDb)
             EXPECT_LE (std::abs (db), 12.0) << "the room equaliser's gains stay inside its clamp";
     }
@@ -177,7 +166,8 @@ TEST (TuningTable, EveryRoomSitsInsideTheRangesTheMappingAssumes)
     go = true;
     a.join();
     b.join();
-    const bool ok = seen[0] == seen[1] && seen[0] == &tesk::tune() && pairGain[0] == -0.627601 && pairGain[1] == -0.627601;
+    const bool ok =
+        seen[0] == seen[1] && seen[0] == &tesk::tune() && pairGain[0] == -0.627601 && pairGain[1] == -0.627601;
     std::exit (ok ? 0 : 1);
 }
 

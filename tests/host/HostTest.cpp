@@ -124,7 +124,8 @@ TEST_P (Hosted, TwentyFiveParametersWithTheirIdsNamesDefaultsAndTexts)
 
         EXPECT_EQ (parameter->getName (100), juce::String (info.name));
         // An LV2 host starts a new instance from the ports' defaults: they are where the instance starts.
-        const double expectedDefault = GetParam() == Format::lv2 ? plainOf (p, parameter->getValue()) : plainDefault (p);
+        const double expectedDefault =
+            GetParam() == Format::lv2 ? plainOf (p, parameter->getValue()) : plainDefault (p);
         EXPECT_NEAR (plainOf (p, parameter->getDefaultValue()), expectedDefault, 1e-4 * (info.max - info.min));
 
         for (float v : { 0.0f, 0.37f, 1.0f })
@@ -188,7 +189,8 @@ juce::String pluginStateText (juce::AudioPluginInstance& instance)
 {
     juce::MemoryBlock hostState, blob;
     instance.getStateInformation (hostState);
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
+    const auto xml =
+        juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
     if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr
         || ! blob.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText()) || blob.getSize() <= 8)
         return {};
@@ -229,7 +231,9 @@ TEST_P (Hosted, TheFactoryPresetsAreItsProgramsAndOneLoadsWithTheMixKept)
     }
 
     auto parameters = byId (*instance);
-    const std::map<Param, float> mix { { Param::dryDb, 0.3f }, { Param::wetDb, 0.6f }, { Param::dryOn, 0.0f }, { Param::wetOn, 1.0f } };
+    const std::map<Param, float> mix {
+        { Param::dryDb, 0.3f }, { Param::wetDb, 0.6f }, { Param::dryOn, 0.0f }, { Param::wetOn, 1.0f }
+    };
     for (const auto& [p, v] : mix)
         parameters.at (tesk::paramInfo (p).id)->setValueNotifyingHost (v);
     juce::AudioBuffer<float> buffer (2, 512);
@@ -272,7 +276,8 @@ TEST_P (Hosted, TheFactoryPresetsAreItsProgramsAndOneLoadsWithTheMixKept)
     EXPECT_NEAR (plainNow (Param::decay), 0.35, 1e-4);
     EXPECT_NEAR (plainNow (Param::size), 30.0, 1e-3);
     for (const auto& [p, v] : mix)
-        EXPECT_NEAR (plainNow (p), plainOf (p, v), 1e-4 * (tesk::paramInfo (p).max - tesk::paramInfo (p).min)) << tesk::paramInfo (p).id;
+        EXPECT_NEAR (plainNow (p), plainOf (p, v), 1e-4 * (tesk::paramInfo (p).max - tesk::paramInfo (p).min))
+            << tesk::paramInfo (p).id;
 }
 
 TEST_P (Hosted, AChangeAfterAProgramLoadSurvivesASaveAndAReopenThatSetsTheProgramFirst)

@@ -28,7 +28,8 @@ void installLv2Bundle()
 {
     [[maybe_unused]] static const bool installed = [] {
         const auto bundle = bundleToLoad ("TESK_HOST_LV2", TESK_LV2_BUNDLE);
-        const auto target = juce::File (testing_support::temporaryHome()).getChildFile (".lv2").getChildFile (bundle.getFileName());
+        const auto target =
+            juce::File (testing_support::temporaryHome()).getChildFile (".lv2").getChildFile (bundle.getFileName());
         target.deleteRecursively();
         return target.getParentDirectory().createDirectory() && bundle.copyDirectoryTo (target);
     }();
@@ -52,7 +53,9 @@ const char* nameOf (Format f) { return f == Format::vst3 ? "VST3" : "LV2"; }
 std::unique_ptr<juce::AudioPluginInstance> load (Format f, double sampleRate, int blockSize, juce::String& error)
 {
     auto& format = formatFor (f);
-    const juce::String identifier = f == Format::vst3 ? bundleToLoad ("TESK_HOST_VST3", TESK_VST3_BUNDLE).getFullPathName() : juce::String (TESK_LV2_URI);
+    const juce::String identifier = f == Format::vst3
+                                        ? bundleToLoad ("TESK_HOST_VST3", TESK_VST3_BUNDLE).getFullPathName()
+                                        : juce::String (TESK_LV2_URI);
 
     juce::OwnedArray<juce::PluginDescription> types;
     format.findAllTypesForFile (types, identifier);

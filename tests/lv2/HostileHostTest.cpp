@@ -140,7 +140,8 @@ TEST_F (Lv2HostUi, HostResizeIsClampedToTheEditorsLimits)
 {
     Ui ui (library(), instance, display.parent);
     ASSERT_NE (ui.handle, nullptr);
-    for (auto [w, h] : { std::pair { 16000, 9000 }, { 23200, 23200 }, { 1000000, 10 }, { INT_MAX, INT_MAX }, { -5, 0 } })
+    for (auto [w, h] :
+         { std::pair { 16000, 9000 }, { 23200, 23200 }, { 1000000, 10 }, { INT_MAX, INT_MAX }, { -5, 0 } })
     {
         ui.resize (w, h);
         ui.idleFor (30);

@@ -77,7 +77,8 @@ Instance::Instance (World& w, double rate, int maxBlock, const std::map<std::str
 {
     const auto* plugin = world.plugin();
     for (unsigned i = 0; i < lilv_plugin_get_num_ports (plugin); ++i)
-        symbols.emplace_back (lilv_node_as_string (lilv_port_get_symbol (plugin, lilv_plugin_get_port_by_index (plugin, i))));
+        symbols.emplace_back (
+            lilv_node_as_string (lilv_port_get_symbol (plugin, lilv_plugin_get_port_by_index (plugin, i))));
 
     const LV2_Options_Option options[] = {
         { LV2_OPTIONS_INSTANCE, 0, world.map.map (world.map.handle, LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t),
@@ -167,8 +168,8 @@ const void* Instance::portValue (const char* symbol, void* self, uint32_t* size,
 
 std::string Instance::saveState() const
 {
-    auto* state = lilv_state_new_from_instance (world.plugin(), instance, &world.map, nullptr, nullptr, nullptr, nullptr,
-                                                &Instance::portValue, const_cast<Instance*> (this),
+    auto* state = lilv_state_new_from_instance (world.plugin(), instance, &world.map, nullptr, nullptr, nullptr,
+                                                nullptr, &Instance::portValue, const_cast<Instance*> (this),
                                                 LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, nullptr);
     char* text = lilv_state_to_string (world.lilv(), &world.map, &world.unmap, state, "urn:tesk:test-state", nullptr);
     std::string turtle = text != nullptr ? text : "";

@@ -132,18 +132,26 @@ TEST (Lv2Bundle, IsAHardRealTimeReverbThatRequiresNoHostFeature)
 TEST (Lv2Bundle, StereoAudioThenOneControlPortPerParameterThenLatency)
 {
     ASSERT_EQ (lilv_plugin_get_num_ports (world().plugin()), latencyPort + 1);
-    EXPECT_EQ (lilv_plugin_get_num_ports_of_class (world().plugin(), uri (LV2_CORE__AudioPort).get(), uri (LV2_CORE__InputPort).get(), nullptr), 2u);
-    EXPECT_EQ (lilv_plugin_get_num_ports_of_class (world().plugin(), uri (LV2_CORE__AudioPort).get(), uri (LV2_CORE__OutputPort).get(), nullptr), 2u);
+    EXPECT_EQ (lilv_plugin_get_num_ports_of_class (world().plugin(), uri (LV2_CORE__AudioPort).get(),
+                                                   uri (LV2_CORE__InputPort).get(), nullptr),
+               2u);
+    EXPECT_EQ (lilv_plugin_get_num_ports_of_class (world().plugin(), uri (LV2_CORE__AudioPort).get(),
+                                                   uri (LV2_CORE__OutputPort).get(), nullptr),
+               2u);
     EXPECT_EQ (portValue (latencyPort, LV2_CORE__designation), LV2_CORE__latency);
 
-    const std::map<std::string, std::string> units { { "s", LV2_UNITS__s }, { "ms", LV2_UNITS__ms }, { "m", LV2_UNITS__m }, { "Hz", LV2_UNITS__hz }, { "dB", LV2_UNITS__db }, { "%", LV2_UNITS__pc }, { "deg", LV2_UNITS__degree } };
+    const std::map<std::string, std::string> units { { "s", LV2_UNITS__s },       { "ms", LV2_UNITS__ms },
+                                                     { "m", LV2_UNITS__m },       { "Hz", LV2_UNITS__hz },
+                                                     { "dB", LV2_UNITS__db },     { "%", LV2_UNITS__pc },
+                                                     { "deg", LV2_UNITS__degree } };
     for (int i = 0; i < tesk::numParams; ++i)
     {
         const auto p = static_cast<Param> (i);
         const auto& info = tesk::paramInfo (p);
         const unsigned index = firstControl + static_cast<unsigned> (i);
         SCOPED_TRACE (info.id);
-        EXPECT_TRUE (hasProperty (index, LV2_CORE__ControlPort) || lilv_port_is_a (world().plugin(), port (index), uri (LV2_CORE__ControlPort).get()));
+        EXPECT_TRUE (hasProperty (index, LV2_CORE__ControlPort)
+                     || lilv_port_is_a (world().plugin(), port (index), uri (LV2_CORE__ControlPort).get()));
         EXPECT_EQ (std::string (lilv_node_as_string (lilv_port_get_symbol (world().plugin(), port (index)))), info.id);
         EXPECT_EQ (textOf (lilv_port_get_name (world().plugin(), port (index))), info.name);
 
@@ -174,7 +182,8 @@ std::map<int, std::string> scalePoints (Param p)
     LILV_FOREACH (scale_points, i, points)
     {
         const auto* point = lilv_scale_points_get (points, i);
-        found[lilv_node_as_int (lilv_scale_point_get_value (point))] = lilv_node_as_string (lilv_scale_point_get_label (point));
+        found[lilv_node_as_int (lilv_scale_point_get_value (point))] =
+            lilv_node_as_string (lilv_scale_point_get_label (point));
     }
     lilv_scale_points_free (points);
     return found;
@@ -187,7 +196,8 @@ TEST (Lv2Bundle, ChoicesAreNamedAsTheEditorNamesThem)
         rooms[k] = tesk::typeName (k);
     EXPECT_EQ (scalePoints (Param::type), rooms);
     // The quality texts of the parameter table's display rules.
-    EXPECT_EQ (scalePoints (Param::quality), (std::map<int, std::string> { { 0, "Eco 22k" }, { 1, "Studio 44k" }, { 2, "Ultra 96k" } }));
+    EXPECT_EQ (scalePoints (Param::quality),
+               (std::map<int, std::string> { { 0, "Eco 22k" }, { 1, "Studio 44k" }, { 2, "Ultra 96k" } }));
     EXPECT_EQ (scalePoints (Param::precision), (std::map<int, std::string> { { 32, "32-bit" }, { 64, "64-bit" } }));
 }
 
@@ -199,8 +209,9 @@ TEST (Lv2Bundle, PortDefaultsAreTheStartupPresetWithTheMixAtItsDefaults)
         const auto p = static_cast<Param> (i);
         SCOPED_TRACE (tesk::paramInfo (p).id);
         // Mix: the host defaults, unity dry (the one the other formats show) and unity wet, both on.
-        const double expected = p == Param::dryDb ? 0.0 : isMix (p) ? tesk::paramInfo (p).def
-                                                                    : documentValue ("Kestrin Signature", p);
+        const double expected = p == Param::dryDb ? 0.0
+                                : isMix (p)       ? tesk::paramInfo (p).def
+                                                  : documentValue ("Kestrin Signature", p);
         EXPECT_NEAR (fresh.controls[static_cast<size_t> (i)], expected, tolerance (p));
     }
 }
@@ -222,7 +233,8 @@ TEST (Lv2Presets, TheFactoryPresetsWithTheDocumentsValuesAndNoMixPort)
         EXPECT_EQ (lilv_state_get_num_properties (state), 1u); // the preset's name
         std::map<std::string, float> ports;
         lilv_state_emit_port_values (
-            state, [] (const char* symbol, void* found, const void* value, uint32_t size, uint32_t) {
+            state,
+            [] (const char* symbol, void* found, const void* value, uint32_t size, uint32_t) {
                 if (size == sizeof (float))
                     (*static_cast<std::map<std::string, float>*> (found))[symbol] = *static_cast<const float*> (value);
             },
@@ -251,7 +263,8 @@ struct Response
     double energy (double from, double to) const
     {
         double sum = 0;
-        for (size_t i = static_cast<size_t> (from * rate); i < std::min (left.size(), static_cast<size_t> (to * rate)); ++i)
+        for (size_t i = static_cast<size_t> (from * rate); i < std::min (left.size(), static_cast<size_t> (to * rate));
+             ++i)
             sum += double (left[i]) * left[i] + double (right[i]) * right[i];
         return sum;
     }
@@ -263,7 +276,8 @@ struct Response
     }
 };
 
-/** Runs an impulse through the instance in blocks of `block` for `seconds`; `atBlock` may change ports between blocks. */
+/** Runs an impulse through the instance in blocks of `block` for `seconds`; `atBlock` may change ports between
+    blocks. */
 template <typename PortChanges>
 Response impulseResponse (Instance& instance, double rate, unsigned block, double seconds, PortChanges&& atBlock)
 {
@@ -296,7 +310,8 @@ TEST (Lv2Presets, ApplyingOneSetsItsPortsAndTheSoundAndLeavesTheMixAlone)
     const auto before = impulseResponse (instance, 48000.0, 512, 3.0);
 
     const auto presets = world().presets();
-    const auto gated = std::find_if (presets.begin(), presets.end(), [] (const auto& p) { return p.first == "Gated Punch"; });
+    const auto gated =
+        std::find_if (presets.begin(), presets.end(), [] (const auto& p) { return p.first == "Gated Punch"; });
     ASSERT_NE (gated, presets.end());
     instance.applyPreset (gated->second);
 
@@ -305,7 +320,8 @@ TEST (Lv2Presets, ApplyingOneSetsItsPortsAndTheSoundAndLeavesTheMixAlone)
     EXPECT_EQ (instance.get ("dry_db"), -12.0f);
     EXPECT_EQ (instance.get ("wet_db"), -3.0f);
     EXPECT_EQ (instance.get ("dry_on"), 0.0f);
-    EXPECT_NE (instance.saveState().find ("\"Gated Punch\""), std::string::npos) << "the preset's name is the current one";
+    EXPECT_NE (instance.saveState().find ("\"Gated Punch\""), std::string::npos)
+        << "the preset's name is the current one";
 
     // The preset's network takes the input over in a short fade: the impulse comes after it.
     const std::vector<float> silence (512, 0.0f);
@@ -320,7 +336,9 @@ TEST (Lv2Presets, ApplyingOneSetsItsPortsAndTheSoundAndLeavesTheMixAlone)
 
 TEST (Lv2State, RoundTripIntoAFreshInstance)
 {
-    const std::map<std::string, float> changed { { "type", 3 }, { "decay", 7.5f }, { "size", 12 }, { "hicut", 5000 }, { "quality", 2 }, { "precision", 64 }, { "dry_db", -6 }, { "wet_on", 0 } };
+    const std::map<std::string, float> changed { { "type", 3 },     { "decay", 7.5f }, { "size", 12 },
+                                                 { "hicut", 5000 }, { "quality", 2 },  { "precision", 64 },
+                                                 { "dry_db", -6 },  { "wet_on", 0 } };
     std::string turtle;
     {
         Instance source (world(), 48000.0, 512);
@@ -371,18 +389,10 @@ TEST (Lv2State, PortValuesAreSavedAsTheHostSetThem)
 {
     // Port value -> saved text; the float normalised form once saved decay 7.5 as 7.500000476837158.
     const std::vector<std::tuple<std::string, float, std::string>> cases {
-        { "decay", 7.5f, "7.5" },
-        { "size", 60.0f, "60.0" },
-        { "hicut", 6500.0f, "6500.0" },
-        { "wet_db", -0.1f, "-0.1" },
-        { "predelay", 12.3f, "12.3" },
-        { "ratio_lo", 0.7f, "0.7" },
-        { "xover_lo", 800.1f, "800.1" },
-        { "dry_db", 0.0f, "0.0" },
-        { "locut", 123.45f, "123.45" },
-        { "width", 33.3f, "33.3" },
-        { "precision", 64.0f, "1.0" },
-        { "type", 5.0f, "5.0" },
+        { "decay", 7.5f, "7.5" },        { "size", 60.0f, "60.0" },     { "hicut", 6500.0f, "6500.0" },
+        { "wet_db", -0.1f, "-0.1" },     { "predelay", 12.3f, "12.3" }, { "ratio_lo", 0.7f, "0.7" },
+        { "xover_lo", 800.1f, "800.1" }, { "dry_db", 0.0f, "0.0" },     { "locut", 123.45f, "123.45" },
+        { "width", 33.3f, "33.3" },      { "precision", 64.0f, "1.0" }, { "type", 5.0f, "5.0" },
     };
     std::string turtle;
     {
@@ -447,7 +457,8 @@ TEST (Lv2Processing, StartsAtThePortValuesSetBeforeActivationWithoutGlidingFromT
     const auto later = impulseResponse (settled, 48000.0, 512, 2.0);
 
     for (auto [from, to] : { std::pair { 0.0, 0.1 }, { 0.1, 0.5 }, { 0.5, 2.0 } })
-        EXPECT_NEAR (first.energy (from, to), later.energy (from, to), 2e-2 * later.energy (from, to)) << from << " s to " << to << " s";
+        EXPECT_NEAR (first.energy (from, to), later.energy (from, to), 2e-2 * later.energy (from, to))
+            << from << " s to " << to << " s";
 }
 
 class Lv2Processing : public ::testing::TestWithParam<std::tuple<double, unsigned>>
@@ -471,7 +482,8 @@ TEST_P (Lv2Processing, AnImpulseRingsAndDecaysWhilePortsChange)
 
     ASSERT_TRUE (response.finite());
     EXPECT_NEAR (response.left[0], 1.0f, 0.05f) << "the dry impulse at unity";
-    const double early = response.energy (0.05, 0.35), late = response.energy (1.6, 1.9), end = response.energy (2.2, 2.5);
+    const double early = response.energy (0.05, 0.35), late = response.energy (1.6, 1.9),
+                 end = response.energy (2.2, 2.5);
     EXPECT_GT (early, 1e-6) << "no tail";
     EXPECT_LT (late, 1e-2 * early) << "the tail does not decay";
     EXPECT_LT (end, late);
@@ -479,7 +491,8 @@ TEST_P (Lv2Processing, AnImpulseRingsAndDecaysWhilePortsChange)
 }
 
 INSTANTIATE_TEST_SUITE_P (RatesAndBlocks, Lv2Processing,
-                          ::testing::Combine (::testing::Values (44100.0, 48000.0, 96000.0), ::testing::Values (1u, 7u, 512u, 4096u)),
+                          ::testing::Combine (::testing::Values (44100.0, 48000.0, 96000.0),
+                                              ::testing::Values (1u, 7u, 512u, 4096u)),
                           [] (const auto& test) {
                               return std::to_string (static_cast<int> (std::get<0> (test.param))) + "Hz_block"
                                      + std::to_string (std::get<1> (test.param));

@@ -89,7 +89,8 @@ size_t longestSilence (const Render& r)
 std::string named (Settings s)
 {
     static const char* qualities[] = { "Eco 22k", "Studio 44k", "Ultra 96k" };
-    return std::string (qualities[static_cast<int> (s.quality)]) + " " + std::to_string (static_cast<int> (s.precision)) + "-bit";
+    return std::string (qualities[static_cast<int> (s.quality)]) + " " + std::to_string (static_cast<int> (s.precision))
+           + "-bit";
 }
 
 class OfflineRender : public ::testing::TestWithParam<int>

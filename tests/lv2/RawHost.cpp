@@ -38,8 +38,12 @@ Instance::Instance (const Library& l, double rate, int32_t maxBlock) : library (
 {
     if (maxBlock > 0)
     {
-        options[0] = { LV2_OPTIONS_INSTANCE, 0, urids.map.map (urids.map.handle, LV2_BUF_SIZE__maxBlockLength),
-                       sizeof (int32_t), urids.map.map (urids.map.handle, LV2_ATOM__Int), &blockLength };
+        options[0] = { LV2_OPTIONS_INSTANCE,
+                       0,
+                       urids.map.map (urids.map.handle, LV2_BUF_SIZE__maxBlockLength),
+                       sizeof (int32_t),
+                       urids.map.map (urids.map.handle, LV2_ATOM__Int),
+                       &blockLength };
         mapFeature = { LV2_URID__map, &urids.map };
         optionsFeature = { LV2_OPTIONS__options, options };
         features = { &mapFeature, &optionsFeature };
@@ -118,7 +122,10 @@ void XHost::internDesktopAtoms()
     XSync (x, False);
 }
 
-bool XHost::hasAtom (const char* name) const { return XInternAtom (static_cast<::Display*> (connection), name, True) != None; }
+bool XHost::hasAtom (const char* name) const
+{
+    return XInternAtom (static_cast<::Display*> (connection), name, True) != None;
+}
 
 void XHost::click (int px, int py) const
 {
@@ -146,7 +153,8 @@ Ui::Ui (const Library& l, Instance& instance, uintptr_t parent) : library (l)
     parentFeature = { LV2_UI__parent, reinterpret_cast<void*> (parent) }; // NOLINT(performance-no-int-to-ptr)
     resizeFeature = { LV2_UI__resize, &hostResize };
     const LV2_Feature* features[] = { &instanceFeature, &parentFeature, &resizeFeature, nullptr };
-    handle = library.ui().instantiate (&library.ui(), TESK_LV2_URI, TESK_LV2_BUNDLE "/", &Ui::write, this, &widget, features);
+    handle = library.ui().instantiate (&library.ui(), TESK_LV2_URI, TESK_LV2_BUNDLE "/", &Ui::write, this, &widget,
+                                       features);
 }
 
 Ui::~Ui()

@@ -160,8 +160,8 @@ std::function<void (TeskReverbProcessor&)> moved (Param id)
 void report (const std::string& what, const Measured& m)
 {
     std::cout << std::left << std::setw (34) << what << std::right << std::fixed << std::setprecision (1)
-              << std::setw (8) << m.riseDb << " dB over" << std::setw (8) << m.steadyDb << " dBFS,"
-              << std::setw (6) << m.longestSilence << " silent frames\n";
+              << std::setw (8) << m.riseDb << " dB over" << std::setw (8) << m.steadyDb << " dBFS," << std::setw (6)
+              << m.longestSilence << " silent frames\n";
 }
 
 void expectClean (const Case& c)
@@ -181,7 +181,8 @@ TEST (ChangeWhilePlaying, SwitchedChangesNeitherClickNorDropTheDry)
     const Case cases[] = {
         { "room type", nothing, moved (Param::type) },
         { "size", nothing, moved (Param::size) },
-        { "preset load", nothing, [otherPreset] (TeskReverbProcessor& p) { p.presets.load (p.presets.indexOf (otherPreset (p))); } },
+        { "preset load", nothing,
+          [otherPreset] (TeskReverbProcessor& p) { p.presets.load (p.presets.indexOf (otherPreset (p))); } },
         { "A/B switch",
           [otherPreset] (TeskReverbProcessor& p) {
               const auto startup = p.presets.currentName();
@@ -190,8 +191,7 @@ TEST (ChangeWhilePlaying, SwitchedChangesNeitherClickNorDropTheDry)
               p.presets.load (p.presets.indexOf (startup));
           },
           [] (TeskReverbProcessor& p) { p.editSession.switchSlot(); } },
-        { "many parameters at once",
-          nothing,
+        { "many parameters at once", nothing,
           [] (TeskReverbProcessor& p) {
               for (auto id : { Param::decay, Param::diffusion, Param::density, Param::spread, Param::width })
                   moved (id) (p);
@@ -219,7 +219,8 @@ TEST (ChangeWhilePlaying, AutomationMovingInEveryBlockGlidesWithoutAClick)
     {
         const auto step = [id] (TeskReverbProcessor& p) {
             auto& param = parameter (p, id);
-            param.setValueNotifyingHost (param.getValue() > 0.5f ? param.getValue() - 0.002f : param.getValue() + 0.002f);
+            param.setValueNotifyingHost (param.getValue() > 0.5f ? param.getValue() - 0.002f
+                                                                 : param.getValue() + 0.002f);
         };
         const auto m = measure (nothing, step, true);
         report (std::string (tesk::paramInfo (id).id) + " automated", m);

@@ -31,7 +31,8 @@ std::vector<sound_fixture::Preset> factoryPresets()
     {
         TeskReverbProcessor proc;
         EXPECT_TRUE (proc.presets.load (index));
-        presets.push_back ({ proc.presets.entries()[static_cast<size_t> (index)]->name.toStdString(), engineValues (proc) });
+        presets.push_back (
+            { proc.presets.entries()[static_cast<size_t> (index)]->name.toStdString(), engineValues (proc) });
     }
     return presets;
 }

@@ -28,24 +28,11 @@ struct ExactCase
 
 // Values whose float normalised form does not give them back (decay 7.5 came back as 7.500000476837158).
 const ExactCase exactCases[] = {
-    { Param::decay, 7.5 },
-    { Param::decay, 0.3 },
-    { Param::size, 60.0 },
-    { Param::size, 2.7 },
-    { Param::hiCut, 6500.0 },
-    { Param::loCut, 123.45 },
-    { Param::predelay, 12.3 },
-    { Param::xoverLo, 800.1 },
-    { Param::ratioLo, 0.7 },
-    { Param::width, 33.3 },
-    { Param::dryDb, 0.0 },
-    { Param::dryDb, -4.2 },
-    { Param::wetDb, -0.1 },
-    { Param::modulation, 3.2 },
-    { Param::precision, 64.0 },
-    { Param::type, 5.0 },
-    { Param::quality, 2.0 },
-    { Param::dryOn, 0.0 },
+    { Param::decay, 7.5 },    { Param::decay, 0.3 },      { Param::size, 60.0 },      { Param::size, 2.7 },
+    { Param::hiCut, 6500.0 }, { Param::loCut, 123.45 },   { Param::predelay, 12.3 },  { Param::xoverLo, 800.1 },
+    { Param::ratioLo, 0.7 },  { Param::width, 33.3 },     { Param::dryDb, 0.0 },      { Param::dryDb, -4.2 },
+    { Param::wetDb, -0.1 },   { Param::modulation, 3.2 }, { Param::precision, 64.0 }, { Param::type, 5.0 },
+    { Param::quality, 2.0 },  { Param::dryOn, 0.0 },
 };
 
 /** The "value" attribute the state blob holds for p, as text. */
@@ -66,7 +53,10 @@ double savedValue (TeskReverbProcessor& processor, Param p)
     return p == Param::precision ? (host >= 0.5 ? 64.0 : 32.0) : host;
 }
 
-juce::String caseName (const ExactCase& c) { return juce::String (tesk::paramInfo (c.param).id) + " " + juce::String (c.plain); }
+juce::String caseName (const ExactCase& c)
+{
+    return juce::String (tesk::paramInfo (c.param).id) + " " + juce::String (c.plain);
+}
 } // namespace
 
 TEST (ExactPlainValues, SetSavedAndRestoredAsTheyWereSet)
@@ -127,7 +117,8 @@ TEST (ExactPlainValues, AHostsNormalisedSetIsReadAndSavedAsTheShortestDecimal)
 
         TeskReverbProcessor p;
         auto& target = p.hostParameters.parameter (c.param);
-        target.setValueNotifyingHost (target.convertTo0to1 (static_cast<float> (tesk::hostFromPlain (c.param, c.plain))));
+        target.setValueNotifyingHost (
+            target.convertTo0to1 (static_cast<float> (tesk::hostFromPlain (c.param, c.plain))));
         EXPECT_EQ (p.hostParameters.plain (c.param), c.plain) << caseName (c);
         EXPECT_EQ (savedValue (p, c.param), c.plain) << caseName (c);
         EXPECT_EQ (savedText (p, c.param), savedText (reference, c.param)) << caseName (c);
@@ -193,7 +184,9 @@ TEST (FactoryPrograms, SetCurrentProgramLoadsThePresetAndKeepsTheMix)
 {
     TeskReverbProcessor p;
     auto& parameters = p.hostParameters;
-    const ExactCase mix[] = { { Param::dryDb, -7.5 }, { Param::wetDb, -3.3 }, { Param::dryOn, 0.0 }, { Param::wetOn, 0.0 } };
+    const ExactCase mix[] = {
+        { Param::dryDb, -7.5 }, { Param::wetDb, -3.3 }, { Param::dryOn, 0.0 }, { Param::wetOn, 0.0 }
+    };
     for (const auto& c : mix)
         parameters.setPlain (c.param, c.plain);
 
@@ -211,11 +204,13 @@ TEST (FactoryPrograms, SetCurrentProgramLoadsThePresetAndKeepsTheMix)
             const auto q = static_cast<Param> (k);
             if (! tesk::paramInfo (q).mix)
             {
-                EXPECT_EQ (parameters.plain (q), editor.hostParameters.plain (q)) << p.getProgramName (i) << " " << tesk::paramInfo (q).id;
+                EXPECT_EQ (parameters.plain (q), editor.hostParameters.plain (q))
+                    << p.getProgramName (i) << " " << tesk::paramInfo (q).id;
             }
         }
         for (const auto& c : mix)
-            EXPECT_EQ (parameters.plain (c.param), c.plain) << p.getProgramName (i) << " " << tesk::paramInfo (c.param).id;
+            EXPECT_EQ (parameters.plain (c.param), c.plain)
+                << p.getProgramName (i) << " " << tesk::paramInfo (c.param).id;
     }
 }
 
@@ -253,7 +248,8 @@ TEST (ExactPlainValues, ARestoredChildWithoutAValueKeepsNoneFromIt)
 
 namespace
 {
-/** What a host hears through the processor's listener: the parameters told of, and whether any was told off the message thread. */
+/** What a host hears through the processor's listener: the parameters told of, and whether any was told off the message
+    thread. */
 struct HostEar : juce::AudioProcessorListener
 {
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override

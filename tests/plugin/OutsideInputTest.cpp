@@ -92,7 +92,8 @@ TEST (XmlReading, NeverReadsBeyondTheBytesGiven)
         }
     }
     const auto whole = exactBytes ("<r a=\"1\"/>\xf0");
-    EXPECT_NE (tesk::parseXmlBytes (whole.data(), whole.size()), nullptr) << "the well-formed part before the lead byte";
+    EXPECT_NE (tesk::parseXmlBytes (whole.data(), whole.size()), nullptr)
+        << "the well-formed part before the lead byte";
 }
 
 TEST (Utf8Text, MalformedSequencesEndTheWellFormedPart)
@@ -103,14 +104,8 @@ TEST (Utf8Text, MalformedSequencesEndTheWellFormedPart)
         size_t wellFormed;
     };
     const Case cases[] = {
-        { "abc", 3 },
-        { "a\xc3\xa9z", 4 },
-        { "ab\xf0", 2 },
-        { "a\xc0\x80z", 1 },
-        { "a\xed\xa0\x80", 1 },
-        { "\xf4\x90\x80\x80", 0 },
-        { "\xe2\x82\xac", 3 },
-        { std::string ("a\0b", 3), 1 },
+        { "abc", 3 },           { "a\xc3\xa9z", 4 },       { "ab\xf0", 2 },       { "a\xc0\x80z", 1 },
+        { "a\xed\xa0\x80", 1 }, { "\xf4\x90\x80\x80", 0 }, { "\xe2\x82\xac", 3 }, { std::string ("a\0b", 3), 1 },
     };
     for (const auto& c : cases)
     {
@@ -124,7 +119,8 @@ TEST (SettingsFile, AHostileSettingsFileIsSetAsideAndAGoodOneKept)
     TempFolder t;
     const auto settings = t.dir.getChildFile ("TeskReverb.settings");
     const auto deep = juce::String::repeatedString ("<a>", 1000) + juce::String::repeatedString ("</a>", 1000);
-    const juce::String good = R"(<?xml version="1.0"?><PROPERTIES><VALUE name="audioSetup" val="&lt;DEVICESETUP/&gt;"/></PROPERTIES>)";
+    const juce::String good =
+        R"(<?xml version="1.0"?><PROPERTIES><VALUE name="audioSetup" val="&lt;DEVICESETUP/&gt;"/></PROPERTIES>)";
 
     struct Case
     {
@@ -135,7 +131,10 @@ TEST (SettingsFile, AHostileSettingsFileIsSetAsideAndAGoodOneKept)
     const Case cases[] = {
         { "good", good, false },
         { "nested", "<PROPERTIES>" + deep + "</PROPERTIES>", true },
-        { "nested audio set-up", "<PROPERTIES><VALUE name=\"audioSetup\" val=\"" + deep.replace ("<", "&lt;").replace (">", "&gt;") + "\"/></PROPERTIES>", true },
+        { "nested audio set-up",
+          "<PROPERTIES><VALUE name=\"audioSetup\" val=\"" + deep.replace ("<", "&lt;").replace (">", "&gt;")
+              + "\"/></PROPERTIES>",
+          true },
         { "document type", "<!DOCTYPE p SYSTEM \"/dev/zero\"><PROPERTIES/>", true },
     };
     for (const auto& c : cases)

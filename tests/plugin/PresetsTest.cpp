@@ -11,10 +11,7 @@ namespace
 {
 const Param mixParams[] = { Param::dryDb, Param::wetDb, Param::dryOn, Param::wetOn };
 
-bool isMix (Param p)
-{
-    return std::find (std::begin (mixParams), std::end (mixParams), p) != std::end (mixParams);
-}
+bool isMix (Param p) { return std::find (std::begin (mixParams), std::end (mixParams), p) != std::end (mixParams); }
 
 /** Moves every parameter away from its default (booleans flipped), mix included. */
 void setAwayFromDefaults (TeskReverbProcessor& proc)
@@ -23,7 +20,8 @@ void setAwayFromDefaults (TeskReverbProcessor& proc)
     {
         const auto p = static_cast<Param> (i);
         const auto& range = proc.apvts.getParameter (tesk::paramInfo (p).id)->getNormalisableRange();
-        const float def = proc.apvts.getParameter (tesk::paramInfo (p).id)->convertFrom0to1 (proc.apvts.getParameter (tesk::paramInfo (p).id)->getDefaultValue());
+        const float def = proc.apvts.getParameter (tesk::paramInfo (p).id)
+                              ->convertFrom0to1 (proc.apvts.getParameter (tesk::paramInfo (p).id)->getDefaultValue());
         setPlain (proc, p, def == range.end ? range.start : range.end);
     }
 }
@@ -105,15 +103,9 @@ TEST (PresetLibrary, FactoryTableInOrder)
         const char* text;
     };
     const Value values[] = {
-        { 18, "decay", "2.0" },
-        { 29, "decay", "30.0" },
-        { 25, "ratio_hi", "0.65" },
-        { 36, "ratio_mid", "1.2" },
-        { 36, "ratio_hi", "0.1" },
-        { 35, "width", "0" },
-        { 10, "attack", "90" },
-        { 31, "hicut", "18000" },
-        { 1, "type", "11" },
+        { 18, "decay", "2.0" },     { 29, "decay", "30.0" },   { 25, "ratio_hi", "0.65" },
+        { 36, "ratio_mid", "1.2" }, { 36, "ratio_hi", "0.1" }, { 35, "width", "0" },
+        { 10, "attack", "90" },     { 31, "hicut", "18000" },  { 1, "type", "11" },
     };
     for (const auto& v : values)
         EXPECT_EQ (presets.entries()[(size_t) v.index]->xml->getStringAttribute (v.id), v.text) << v.index << v.id;
@@ -149,21 +141,10 @@ TEST (PresetLibrary, StartsWithKestrinSignature)
         float v;
     };
     const Value values[] = {
-        { Param::type, 6 },
-        { Param::decay, 5.0f },
-        { Param::size, 55 },
-        { Param::attack, 100 },
-        { Param::ratioMid, 1.2f },
-        { Param::ratioHi, 0.1f },
-        { Param::echoInt, 100 },
-        { Param::echoSize, 420 },
-        { Param::width, 180 },
-        { Param::precision, 0 },
-        { Param::quality, 1 },
-        { Param::dryDb, 0 },
-        { Param::wetDb, 0 },
-        { Param::dryOn, 1 },
-        { Param::wetOn, 1 },
+        { Param::type, 6 },        { Param::decay, 5.0f },   { Param::size, 55 },     { Param::attack, 100 },
+        { Param::ratioMid, 1.2f }, { Param::ratioHi, 0.1f }, { Param::echoInt, 100 }, { Param::echoSize, 420 },
+        { Param::width, 180 },     { Param::precision, 0 },  { Param::quality, 1 },   { Param::dryDb, 0 },
+        { Param::wetDb, 0 },       { Param::dryOn, 1 },      { Param::wetOn, 1 },
     };
     for (const auto& v : values)
         EXPECT_NEAR (plain (proc, v.p), v.v, 1e-4f) << tesk::paramInfo (v.p).id;
@@ -242,7 +223,9 @@ TEST_F (UserPresets, PrecisionThreshold)
     TeskReverbProcessor proc;
     proc.presets.rescan();
 
-    const std::pair<const char*, float> cases[] = { { "On", 1 }, { "Off", 0 }, { "Exact", 1 }, { "On", 1 }, { "Absent", 0 } };
+    const std::pair<const char*, float> cases[] = {
+        { "On", 1 }, { "Off", 0 }, { "Exact", 1 }, { "On", 1 }, { "Absent", 0 }
+    };
     for (const auto& [name, expected] : cases)
     {
         ASSERT_TRUE (proc.presets.load (proc.presets.indexOf (name))) << name;
@@ -298,11 +281,12 @@ TEST_F (UserPresets, UserFileNamedLikeTheStartUpPresetDoesNotReplaceIt)
 TEST_F (UserPresets, SavedPresetSetsAllValuesAndNameComesFromFile)
 {
     write ("Mine.teskpreset",
-           presetFile ("name=\"Something else\" type=\"3\" decay=\"12.5\" size=\"10\" diffusion=\"20\" density=\"30\" "
-                       "attack=\"40\" spread=\"50\" predelay=\"100\" ratio_lo=\"0.5\" ratio_mid=\"2\" ratio_hi=\"3\" "
-                       "xover_lo=\"300\" xover_hi=\"3000\" width=\"90\" modulation=\"60\" echo_int=\"70\" echo_size=\"80\" "
-                       "locut=\"100\" hicut=\"5000\" quality=\"2\" precision=\"64\" dry_db=\"-12\" wet_db=\"-3\" "
-                       "dry_on=\"0\" wet_on=\"0\""));
+           presetFile (
+               "name=\"Something else\" type=\"3\" decay=\"12.5\" size=\"10\" diffusion=\"20\" density=\"30\" "
+               "attack=\"40\" spread=\"50\" predelay=\"100\" ratio_lo=\"0.5\" ratio_mid=\"2\" ratio_hi=\"3\" "
+               "xover_lo=\"300\" xover_hi=\"3000\" width=\"90\" modulation=\"60\" echo_int=\"70\" echo_size=\"80\" "
+               "locut=\"100\" hicut=\"5000\" quality=\"2\" precision=\"64\" dry_db=\"-12\" wet_db=\"-3\" "
+               "dry_on=\"0\" wet_on=\"0\""));
     TeskReverbProcessor proc;
     proc.presets.rescan();
     const int index = proc.presets.indexOf ("Mine");
@@ -310,8 +294,8 @@ TEST_F (UserPresets, SavedPresetSetsAllValuesAndNameComesFromFile)
     EXPECT_EQ (proc.presets.currentIndex(), index);
     EXPECT_EQ (proc.presets.currentName(), "Mine");
 
-    const float expected[tesk::numParams] = { 3, 12.5f, 10, 20, 30, 40, 50, 100, 0.5f, 2, 3, 300, 3000,
-                                              90, 60, 70, 80, 100, 5000, 2, 1, -12, -3, 0, 0 };
+    const float expected[tesk::numParams] = { 3,  12.5f, 10, 20, 30,  40,   50, 100, 0.5f, 2,  3, 300, 3000,
+                                              90, 60,    70, 80, 100, 5000, 2,  1,   -12,  -3, 0, 0 };
     for (int i = 0; i < tesk::numParams; ++i)
         EXPECT_NEAR (plain (proc, (Param) i), expected[i], 1e-3f * std::max (1.0f, std::abs (expected[i])))
             << tesk::paramInfo ((Param) i).id;
@@ -319,8 +303,9 @@ TEST_F (UserPresets, SavedPresetSetsAllValuesAndNameComesFromFile)
 
 TEST_F (UserPresets, NonFiniteValuesCountAsMissing)
 {
-    write ("Odd.teskpreset", presetFile ("decay=\"nan\" size=\"inf\" predelay=\"-inf\" width=\"1e999\" spread=\"1e99999999999\" "
-                                         "dry_db=\"NaN\" wet_db=\"inf\" dry_on=\"nan\" wet_on=\"-inf\""));
+    write ("Odd.teskpreset",
+           presetFile ("decay=\"nan\" size=\"inf\" predelay=\"-inf\" width=\"1e999\" spread=\"1e99999999999\" "
+                       "dry_db=\"NaN\" wet_db=\"inf\" dry_on=\"nan\" wet_on=\"-inf\""));
     TeskReverbProcessor proc;
     proc.presets.rescan();
     setPlain (proc, Param::dryDb, -20);
@@ -413,13 +398,17 @@ TEST_F (UserPresets, SymbolicLinkLoopDoesNotHangTheScan)
     ASSERT_EQ (::symlink (".", loop.getChildFile ("B/self").getFullPathName().toRawUTF8()), 0);
     ASSERT_EQ (::symlink ("../B", loop.getChildFile ("A/toB").getFullPathName().toRawUTF8()), 0);
     ASSERT_EQ (::symlink ("../A", loop.getChildFile ("B/toA").getFullPathName().toRawUTF8()), 0);
-    ASSERT_EQ (::symlink (folder().getFullPathName().toRawUTF8(), loop.getChildFile ("root").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (
+        ::symlink (folder().getFullPathName().toRawUTF8(), loop.getChildFile ("root").getFullPathName().toRawUTF8()),
+        0);
 
     // A linked folder outside any loop is still followed.
     const auto outside = juce::File (testing_support::temporaryHome()).getChildFile ("Elsewhere");
     outside.createDirectory();
     ASSERT_TRUE (outside.getChildFile ("far.teskpreset").replaceWithText (presetFile ("decay=\"4\"")));
-    ASSERT_EQ (::symlink (outside.getFullPathName().toRawUTF8(), folder().getChildFile ("Linked").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink (outside.getFullPathName().toRawUTF8(),
+                          folder().getChildFile ("Linked").getFullPathName().toRawUTF8()),
+               0);
 
     TeskReverbProcessor proc;
     proc.presets.rescan();

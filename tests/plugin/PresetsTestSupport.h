@@ -44,16 +44,20 @@ inline void expectAllInRange (TeskReverbProcessor& proc)
     inserted XML mark or a removed span. Fixed seeds give repeatable runs. */
 inline void damage (std::string& bytes, std::mt19937& rng)
 {
-    auto pick = [&rng] (size_t n) { return n == 0 ? size_t { 0 } : std::uniform_int_distribution<size_t> (0, n - 1) (rng); };
+    auto pick = [&rng] (size_t n) {
+        return n == 0 ? size_t { 0 } : std::uniform_int_distribution<size_t> (0, n - 1) (rng);
+    };
     static const char marks[] = "<>/\"'=&;!?-[]x9.e \0";
     switch (pick (5))
     {
         case 0: bytes.resize (pick (bytes.size() + 1)); break;
         case 1:
-            if (! bytes.empty()) bytes[pick (bytes.size())] ^= static_cast<char> (1 << pick (8));
+            if (! bytes.empty())
+                bytes[pick (bytes.size())] ^= static_cast<char> (1 << pick (8));
             break;
         case 2:
-            if (! bytes.empty()) bytes[pick (bytes.size())] = static_cast<char> (pick (256));
+            if (! bytes.empty())
+                bytes[pick (bytes.size())] = static_cast<char> (pick (256));
             break;
         case 3: bytes.insert (pick (bytes.size() + 1), 1, marks[pick (sizeof (marks) - 1)]); break;
         default:
@@ -87,8 +91,8 @@ private:
     static void clear()
     {
         // Not deleteRecursively (true): the tests leave link loops behind.
-        for (const auto& child : folder().findChildFiles (juce::File::findFilesAndDirectories, false, "*",
-                                                          juce::File::FollowSymlinks::no))
+        for (const auto& child :
+             folder().findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
             child.deleteRecursively (false);
     }
 };

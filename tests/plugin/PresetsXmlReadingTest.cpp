@@ -20,14 +20,15 @@ TEST (XmlReading, NestingDepthLimit)
 
     // Marks inside comments, character data and quoted values do not count as elements.
     const auto quoted = "<r><!-- " + juce::String::repeatedString ("<a>", 100) + " --><![CDATA["
-                        + juce::String::repeatedString ("<b>", 100) + "]]><c v=\"" + juce::String::repeatedString ("&lt;", 5)
-                        + "\" w='<d>'/><e/></r>";
+                        + juce::String::repeatedString ("<b>", 100) + "]]><c v=\""
+                        + juce::String::repeatedString ("&lt;", 5) + "\" w='<d>'/><e/></r>";
     auto root = tesk::parseXmlText (quoted);
     ASSERT_NE (root, nullptr);
     EXPECT_EQ (root->getTagName(), "r");
 
     // Stray closing tags do not make room for deeper nesting.
-    EXPECT_EQ (tesk::parseXmlText ("<r>" + juce::String::repeatedString ("</x>", 1000) + nested (100) + "</r>"), nullptr);
+    EXPECT_EQ (tesk::parseXmlText ("<r>" + juce::String::repeatedString ("</x>", 1000) + nested (100) + "</r>"),
+               nullptr);
 
     // Siblings are not depth.
     EXPECT_NE (tesk::parseXmlText ("<r>" + juce::String::repeatedString ("<a></a><b/>", 5000) + "</r>"), nullptr);

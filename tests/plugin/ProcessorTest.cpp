@@ -67,29 +67,21 @@ TEST (ProcessorParameters, DefaultsAndTextsAreTheHostOnes)
         const char* text;
     };
     const Case cases[] = {
-        { Param::type, 0, "Velvet" },
-        { Param::decay, 1.8f, "1.80 s" },
-        { Param::size, 40, "40.0 m" },
-        { Param::predelay, 0, "0 ms" },
-        { Param::ratioMid, 1, "1.00x" },
-        { Param::xoverHi, 4000, "4.00 kHz" },
-        { Param::width, 160, "160\xc2\xb0" },
-        { Param::loCut, 20, "Off" },
-        { Param::hiCut, 12000, "12.00 kHz" },
-        { Param::quality, 1, "Studio 44k" },
-        { Param::precision, 0, "Off" },
-        { Param::dryDb, 0, "0.0 dB" },
-        { Param::wetDb, 0, "0.0 dB" },
-        { Param::dryOn, 1, "On" },
-        { Param::wetOn, 1, "On" },
+        { Param::type, 0, "Velvet" },         { Param::decay, 1.8f, "1.80 s" }, { Param::size, 40, "40.0 m" },
+        { Param::predelay, 0, "0 ms" },       { Param::ratioMid, 1, "1.00x" },  { Param::xoverHi, 4000, "4.00 kHz" },
+        { Param::width, 160, "160\xc2\xb0" }, { Param::loCut, 20, "Off" },      { Param::hiCut, 12000, "12.00 kHz" },
+        { Param::quality, 1, "Studio 44k" },  { Param::precision, 0, "Off" },   { Param::dryDb, 0, "0.0 dB" },
+        { Param::wetDb, 0, "0.0 dB" },        { Param::dryOn, 1, "On" },        { Param::wetOn, 1, "On" },
         { Param::diffusion, 70, "70 %" },
     };
     for (const auto& c : cases)
     {
         auto& param = parameter (p, c.id);
         const float def = param.getDefaultValue();
-        EXPECT_NEAR (param.convertFrom0to1 (def), c.plainDefault, 1e-4 + 1e-6 * c.plainDefault) << tesk::paramInfo (c.id).id;
-        EXPECT_EQ (param.getText (def, 100), juce::String (juce::CharPointer_UTF8 (c.text))) << tesk::paramInfo (c.id).id;
+        EXPECT_NEAR (param.convertFrom0to1 (def), c.plainDefault, 1e-4 + 1e-6 * c.plainDefault)
+            << tesk::paramInfo (c.id).id;
+        EXPECT_EQ (param.getText (def, 100), juce::String (juce::CharPointer_UTF8 (c.text)))
+            << tesk::paramInfo (c.id).id;
     }
     EXPECT_EQ (parameter (p, Param::type).getAllValueStrings().size(), 13);
     EXPECT_EQ (parameter (p, Param::quality).getAllValueStrings()[2], "Ultra 96k");
@@ -172,7 +164,8 @@ TEST (ProcessorParameters, EveryMoveBetweenBlocksReachesTheEngineInTheNextBlock)
     auto& decay = parameter (p, Param::decay);
     p.hostParameters.moveFromAudioThread (Param::decay, 7.0);
     process (p, buffer);
-    EXPECT_EQ (p.engine.parameter (Param::decay), tesk::engineValue (Param::decay, decay.convertFrom0to1 (decay.convertTo0to1 (7.0f))));
+    EXPECT_EQ (p.engine.parameter (Param::decay),
+               tesk::engineValue (Param::decay, decay.convertFrom0to1 (decay.convertTo0to1 (7.0f))));
 }
 
 // The dry level follows its parameters only through the same scan.
@@ -380,7 +373,8 @@ TEST (ProcessorState, TailCoversTheLongestBandAndTheEcho)
     setPlain (p, Param::echoSize, 400);
     auto buffer = constantBlock (64, 0.1f, 0.1f);
     process (p, buffer);
-    EXPECT_NEAR (p.getTailLengthSeconds(), p.engine.active().settings().decay.longest() * 1.2 + predelay + 1.5 + 8.0, 1e-9);
+    EXPECT_NEAR (p.getTailLengthSeconds(), p.engine.active().settings().decay.longest() * 1.2 + predelay + 1.5 + 8.0,
+                 1e-9);
 }
 
 TEST (ProcessorState, RenamedProgramIsTheShownPresetName)

@@ -15,8 +15,8 @@ juce::MemoryBlock blobOf (const juce::String& xml, juce::int64 lengthField = -1)
     juce::MemoryBlock blob;
     juce::MemoryOutputStream out (blob, false);
     out.write ("VC2!", 4);
-    const auto length = lengthField >= -0x80000000LL && lengthField != -1 ? lengthField
-                                                                          : (juce::int64) xml.getNumBytesAsUTF8();
+    const auto length =
+        lengthField >= -0x80000000LL && lengthField != -1 ? lengthField : (juce::int64) xml.getNumBytesAsUTF8();
     out.writeInt ((int) (juce::uint32) length);
     out.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
     out.writeByte (0);
@@ -26,7 +26,8 @@ juce::MemoryBlock blobOf (const juce::String& xml, juce::int64 lengthField = -1)
 
 juce::String stateXml (const juce::String& rootTag, const juce::String& rootAttributes, const juce::String& params)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <" + rootTag + " " + rootAttributes + ">" + params + "</" + rootTag + ">";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <" + rootTag + " " + rootAttributes + ">" + params + "</"
+           + rootTag + ">";
 }
 
 juce::String param (const char* id, const juce::String& value)
@@ -37,7 +38,8 @@ juce::String param (const char* id, const juce::String& value)
 /** The XML text of a blob written by the processor. */
 juce::String xmlOf (const juce::MemoryBlock& blob)
 {
-    return blob.getSize() > 8 ? juce::String (juce::CharPointer_UTF8 (static_cast<const char*> (blob.getData()) + 8)) : juce::String();
+    return blob.getSize() > 8 ? juce::String (juce::CharPointer_UTF8 (static_cast<const char*> (blob.getData()) + 8))
+                              : juce::String();
 }
 
 void restore (TeskReverbProcessor& proc, const juce::MemoryBlock& blob)
@@ -54,8 +56,8 @@ std::array<float, tesk::numParams> snapshot (TeskReverbProcessor& proc)
 }
 
 /** Plain values well away from every default and from Kestrin Signature. */
-const float roundTripValues[tesk::numParams] = { 9, 12.5f, 7.5f, 33, 44, 55, 66, 250, 0.3f, 2.5f, 4,
-                                                 150, 9000, 45, 77, 88, 123, 300, 7000, 2, 1, -6.5f, -18, 0, 0 };
+const float roundTripValues[tesk::numParams] = { 9,  12.5f, 7.5f, 33,  44,  55,   66, 250, 0.3f,  2.5f, 4, 150, 9000,
+                                                 45, 77,    88,   123, 300, 7000, 2,  1,   -6.5f, -18,  0, 0 };
 } // namespace
 
 TEST (PluginState, RoundTripOfAllValuesAndTheName)
@@ -97,7 +99,9 @@ TEST (PluginState, BlobLayout)
 
     const juce::String xml (juce::CharPointer_UTF8 (bytes + 8));
     EXPECT_FALSE (xml.containsAnyOf ("\r\n"));
-    EXPECT_TRUE (xml.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <TeskReverb presetName=\"Kestrin Signature\"><PARAM id=\"attack\" value=\"100.0\"/>"));
+    EXPECT_TRUE (
+        xml.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <TeskReverb presetName=\"Kestrin Signature\">"
+                        "<PARAM id=\"attack\" value=\"100.0\"/>"));
     EXPECT_EQ (xml.indexOf ("<PARAM"), xml.indexOf ("<PARAM id=\"attack\""));
     EXPECT_TRUE (xml.endsWith ("<PARAM id=\"xover_lo\" value=\"500.0\"/></TeskReverb>"));
 }
@@ -137,11 +141,11 @@ TEST (PluginState, MissingPresetNameGivesDefault)
 TEST (PluginState, NonFiniteValueKeepsTheParameter)
 {
     TeskReverbProcessor proc;
-    restore (proc, blobOf (stateXml ("TeskReverb", "presetName=\"N\"",
-                                     param ("decay", "nan") + param ("size", "inf") + param ("width", "-inf")
-                                         + param ("predelay", "1e999") + param ("wet_db", "NaN")
-                                         + param ("hicut", "1e30") + param ("type", "-7")
-                                         + param ("attack", "1e99999999999"))));
+    restore (proc,
+             blobOf (stateXml ("TeskReverb", "presetName=\"N\"",
+                               param ("decay", "nan") + param ("size", "inf") + param ("width", "-inf")
+                                   + param ("predelay", "1e999") + param ("wet_db", "NaN") + param ("hicut", "1e30")
+                                   + param ("type", "-7") + param ("attack", "1e99999999999"))));
     EXPECT_EQ (proc.presets.currentName(), "N");
     EXPECT_NEAR (plain (proc, Param::decay), 5.0f, 1e-5f);
     EXPECT_NEAR (plain (proc, Param::size), 55, 1e-4f);
@@ -274,9 +278,11 @@ TEST (PluginState, DuplicateParameterChildrenLeaveOneChildPlayingTheLastValue)
         float plays;
     };
     const Case cases[] = {
-        { "the first of two decays was saved again, stale", param ("decay", "3") + param ("decay", "7"), Param::decay, 7 },
+        { "the first of two decays was saved again, stale", param ("decay", "3") + param ("decay", "7"), Param::decay,
+          7 },
         { "a third width far from the first two was not the one saved",
-          param ("width", "50") + param ("size", "10") + param ("width", "60") + param ("decay", "2") + param ("width", "70"),
+          param ("width", "50") + param ("size", "10") + param ("width", "60") + param ("decay", "2")
+              + param ("width", "70"),
           Param::width, 70 },
     };
 

@@ -35,17 +35,9 @@ TEST (UpdateChecker, ComparesVersionsPartByPart)
         bool newer;
     };
     const Case cases[] = {
-        { "1.0.3", false },
-        { "1.0.3.0", false },
-        { "1.0.10", true },
-        { "1.1", true },
-        { "0.9.9", false },
-        { "1.0.4", true },
-        { " 1.0.4 ", true },
-        { "", false },
-        { "2", true },
-        { "1.0", false },
-        { "1.0.3.1", true },
+        { "1.0.3", false }, { "1.0.3.0", false }, { "1.0.10", true },  { "1.1", true },
+        { "0.9.9", false }, { "1.0.4", true },    { " 1.0.4 ", true }, { "", false },
+        { "2", true },      { "1.0", false },     { "1.0.3.1", true },
     };
     for (const auto& c : cases)
         EXPECT_EQ (UpdateChecker::isNewer (c.latest, "1.0.3"), c.newer) << c.latest;
@@ -171,7 +163,8 @@ TEST (UpdateChecker, SendsTheProductHeaderToTheLatestPath)
     const auto requests = server.requests();
     ASSERT_EQ (requests.size(), 1);
     EXPECT_TRUE (requests[0].startsWith ("GET /api/reverb/latest HTTP/1.1\r\n")) << requests[0];
-    EXPECT_TRUE (requests[0].contains ("\r\nX-Tesk-Product: teskreverb/" JucePlugin_VersionString "\r\n")) << requests[0];
+    EXPECT_TRUE (requests[0].contains ("\r\nX-Tesk-Product: teskreverb/" JucePlugin_VersionString "\r\n"))
+        << requests[0];
 }
 
 TEST (UpdateChecker, TwoChecksWithinSixHoursMakeOneRequest)

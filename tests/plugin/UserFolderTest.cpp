@@ -39,7 +39,8 @@ void writePresets (const juce::File& folder, const juce::String& prefix, int cou
 {
     folder.createDirectory();
     for (int i = 0; i < count; ++i)
-        ASSERT_TRUE (folder.getChildFile (prefix + juce::String (i) + ".teskpreset").replaceWithText ("<Preset decay=\"2\"/>"));
+        ASSERT_TRUE (
+            folder.getChildFile (prefix + juce::String (i) + ".teskpreset").replaceWithText ("<Preset decay=\"2\"/>"));
 }
 
 int userCount (const Presets& presets) { return (int) presets.entries().size() - presets.factoryCount(); }
@@ -178,7 +179,8 @@ TEST_F (UserFolder, ScansStayWithinTheirBoundsAndSaySo)
         {
             const auto& file = p.presets.entries()[(size_t) i]->file;
             EXPECT_TRUE (file.existsAsFile()) << c.damage << ": " << file.getFullPathName();
-            EXPECT_TRUE (paths.insert (file.getFullPathName()).second) << c.damage << ": listed twice " << file.getFullPathName();
+            EXPECT_TRUE (paths.insert (file.getFullPathName()).second)
+                << c.damage << ": listed twice " << file.getFullPathName();
         }
     }
 }
@@ -251,7 +253,8 @@ TEST_F (UserFolder, AFolderThatCannotBeMadeFailsTheSaveAndNamesIt)
     TeskReverbProcessor p;
     const auto result = p.presets.saveUserPreset ("First");
     EXPECT_TRUE (result.failed());
-    EXPECT_TRUE (result.getErrorMessage().contains (Presets::userFolder().getFullPathName())) << result.getErrorMessage();
+    EXPECT_TRUE (result.getErrorMessage().contains (Presets::userFolder().getFullPathName()))
+        << result.getErrorMessage();
     EXPECT_EQ (p.presets.currentName(), "Kestrin Signature");
 }
 } // namespace

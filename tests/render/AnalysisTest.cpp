@@ -83,7 +83,8 @@ TEST (DecayAnalysis, GivesNoValueForAResponseCutBeforeItDecays)
     }
 
     // A band above 0.45 times the rate is not measured.
-    const auto low = render::analyzeDecay (decayingNoise (22050, 1.0, 0.3, 0, 5), decayingNoise (22050, 1.0, 0.3, 0, 6), 22050);
+    const auto low =
+        render::analyzeDecay (decayingNoise (22050, 1.0, 0.3, 0, 5), decayingNoise (22050, 1.0, 0.3, 0, 6), 22050);
     EXPECT_FALSE (low.back().t30);
     EXPECT_FALSE (low.back().edt);
     EXPECT_TRUE (low.front().t30);
@@ -134,14 +135,14 @@ TEST (Analyze, PrintsAReadableTableOfEveryBand)
     const juce::String out (run.out);
     EXPECT_TRUE (out.contains ("EDT") && out.contains ("T30") && out.contains ("set")) << out;
     for (const auto* band : { "125 Hz", "250 Hz", "500 Hz", "1 kHz", "2 kHz", "4 kHz", "8 kHz" })
-        EXPECT_TRUE (out.contains (juce::String ("\n") + band)) << band << "\n"
-                                                                << out;
+        EXPECT_TRUE (out.contains (juce::String ("\n") + band)) << band << "\n" << out;
 }
 
 TEST (Analyze, JsonT30FollowsTheSetDecayAndTheSetColumnFollowsTheBandRatios)
 {
     Scratch s;
-    const auto run = runTool (s.dir, { "--analyze", "--json", "--preset", "Default", "--set", "decay=6", "--set", "ratio_lo=2" });
+    const auto run =
+        runTool (s.dir, { "--analyze", "--json", "--preset", "Default", "--set", "decay=6", "--set", "ratio_lo=2" });
     ASSERT_EQ (run.exitCode, 0) << run.err;
     const auto doc = parseJson (run.out);
     const auto* bands = doc["bands"].getArray();

@@ -88,11 +88,9 @@ TEST (Errors, EveryErrorIsOneLineAndANonZeroExitAndWritesNothing)
         for (const auto& a : c.args)
             cmd += a + " ";
         EXPECT_NE (run.exitCode, 0) << cmd;
-        ASSERT_EQ (run.errLines().size(), 1) << cmd << "\n"
-                                             << run.err;
+        ASSERT_EQ (run.errLines().size(), 1) << cmd << "\n" << run.err;
         EXPECT_TRUE (run.errLines()[0].startsWith ("teskreverb-render: ")) << run.err;
-        EXPECT_TRUE (run.errLines()[0].contains (c.expected)) << cmd << "\n"
-                                                              << run.err;
+        EXPECT_TRUE (run.errLines()[0].contains (c.expected)) << cmd << "\n" << run.err;
         EXPECT_EQ (f.fileNames(), f.before) << cmd << ": no output and no temporary file";
     }
     EXPECT_EQ (fileBytes (f.dir.getChildFile ("in.wav")), f.inputBytes);

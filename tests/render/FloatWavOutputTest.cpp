@@ -71,7 +71,8 @@ TEST (FloatWavOutput, CarriesAStandardFormatChunkAndAFactChunk)
         ASSERT_EQ (chunks.count ("fact"), 1u) << args[0];
         const auto [factAt, factSize] = chunks.at ("fact");
         EXPECT_EQ (factSize, 4u);
-        EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes.data() + factAt), static_cast<juce::uint32> (audio.audio.getNumSamples()));
+        EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes.data() + factAt),
+                   static_cast<juce::uint32> (audio.audio.getNumSamples()));
         EXPECT_EQ (chunks.at ("data").second, static_cast<juce::uint32> (audio.audio.getNumSamples() * 8));
 
         EXPECT_EQ (soxSays (out).trim(), "") << args[0];

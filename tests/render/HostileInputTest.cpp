@@ -65,12 +65,15 @@ struct HostileFixture : Scratch
         writeTestFile (dir.getChildFile ("in.wav"), {});
         writeBytes (dir.getChildFile ("deep.teskpreset"), nestedPreset (100000));
         writeBytes (dir.getChildFile ("pi.teskpreset"), "<Preset><?x?>t</Preset>");
-        writeBytes (dir.getChildFile ("entity.teskpreset"),
-                    "<?xml version=\"1.0\"?><!DOCTYPE Preset [<!ENTITY e SYSTEM \"/dev/zero\">]><Preset name=\"&e;\"/>");
+        writeBytes (
+            dir.getChildFile ("entity.teskpreset"),
+            "<?xml version=\"1.0\"?><!DOCTYPE Preset [<!ENTITY e SYSTEM \"/dev/zero\">]><Preset name=\"&e;\"/>");
         writeBytes (dir.getChildFile ("lead-byte.teskpreset"), "<Preset name=\"x\" decay=\"3\"/>\xf0");
         writeBytes (dir.getChildFile ("huge.teskpreset"), "<Preset name=\"" + std::string (3 << 20, 'x') + "\"/>");
-        writeBytes (dir.getChildFile ("deep.state"), stateBlob ("<TeskReverb>" + nestedPreset (100000) + "</TeskReverb>"));
-        writeBytes (dir.getChildFile ("huge.state"), stateBlob ("<TeskReverb a=\"" + std::string (2 << 20, 'x') + "\"/>"));
+        writeBytes (dir.getChildFile ("deep.state"),
+                    stateBlob ("<TeskReverb>" + nestedPreset (100000) + "</TeskReverb>"));
+        writeBytes (dir.getChildFile ("huge.state"),
+                    stateBlob ("<TeskReverb a=\"" + std::string (2 << 20, 'x') + "\"/>"));
         writeBytes (dir.getChildFile ("bext.wav"), wav (400, 400, "bext" + le32 (0xfffffff0)));
         for (const auto* name : { "pipe.wav", "pipe.teskpreset", "pipe.state", "pipe-out.wav" })
             ::mkfifo (dir.getChildFile (name).getFullPathName().toRawUTF8(), 0600);
@@ -89,7 +92,8 @@ struct UserPresetFolder
         std::error_code ignored;
         std::filesystem::remove_all (folder.getFullPathName().toStdString(), ignored);
     }
-    const juce::File folder = juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Tesk/TeskReverb/Presets");
+    const juce::File folder =
+        juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Tesk/TeskReverb/Presets");
 };
 
 /** The frame count of a WAV the tool wrote, or -1. */
@@ -103,15 +107,31 @@ int framesOf (const juce::File& file)
 TEST (HostileInput, NamedInputsThatCannotBeUsedAreOneLineErrors)
 {
     const Hostile cases[] = {
-        { "nested preset file crashed the parser", { "in.wav", "out.wav", "--preset-file", "deep.teskpreset" }, "not a preset file" },
-        { "processing instruction looped forever", { "in.wav", "out.wav", "--preset-file", "pi.teskpreset" }, "not a preset file" },
-        { "external entity read without end", { "in.wav", "out.wav", "--preset-file", "entity.teskpreset" }, "not a preset file" },
-        { "a preset file over the 1 MiB cap was accepted", { "in.wav", "out.wav", "--preset-file", "huge.teskpreset" }, "larger than" },
-        { "a pipe as preset file blocked", { "in.wav", "out.wav", "--preset-file", "pipe.teskpreset" }, "not a regular file" },
-        { "a link to /dev/zero read until memory ran out", { "in.wav", "out.wav", "--preset-file", "zero.teskpreset" }, "not a regular file" },
-        { "a state linked to /dev/zero was read without end", { "in.wav", "out.wav", "--state", "zero.state" }, "not a regular file" },
+        { "nested preset file crashed the parser",
+          { "in.wav", "out.wav", "--preset-file", "deep.teskpreset" },
+          "not a preset file" },
+        { "processing instruction looped forever",
+          { "in.wav", "out.wav", "--preset-file", "pi.teskpreset" },
+          "not a preset file" },
+        { "external entity read without end",
+          { "in.wav", "out.wav", "--preset-file", "entity.teskpreset" },
+          "not a preset file" },
+        { "a preset file over the 1 MiB cap was accepted",
+          { "in.wav", "out.wav", "--preset-file", "huge.teskpreset" },
+          "larger than" },
+        { "a pipe as preset file blocked",
+          { "in.wav", "out.wav", "--preset-file", "pipe.teskpreset" },
+          "not a regular file" },
+        { "a link to /dev/zero read until memory ran out",
+          { "in.wav", "out.wav", "--preset-file", "zero.teskpreset" },
+          "not a regular file" },
+        { "a state linked to /dev/zero was read without end",
+          { "in.wav", "out.wav", "--state", "zero.state" },
+          "not a regular file" },
         { "IN linked to /dev/zero", { "zero.wav", "out.wav" }, "not a regular file" },
-        { "nested state crashed the parser", { "in.wav", "out.wav", "--state", "deep.state" }, "not a TeskReverb state file" },
+        { "nested state crashed the parser",
+          { "in.wav", "out.wav", "--state", "deep.state" },
+          "not a TeskReverb state file" },
         { "a large state was read whole", { "in.wav", "out.wav", "--state", "huge.state" }, "larger than" },
         { "a pipe as state blocked", { "in.wav", "out.wav", "--state", "pipe.state" }, "not a regular file" },
         { "a pipe as IN blocked in open()", { "pipe.wav", "out.wav" }, "not a regular file" },
@@ -127,10 +147,8 @@ TEST (HostileInput, NamedInputsThatCannotBeUsedAreOneLineErrors)
     {
         const auto run = runTool (f.dir, c.args);
         EXPECT_EQ (run.exitCode, 1) << c.fault;
-        ASSERT_EQ (run.errLines().size(), 1) << c.fault << "\n"
-                                             << run.err;
-        EXPECT_TRUE (run.errLines()[0].contains (c.expected)) << c.fault << "\n"
-                                                              << run.err;
+        ASSERT_EQ (run.errLines().size(), 1) << c.fault << "\n" << run.err;
+        EXPECT_TRUE (run.errLines()[0].contains (c.expected)) << c.fault << "\n" << run.err;
         EXPECT_EQ (f.fileNames(), before) << c.fault << ": no output and no temporary file";
     }
     struct stat info
@@ -164,10 +182,8 @@ TEST (HostileInput, AudioThatEndsBeforeItsHeaderSaysRendersWhatIsThereWithAWarni
     {
         writeBytes (s.dir.getChildFile ("short.wav"), c.bytes);
         const auto run = runTool (s.dir, { "short.wav", "out.wav", "--tail", "0.1", "--quiet" });
-        EXPECT_EQ (run.exitCode, 0) << c.fault << "\n"
-                                    << run.err;
-        ASSERT_EQ (run.errLines().size(), 1) << c.fault << "\n"
-                                             << run.err;
+        EXPECT_EQ (run.exitCode, 0) << c.fault << "\n" << run.err;
+        ASSERT_EQ (run.errLines().size(), 1) << c.fault << "\n" << run.err;
         EXPECT_TRUE (run.errLines()[0].contains ("ends before its header says")) << run.err;
         EXPECT_LE (framesOf (s.dir.getChildFile ("out.wav")), c.framesThere + 4800) << c.fault;
     }
@@ -208,7 +224,10 @@ TEST (HostileOutput, ALinkedOutIsWrittenThroughAndAReplacedOutKeepsItsMode)
     };
     const Case cases[] = {
         { "an audio OUT", ".wav", { "in.wav" }, [] (const juce::File& f) { return framesOf (f) > 0; } },
-        { "--plot replaced the link by a file and left the linked file as it was", ".png", { "--seconds", "0.2", "--plot" }, [] (const juce::File& f) { return pngImage (fileBytes (f)).isValid(); } },
+        { "--plot replaced the link by a file and left the linked file as it was",
+          ".png",
+          { "--seconds", "0.2", "--plot" },
+          [] (const juce::File& f) { return pngImage (fileBytes (f)).isValid(); } },
     };
     HostileFixture f;
     for (const auto& c : cases)
@@ -223,8 +242,7 @@ TEST (HostileOutput, ALinkedOutIsWrittenThroughAndAReplacedOutKeepsItsMode)
         auto args = c.args;
         args.insert (args.end(), { link.getFileName().toStdString(), "--quiet" });
         const auto run = runTool (f.dir, args);
-        ASSERT_EQ (run.exitCode, 0) << c.fault << "\n"
-                                    << run.err;
+        ASSERT_EQ (run.exitCode, 0) << c.fault << "\n" << run.err;
         struct stat info
         {
         };
@@ -240,8 +258,7 @@ TEST (HostileOutput, ALinkedOutIsWrittenThroughAndAReplacedOutKeepsItsMode)
         args.push_back (dangling);
         const auto refused = runTool (f.dir, args);
         EXPECT_EQ (refused.exitCode, 1) << c.fault;
-        EXPECT_TRUE (juce::String (refused.err).contains ("link to a missing file")) << c.fault << "\n"
-                                                                                     << refused.err;
+        EXPECT_TRUE (juce::String (refused.err).contains ("link to a missing file")) << c.fault << "\n" << refused.err;
     }
 }
 
@@ -262,15 +279,15 @@ TEST (HostileInput, AUserPresetThatCannotBeLoadedIsAnErrorNotTheStartUpPreset)
     const auto& folder = presets.folder;
     writeBytes (folder.getChildFile ("Too Deep.teskpreset"), nestedPreset (1000));
     writeBytes (folder.getChildFile ("Too Large.teskpreset"), "<Preset name=\"" + std::string (2 << 20, 'x') + "\"/>");
-    ASSERT_EQ (::symlink ("/nonexistent/x.teskpreset", folder.getChildFile ("Dangling.teskpreset").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("/nonexistent/x.teskpreset",
+                          folder.getChildFile ("Dangling.teskpreset").getFullPathName().toRawUTF8()),
+               0);
 
     for (const auto* name : { "Too Deep", "Too Large", "Dangling" })
     {
         const auto run = runTool (s.dir, { "in.wav", "out.wav", "--preset", name });
-        EXPECT_EQ (run.exitCode, 1) << name << "\n"
-                                    << run.err;
-        ASSERT_EQ (run.errLines().size(), 1) << name << "\n"
-                                             << run.err;
+        EXPECT_EQ (run.exitCode, 1) << name << "\n" << run.err;
+        ASSERT_EQ (run.errLines().size(), 1) << name << "\n" << run.err;
         EXPECT_TRUE (run.errLines()[0].contains ("cannot load preset \"" + juce::String (name) + "\"")) << run.err;
         EXPECT_FALSE (s.dir.getChildFile ("out.wav").exists()) << name;
     }
@@ -284,7 +301,8 @@ TEST (HostileInput, PresetFileNamesWithNewlinesOrBadUtf8KeepTheListOneLinePerPre
     const UserPresetFolder presets;
     const auto& folder = presets.folder;
     const std::string preset = "<Preset name=\"x\" decay=\"2\"/>";
-    for (const std::string& name : { std::string ("Two\nLines"), std::string ("Bad\xff\xfe UTF"), std::string ("Ends\xf0") })
+    for (const std::string& name :
+         { std::string ("Two\nLines"), std::string ("Bad\xff\xfe UTF"), std::string ("Ends\xf0") })
     {
         const auto path = folder.getFullPathName().toStdString() + "/" + name + ".teskpreset";
         std::FILE* out = std::fopen (path.c_str(), "w");
@@ -307,8 +325,7 @@ TEST (HostileInput, PresetFileNamesWithNewlinesOrBadUtf8KeepTheListOneLinePerPre
             << lines[i];
         userLines += entry.contains ("  user ") ? 1 : 0;
     }
-    EXPECT_EQ (userLines, 1) << "names that are not UTF-8 are left out, the one with a newline kept\n"
-                             << run.out;
+    EXPECT_EQ (userLines, 1) << "names that are not UTF-8 are left out, the one with a newline kept\n" << run.out;
 }
 
 TEST (HostileInput, AnAnalysisLongerThanItsCapSaysWhatItMeasured)

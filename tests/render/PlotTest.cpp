@@ -58,8 +58,8 @@ TEST (Plot, ShowsTheSettingsItIsGiven)
     Scratch s;
     for (const auto* decay : { "decay=0.5", "decay=6" })
     {
-        const auto run = runTool (s.dir, { "--plot", std::string (decay) + ".png", "--preset", "Default", "--set", decay,
-                                           "--plot-size", "400x300", "--quiet" });
+        const auto run = runTool (s.dir, { "--plot", std::string (decay) + ".png", "--preset", "Default", "--set",
+                                           decay, "--plot-size", "400x300", "--quiet" });
         ASSERT_EQ (run.exitCode, 0) << run.err;
         EXPECT_TRUE (run.err.empty()) << "--quiet prints nothing: " << run.err;
     }
@@ -89,8 +89,7 @@ TEST (Plot, ABadSizeOrTargetIsOneLineAndWritesNothing)
     for (const auto& c : cases)
     {
         const auto run = runTool (s.dir, c.args);
-        EXPECT_EQ (run.exitCode, c.exitCode) << c.args.back() << "\n"
-                                             << run.err;
+        EXPECT_EQ (run.exitCode, c.exitCode) << c.args.back() << "\n" << run.err;
         ASSERT_EQ (run.errLines().size(), 1) << run.err;
         EXPECT_TRUE (run.errLines()[0].contains (c.expected)) << run.err;
         EXPECT_EQ (s.fileNames(), before);

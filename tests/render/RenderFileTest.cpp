@@ -31,7 +31,8 @@ double startupTailSeconds (double rate)
 float lastFrameLevel (const juce::AudioBuffer<float>& audio)
 {
     const int last = audio.getNumSamples() - 1;
-    return std::max (std::abs (audio.getSample (0, last)), std::abs (audio.getSample (audio.getNumChannels() - 1, last)));
+    return std::max (std::abs (audio.getSample (0, last)),
+                     std::abs (audio.getSample (audio.getNumChannels() - 1, last)));
 }
 
 float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
@@ -94,10 +95,8 @@ TEST (RenderFile, KeepsTheInputsFormatRateAndBitDepth)
         const char* format;
     };
     const Case cases[] = {
-        { "a.wav", "b.wav", 44100, 1, 16, "WAV" },
-        { "a.aiff", "b.aiff", 48000, 2, 24, "AIFF" },
-        { "a.flac", "b.flac", 96000, 1, 16, "FLAC" },
-        { "a.wav", "b.wav", 22050, 2, 32, "WAV" },
+        { "a.wav", "b.wav", 44100, 1, 16, "WAV" },    { "a.aiff", "b.aiff", 48000, 2, 24, "AIFF" },
+        { "a.flac", "b.flac", 96000, 1, 16, "FLAC" }, { "a.wav", "b.wav", 22050, 2, 32, "WAV" },
         { "a.flac", "b", 32000, 2, 24, "FLAC" }, // no extension: the input's format
     };
 
@@ -192,7 +191,8 @@ TEST (RenderFile, SamplesThatAreNotNumbersAreReadAsSilence)
         audio.setSample (1, 20, std::numeric_limits<float>::infinity());
         audio.setSample (0, 30, 0.5f);
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (in), 48000, 2, 32, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::FileOutputStream (in), 48000, 2, 32, {}, 0));
         writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
     }
 

@@ -170,8 +170,8 @@ TEST (PresetOption, FindsUserPresetsAndPresetFilesOverrideThem)
     ASSERT_TRUE (userFile.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
 <Preset name="Render Test Room" type="3" decay="3.25" ratio_lo="1.5"/>
 )"));
-    ASSERT_TRUE (s.dir.getChildFile ("mine.teskpreset")
-                     .replaceWithText (R"(<Preset name="Mine" decay="7.5" size="12"/>)"));
+    ASSERT_TRUE (
+        s.dir.getChildFile ("mine.teskpreset").replaceWithText (R"(<Preset name="Mine" decay="7.5" size="12"/>)"));
 
     auto run = listWith (s.dir, { "--preset", "Render Test Room" });
     ASSERT_EQ (run.exitCode, 0) << run.err;
@@ -193,10 +193,10 @@ TEST (ListOptions, ListEveryParameterWithRangeDefaultAndUnit)
     Scratch s;
     const auto run = runTool (s.dir, { "--list-params" });
     ASSERT_EQ (run.exitCode, 0);
-    for (const auto* id : { "type", "decay", "size", "diffusion", "density", "attack", "spread", "predelay", "ratio_lo",
-                            "ratio_mid", "ratio_hi", "xover_lo", "xover_hi", "width", "modulation", "echo_int",
-                            "echo_size", "locut", "hicut", "quality", "precision", "dry_db", "wet_db", "dry_on",
-                            "wet_on" })
+    for (const auto* id : { "type",       "decay",    "size",      "diffusion", "density",  "attack",   "spread",
+                            "predelay",   "ratio_lo", "ratio_mid", "ratio_hi",  "xover_lo", "xover_hi", "width",
+                            "modulation", "echo_int", "echo_size", "locut",     "hicut",    "quality",  "precision",
+                            "dry_db",     "wet_db",   "dry_on",    "wet_on" })
         EXPECT_FALSE (std::isnan (listedValue (run.out, id))) << id;
     EXPECT_NE (run.out.find ("decay       Decay               0.2 to 40         1.8"), std::string::npos) << run.out;
     EXPECT_NE (run.out.find ("Ultra 96k"), std::string::npos);

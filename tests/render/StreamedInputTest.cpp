@@ -63,10 +63,8 @@ TEST (StreamedInput, ALengthTheHeaderLeavesOpenIsReadToTheEnd)
 
         const auto render = [&] (const juce::File& in) {
             const auto run = runTool (s.dir, { in.getFileName().toStdString(), "out.wav", "--tail", "0.5", "--quiet" });
-            EXPECT_EQ (run.exitCode, 0) << c.fault << "\n"
-                                        << run.err;
-            EXPECT_TRUE (run.err.empty()) << c.fault << "\n"
-                                          << run.err;
+            EXPECT_EQ (run.exitCode, 0) << c.fault << "\n" << run.err;
+            EXPECT_TRUE (run.err.empty()) << c.fault << "\n" << run.err;
             return framesOf (s.dir.getChildFile ("out.wav"));
         };
         const int expected = render (whole);

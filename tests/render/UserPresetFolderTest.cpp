@@ -34,7 +34,8 @@ void writePresets (const juce::File& folder, const juce::String& prefix, int cou
 {
     folder.createDirectory();
     for (int i = 0; i < count; ++i)
-        ASSERT_TRUE (folder.getChildFile (prefix + juce::String (i) + ".teskpreset").replaceWithText ("<Preset decay=\"2\"/>"));
+        ASSERT_TRUE (
+            folder.getChildFile (prefix + juce::String (i) + ".teskpreset").replaceWithText ("<Preset decay=\"2\"/>"));
 }
 
 int userLines (const std::string& out)
@@ -68,7 +69,8 @@ TEST (UserPresetFolder, TheListStopsAtItsBoundAndSaysSo)
     const auto run = runTool (s.dir, { "--list-presets" });
     ASSERT_EQ (run.exitCode, 0) << run.err;
     EXPECT_EQ (userLines (run.out), 1000);
-    EXPECT_NE (run.out.find ("\nShowing the first 1000 user presets\n"), std::string::npos) << run.out.substr (run.out.size() - 200);
+    EXPECT_NE (run.out.find ("\nShowing the first 1000 user presets\n"), std::string::npos)
+        << run.out.substr (run.out.size() - 200);
 }
 
 TEST (UserPresetFolder, APresetBehindALinkToAnotherFolderRenders)
@@ -79,7 +81,8 @@ TEST (UserPresetFolder, APresetBehindALinkToAnotherFolderRenders)
     ASSERT_EQ (::symlink (CleanHome::outside().getChildFile ("Disk").getFullPathName().toRawUTF8(),
                           presetFolder().getChildFile ("Disk").getFullPathName().toRawUTF8()),
                0);
-    ASSERT_EQ (::symlink ("..", presetFolder().getChildFile ("Disk/up").getFullPathName().toRawUTF8()), 0); // a loop too
+    ASSERT_EQ (::symlink ("..", presetFolder().getChildFile ("Disk/up").getFullPathName().toRawUTF8()),
+               0); // a loop too
     Scratch s;
     writeTestFile (s.dir.getChildFile ("in.wav"), {});
     const auto run = runTool (s.dir, { "in.wav", "out.wav", "--preset", "Far0" });

@@ -43,8 +43,7 @@ inline void noteLock()
 // The real locking functions. Each is looked up on first use; all of them are
 // looked up before main, so no lookup (which may allocate) happens while a
 // thread is armed.
-template <typename Fn>
-Fn resolve (Fn& slot, const char* name)
+template <typename Fn> Fn resolve (Fn& slot, const char* name)
 {
     if (slot == nullptr)
         slot = reinterpret_cast<Fn> (dlsym (RTLD_NEXT, name));

@@ -25,11 +25,13 @@ std::vector<HostileText> hostileTexts()
 {
     return {
         // Read past the end: a lead byte whose continuation bytes are missing.
-        { "TruncatedSequence", "<TeskReverb presetName=\"a\xe4\"><PARAM id=\"decay\" value=\"5\"/></TeskReverb>", false },
+        { "TruncatedSequence", "<TeskReverb presetName=\"a\xe4\"><PARAM id=\"decay\" value=\"5\"/></TeskReverb>",
+          false },
         // Looped forever: a processing instruction inside an element, then text.
         { "ProcessingInstructionBeforeText", "<TeskReverb><?x?>t<PARAM id=\"decay\" value=\"5\"/></TeskReverb>", true },
         // Read as one tag, written as another: an overlong sequence.
-        { "OverlongSequence", "<TeskReverb><PAR\xc0\xb2 id=\"x\"/><PARAM id=\"decay\" value=\"5\"/></TeskReverb>", true },
+        { "OverlongSequence", "<TeskReverb><PAR\xc0\xb2 id=\"x\"/><PARAM id=\"decay\" value=\"5\"/></TeskReverb>",
+          true },
         // Kept twice by the element, once by the value tree.
         { "RepeatedAttribute", "<TeskReverb><PARAM id=\"decay\" id=\"size\" value=\"5\"/></TeskReverb>", true },
     };

@@ -25,10 +25,7 @@ void ProcessorRig::set (tesk::Param p, double plain)
     parameter.setValueNotifyingHost (parameter.convertTo0to1 (static_cast<float> (plain)));
 }
 
-void ProcessorRig::setNormalised (tesk::Param p, float v)
-{
-    hostParameter (processor, p).setValueNotifyingHost (v);
-}
+void ProcessorRig::setNormalised (tesk::Param p, float v) { hostParameter (processor, p).setValueNotifyingHost (v); }
 
 void ProcessorRig::fillNoise (int n, float peakLevel)
 {

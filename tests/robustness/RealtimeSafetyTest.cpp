@@ -119,8 +119,9 @@ TEST_F (RealtimeSafety, EveryPresetLoadedBetweenBlocks)
             // Presets carry their own precision; flip it afterwards so both cores see every preset.
             if (precision == 1)
                 rig.set (Param::precision, 64.0);
-            processCounted ("preset " + std::to_string (i) + " \"" + presets.entries()[static_cast<size_t> (i)]->name.toStdString()
-                            + "\", " + (rig.processor.engine.active().runsSixtyFourBit() ? "64" : "32") + "-bit");
+            processCounted ("preset " + std::to_string (i) + " \""
+                            + presets.entries()[static_cast<size_t> (i)]->name.toStdString() + "\", "
+                            + (rig.processor.engine.active().runsSixtyFourBit() ? "64" : "32") + "-bit");
         }
     RecordProperty ("presets", static_cast<int> (presets.entries().size()));
 }
@@ -165,7 +166,8 @@ TEST_F (RealtimeSafety, AHostsNormalisedSetReadBackOnTheAudioThread)
             if (! counts.clean())
                 ADD_FAILURE() << tesk::paramInfo (p).id << " at " << v << ": " << counts.allocations << " allocations, "
                               << counts.frees << " frees, " << counts.locks << " locks";
-            processCounted (std::string (tesk::paramInfo (p).id) + " set to " + std::to_string (v) + " by a host", preparedBlock, 1);
+            processCounted (std::string (tesk::paramInfo (p).id) + " set to " + std::to_string (v) + " by a host",
+                            preparedBlock, 1);
         }
         rig.setNormalised (p, target.getDefaultValue());
     }

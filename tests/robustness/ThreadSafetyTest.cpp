@@ -124,12 +124,8 @@ TEST (ThreadSafety, MessageThreadWorkWhileTheAudioThreadProcesses)
                     hostParameter (processor, random.nextBool() ? Param::quality : Param::precision)
                         .setValueNotifyingHost (random.nextFloat());
                     break;
-                case 3:
-                    processor.getStateInformation (saved);
-                    break;
-                case 4:
-                    processor.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
-                    break;
+                case 3: processor.getStateInformation (saved); break;
+                case 4: processor.setStateInformation (saved.getData(), static_cast<int> (saved.getSize())); break;
                 case 5:
                     // Hosts ask for the tail from the message thread at any time.
                     EXPECT_GT (processor.getTailLengthSeconds(), 0.0);

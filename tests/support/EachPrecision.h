@@ -6,8 +6,7 @@
 #include <gtest/gtest.h>
 
 /** A test that runs once in float and once in double. */
-template <typename T>
-class EachPrecision : public ::testing::Test
+template <typename T> class EachPrecision : public ::testing::Test
 {
 };
 

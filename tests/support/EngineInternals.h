@@ -33,8 +33,7 @@ struct EngineInternals
     static const Resampler<double>& inputConverter (const Engine& e) { return e.inResampler; }
 
     /** The output converter of the network in Sample precision. */
-    template <typename Sample>
-    static Resampler<Sample>& outputConverter (Engine& e)
+    template <typename Sample> static Resampler<Sample>& outputConverter (Engine& e)
     {
         return e.outResamplerFor<Sample>();
     }
@@ -46,8 +45,7 @@ struct EngineInternals
     static detail::Core<double>* doubleNetwork (const Engine& e) { return e.coreD.get(); }
 
     /** The network of precision T (which must be the allocated one). */
-    template <typename T>
-    static detail::Core<T>& network (const Engine& e)
+    template <typename T> static detail::Core<T>& network (const Engine& e)
     {
         if constexpr (std::is_same_v<T, float>)
             return *e.coreF;
@@ -56,41 +54,22 @@ struct EngineInternals
     }
 
     // The network's lines and states.
-    template <typename T>
-    static const detail::CutFilters<T>& cut (const detail::Core<T>& c)
-    {
-        return c.cut;
-    }
-    template <typename T>
-    static const detail::CombLanes<T>& combLanes (const detail::Core<T>& c, int ch)
+    template <typename T> static const detail::CutFilters<T>& cut (const detail::Core<T>& c) { return c.cut; }
+    template <typename T> static const detail::CombLanes<T>& combLanes (const detail::Core<T>& c, int ch)
     {
         return c.combLanes[ch];
     }
-    template <typename T>
-    static const detail::PairSection<T>& roomEqSection (const detail::Core<T>& c, int k)
+    template <typename T> static const detail::PairSection<T>& roomEqSection (const detail::Core<T>& c, int k)
     {
         return c.eqPairs[k];
     }
-    template <typename T>
-    static double lfoPhase (const detail::Core<T>& c)
-    {
-        return c.modPhase;
-    }
-    template <typename T>
-    static double outLfoPhase (const detail::Core<T>& c)
-    {
-        return c.outModPhase;
-    }
+    template <typename T> static double lfoPhase (const detail::Core<T>& c) { return c.modPhase; }
+    template <typename T> static double outLfoPhase (const detail::Core<T>& c) { return c.outModPhase; }
     /** Designs the cut filters for their present frequencies (not the targets). */
-    template <typename T>
-    static void designCutFilters (detail::Core<T>& c)
-    {
-        c.updateCutFilters();
-    }
+    template <typename T> static void designCutFilters (detail::Core<T>& c) { c.updateCutFilters(); }
 
     /** Every line of one channel, by kind. */
-    template <typename T>
-    struct Lines
+    template <typename T> struct Lines
     {
         const detail::DelayLine<T>& predelay;
         const detail::DelayLine<T> (&stage)[detail::Core<T>::maxStages][2];
@@ -101,10 +80,10 @@ struct EngineInternals
         const detail::ZeroedBuffer<T> (&comb)[detail::Core<T>::maxCombs];
         const detail::DelayLine<T> (&out)[detail::Core<T>::maxOutDiffusers];
     };
-    template <typename T>
-    static Lines<T> lines (const detail::Core<T>& c, int ch)
+    template <typename T> static Lines<T> lines (const detail::Core<T>& c, int ch)
     {
-        return { c.predelayLine[ch], c.stageLine, c.diffuserLine, c.modLine[ch], c.echoLine[ch], c.tankLine[ch], c.combLine[ch], c.outLine[ch] };
+        return { c.predelayLine[ch], c.stageLine,    c.diffuserLine, c.modLine[ch],
+                 c.echoLine[ch],     c.tankLine[ch], c.combLine[ch], c.outLine[ch] };
     }
 };
 

@@ -28,8 +28,8 @@ juce::String logoSvg()
 {
     namespace logo = tesk::editor::logo;
     const auto side = number (logo::grid);
-    auto svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + side + "\" height=\"" + side
-               + "\" viewBox=\"0 0 " + side + " " + side + "\">\n";
+    auto svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + side + "\" height=\"" + side + "\" viewBox=\"0 0 "
+               + side + " " + side + "\">\n";
     svg << roundedRect (0, 0, logo::grid, logo::grid, logo::tileCorner, logo::tileColour());
     for (const auto& bar : logo::bars())
         svg << roundedRect (bar.x, bar.y, logo::barWidth, logo::barHeight, logo::barCorner, bar.colour);

@@ -167,7 +167,8 @@ bool isDanglingLink (const juce::File& f)
     struct stat info
     {
     };
-    return ::lstat (nativePath (f).c_str(), &info) == 0 && S_ISLNK (info.st_mode) && ::stat (nativePath (f).c_str(), &info) != 0;
+    return ::lstat (nativePath (f).c_str(), &info) == 0 && S_ISLNK (info.st_mode)
+           && ::stat (nativePath (f).c_str(), &info) != 0;
 }
 
 /** A new empty file with a short hidden name in folder, created with the
@@ -202,8 +203,8 @@ void copyModeAndOwner (const juce::File& original, const juce::File& path)
     const auto native = nativePath (path);
     const auto* raw = native.c_str();
     // Only root may give a file away; anyone else keeps at most the group. Either is best effort.
-    const bool ownerKept = ::chown (raw, info.st_uid, info.st_gid) == 0
-                           || ::chown (raw, static_cast<uid_t> (-1), info.st_gid) == 0;
+    const bool ownerKept =
+        ::chown (raw, info.st_uid, info.st_gid) == 0 || ::chown (raw, static_cast<uid_t> (-1), info.st_gid) == 0;
     const bool modeKept = ::chmod (raw, info.st_mode & 07777) == 0;
     juce::ignoreUnused (ownerKept, modeKept);
 }
@@ -253,7 +254,8 @@ juce::Result openInput (const juce::String& path, InputFile& out)
 
     const auto channels = static_cast<int> (out.reader->numChannels);
     if (channels < 1 || channels > 2)
-        return juce::Result::fail (path + ": " + juce::String (channels) + " channels; only mono and stereo files are read");
+        return juce::Result::fail (path + ": " + juce::String (channels)
+                                   + " channels; only mono and stereo files are read");
     const double rate = out.reader->sampleRate;
     if (! (rate >= 8000 && rate <= 384000))
         return juce::Result::fail (path + ": sample rate " + juce::String (rate) + " Hz is outside 8000 to 384000 Hz");
@@ -289,8 +291,10 @@ juce::Result checkSampleFormat (juce::AudioFormat& format, SampleFormat sampleFo
     if (formatCanStore (format, sampleFormat))
         return juce::Result::ok();
     if (sampleFormat == SampleFormat::float32)
-        return juce::Result::fail ("--bits 32f needs a WAV output (" + format.getFormatName() + " stores 16 or 24 bits)");
-    return juce::Result::fail (format.getFormatName() + " cannot store " + sampleFormatName (sampleFormat) + "-bit samples");
+        return juce::Result::fail ("--bits 32f needs a WAV output (" + format.getFormatName()
+                                   + " stores 16 or 24 bits)");
+    return juce::Result::fail (format.getFormatName() + " cannot store " + sampleFormatName (sampleFormat)
+                               + "-bit samples");
 }
 
 juce::Result checkOutputTarget (const juce::File& target, const juce::String& path, const juce::File* input)
@@ -298,12 +302,13 @@ juce::Result checkOutputTarget (const juce::File& target, const juce::String& pa
     if (isKind (target, S_IFDIR))
         return juce::Result::fail ("cannot write " + path + ": it is a folder");
     if (isSpecialFile (target))
-        return juce::Result::fail ("cannot write " + path + ": not a regular file (a device, pipe or socket); name a file");
+        return juce::Result::fail ("cannot write " + path
+                                   + ": not a regular file (a device, pipe or socket); name a file");
     if (isDanglingLink (target))
         return juce::Result::fail ("cannot write " + path + ": it is a link to a missing file");
     if (! isKind (target.getParentDirectory(), S_IFDIR))
-        return juce::Result::fail ("cannot write " + path + ": the folder " + target.getParentDirectory().getFullPathName()
-                                   + " does not exist");
+        return juce::Result::fail ("cannot write " + path + ": the folder "
+                                   + target.getParentDirectory().getFullPathName() + " does not exist");
     if (input != nullptr && (canonicalPath (target) == canonicalPath (*input) || sameInode (target, *input)))
         return juce::Result::fail ("refusing to overwrite the input " + path + ": choose another OUT");
     if (exists (target) && ::access (nativePath (target).c_str(), W_OK) != 0)
@@ -351,8 +356,8 @@ std::unique_ptr<juce::AudioFormatWriter> SafeOutputFile::createWriter (juce::Aud
     auto stream = createStream (error);
     if (stream == nullptr)
         return nullptr;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        format.createWriterFor (stream.get(), rate, static_cast<unsigned int> (channels), bitsOf (sampleFormat), {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
+        stream.get(), rate, static_cast<unsigned int> (channels), bitsOf (sampleFormat), {}, 0));
     if (writer == nullptr)
     {
         error = "cannot write " + format.getFormatName() + " at " + juce::String (rate) + " Hz with "

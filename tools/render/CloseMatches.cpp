@@ -23,8 +23,8 @@ int editDistance (const juce::String& a, const juce::String& b)
         for (int j = 1; j <= m; ++j)
         {
             const int substitution = previous[static_cast<size_t> (j - 1)] + (s[i - 1] == t[j - 1] ? 0 : 1);
-            row[static_cast<size_t> (j)] = std::min ({ previous[static_cast<size_t> (j)] + 1,
-                                                       row[static_cast<size_t> (j - 1)] + 1, substitution });
+            row[static_cast<size_t> (j)] = std::min (
+                { previous[static_cast<size_t> (j)] + 1, row[static_cast<size_t> (j - 1)] + 1, substitution });
         }
         std::swap (row, previous);
     }
@@ -46,8 +46,7 @@ juce::StringArray closeMatches (const juce::String& query, const juce::StringArr
             if (c.containsIgnoreCase (query.trim()))
                 ranked.emplace_back (0, c);
 
-    std::stable_sort (ranked.begin(), ranked.end(),
-                      [] (const auto& x, const auto& y) { return x.first < y.first; });
+    std::stable_sort (ranked.begin(), ranked.end(), [] (const auto& x, const auto& y) { return x.first < y.first; });
 
     juce::StringArray result;
     for (const auto& r : ranked)

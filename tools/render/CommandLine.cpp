@@ -12,10 +12,10 @@ namespace render
 
 namespace
 {
-const juce::StringArray valueOptions { "--preset", "--preset-file", "--state", "--set", "--tail", "--block",
-                                       "--bits", "--ir", "--rate", "--seconds", "--plot", "--plot-size" };
-const juce::StringArray flagOptions { "--analyze", "--json", "--list-presets", "--list-params", "--quiet",
-                                      "--help", "--version" };
+const juce::StringArray valueOptions { "--preset", "--preset-file", "--state", "--set",     "--tail", "--block",
+                                       "--bits",   "--ir",          "--rate",  "--seconds", "--plot", "--plot-size" };
+const juce::StringArray flagOptions { "--analyze", "--json", "--list-presets", "--list-params",
+                                      "--quiet",   "--help", "--version" };
 
 juce::String unknownOptionError (const juce::String& option)
 {
@@ -35,7 +35,9 @@ std::optional<double> nonNegativeSeconds (const juce::String& text)
 /** Stores the value of one value option; returns an error line or empty. */
 juce::String takeValue (Options& o, const juce::String& option, const juce::String& value)
 {
-    const auto bad = [&] (const juce::String& expected) { return option + " expects " + expected + ", got " + quoted (value); };
+    const auto bad = [&] (const juce::String& expected) {
+        return option + " expects " + expected + ", got " + quoted (value);
+    };
 
     if (option == "--preset")
         o.presetName = value;
@@ -53,7 +55,8 @@ juce::String takeValue (Options& o, const juce::String& option, const juce::Stri
     {
         const auto size = parsePlotSize (value);
         if (! size)
-            return bad ("WIDTHxHEIGHT in pixels, each " + juce::String (smallestPlotSide) + " to " + juce::String (largestPlotSide));
+            return bad ("WIDTHxHEIGHT in pixels, each " + juce::String (smallestPlotSide) + " to "
+                        + juce::String (largestPlotSide));
         o.plotSize = *size;
     }
     else if (option == "--tail")

@@ -51,7 +51,8 @@ Header rewritten (const Header& h, juce::int64 frames)
     std::memcpy (at + 8, h.data() + fmtAt + 8, plainFmt); // cbSize after it stays 0
     at += 8 + extendedFmt;
     putChunkHeader (at, "fact", factSize);
-    const auto count = juce::ByteOrder::swapIfBigEndian (static_cast<juce::uint32> (juce::jlimit<juce::int64> (0, 0xffffffff, frames)));
+    const auto count = juce::ByteOrder::swapIfBigEndian (
+        static_cast<juce::uint32> (juce::jlimit<juce::int64> (0, 0xffffffff, frames)));
     std::memcpy (at + 8, &count, 4);
     std::memcpy (out.data() + dataAt, h.data() + dataAt, 4);
     return out;

@@ -35,8 +35,8 @@ std::vector<BandCurve> bandCurves (const PlotInput& input)
     {
         if (band.centreHz * std::sqrt (2.0) >= 0.45 * input.rate)
             continue;
-        curves.push_back ({ band.centreHz, decayCurveDb (bandEnergy (input.left, input.right, input.rate, band.centreHz)),
-                            band.t30 });
+        curves.push_back ({ band.centreHz,
+                            decayCurveDb (bandEnergy (input.left, input.right, input.rate, band.centreHz)), band.t30 });
     }
     return curves;
 }
@@ -49,11 +49,13 @@ double shownSeconds (const std::vector<BandCurve>& curves, const PlotInput& inpu
     std::size_t end = 0;
     for (const auto& band : curves)
     {
-        const auto below = std::find_if (band.curveDb.begin(), band.curveDb.end(), [] (double db) { return db < floorDb; });
+        const auto below =
+            std::find_if (band.curveDb.begin(), band.curveDb.end(), [] (double db) { return db < floorDb; });
         end = std::max (end, static_cast<std::size_t> (below - band.curveDb.begin()));
     }
     const auto withRoom = std::min (frames, end + end / 10);
-    return std::max (static_cast<double> (withRoom), std::min (static_cast<double> (frames), 0.1 * input.rate)) / input.rate;
+    return std::max (static_cast<double> (withRoom), std::min (static_cast<double> (frames), 0.1 * input.rate))
+           / input.rate;
 }
 
 juce::Colour bandColour (std::size_t index, std::size_t count)
@@ -88,7 +90,10 @@ class PlotPainter
 {
 public:
     PlotPainter (juce::Graphics& graphics, PlotSize size, double seconds)
-        : g (graphics), scale (static_cast<float> (size.height) / 450.0f), bounds (0, 0, static_cast<float> (size.width), static_cast<float> (size.height)), shown (seconds)
+        : g (graphics),
+          scale (static_cast<float> (size.height) / 450.0f),
+          bounds (0, 0, static_cast<float> (size.width), static_cast<float> (size.height)),
+          shown (seconds)
     {
     }
 
@@ -139,7 +144,8 @@ public:
             }
             const auto centre = panel.getCentreY();
             const auto half = panel.getHeight() * 0.46f;
-            g.fillRect (panel.getX() + static_cast<float> (x), centre - high * half, 1.0f, std::max (1.0f, (high - low) * half));
+            g.fillRect (panel.getX() + static_cast<float> (x), centre - high * half, 1.0f,
+                        std::max (1.0f, (high - low) * half));
         }
     }
 
@@ -148,7 +154,9 @@ public:
         panelBackground (panel, "decay per octave band", juce::Justification::bottomLeft);
         dbAxis (panel);
         timeAxis (panel);
-        const auto yOf = [&] (double db) { return panel.getY() + static_cast<float> (-db / -axisBottomDb) * panel.getHeight(); };
+        const auto yOf = [&] (double db) {
+            return panel.getY() + static_cast<float> (-db / -axisBottomDb) * panel.getHeight();
+        };
         const auto columns = static_cast<int> (panel.getWidth());
         for (std::size_t b = 0; b < curves.size(); ++b)
         {
@@ -194,7 +202,8 @@ private:
             g.setColour (palette::line);
             g.drawHorizontalLine (juce::roundToInt (y), panel.getX(), panel.getRight());
             g.setColour (palette::dust);
-            g.drawText (juce::String (juce::roundToInt (db)) + " dB", juce::Rectangle<float> (panel.getX() - 46 * scale, y - 7 * scale, 42 * scale, 14 * scale),
+            g.drawText (juce::String (juce::roundToInt (db)) + " dB",
+                        juce::Rectangle<float> (panel.getX() - 46 * scale, y - 7 * scale, 42 * scale, 14 * scale),
                         juce::Justification::centredRight, false);
         }
     }
@@ -209,7 +218,8 @@ private:
             g.setColour (palette::line);
             g.drawVerticalLine (juce::roundToInt (x), panel.getY(), panel.getBottom());
             g.setColour (palette::dust);
-            g.drawText (secondsLabel (t, step), juce::Rectangle<float> (x - 30 * scale, panel.getBottom() + 3 * scale, 60 * scale, 14 * scale),
+            g.drawText (secondsLabel (t, step),
+                        juce::Rectangle<float> (x - 30 * scale, panel.getBottom() + 3 * scale, 60 * scale, 14 * scale),
                         juce::Justification::centred, false);
         }
     }

@@ -43,8 +43,7 @@ public:
             spillFrames (block, start + inMemory, n - inMemory);
     }
 
-    template <typename Emit>
-    bool flushTo (const Emit& emit)
+    template <typename Emit> bool flushTo (const Emit& emit)
     {
         bool ok = emitHeld (emit);
         if (spilled > 0)
@@ -56,8 +55,7 @@ private:
     static constexpr int memoryFrames = 1 << 16;
     static constexpr int chunkFrames = 4096;
 
-    template <typename Emit>
-    bool emitHeld (const Emit& emit)
+    template <typename Emit> bool emitHeld (const Emit& emit)
     {
         const auto n = static_cast<int> (held[0].size());
         if (n == 0)
@@ -70,8 +68,7 @@ private:
         return ok;
     }
 
-    template <typename Emit>
-    bool emitSpilled (const Emit& emit)
+    template <typename Emit> bool emitSpilled (const Emit& emit)
     {
         std::rewind (spill);
         juce::AudioBuffer<float> chunk (2, chunkFrames);
@@ -80,7 +77,8 @@ private:
         for (juce::int64 left = spilled; left > 0 && ok;)
         {
             const auto n = static_cast<int> (std::min<juce::int64> (chunkFrames, left));
-            ok = std::fread (frames.data(), sizeof (float) * 2, static_cast<size_t> (n), spill) == static_cast<size_t> (n);
+            ok = std::fread (frames.data(), sizeof (float) * 2, static_cast<size_t> (n), spill)
+                 == static_cast<size_t> (n);
             for (int i = 0; i < n && ok; ++i)
             {
                 chunk.setSample (0, i, frames[static_cast<size_t> (2 * i)]);
@@ -199,7 +197,8 @@ RenderResult renderThrough (TeskReverbProcessor& processor, const RenderPlan& pl
     return result;
 }
 
-RenderResult renderImpulse (TeskReverbProcessor& processor, juce::int64 numFrames, int blockSize, const RenderSink& sink)
+RenderResult renderImpulse (TeskReverbProcessor& processor, juce::int64 numFrames, int blockSize,
+                            const RenderSink& sink)
 {
     RenderPlan plan;
     plan.inputFrames = numFrames;

@@ -53,6 +53,7 @@ juce::int64 tailFrames (const TeskReverbProcessor& processor, double rate);
 
 /** Renders the response of a prepared processor to a unit impulse on both
     input channels, numFrames long, untrimmed, block by block into sink. */
-RenderResult renderImpulse (TeskReverbProcessor& processor, juce::int64 numFrames, int blockSize, const RenderSink& sink);
+RenderResult renderImpulse (TeskReverbProcessor& processor, juce::int64 numFrames, int blockSize,
+                            const RenderSink& sink);
 
 } // namespace render

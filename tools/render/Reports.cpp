@@ -90,8 +90,8 @@ juce::String analysisJson (const AnalysisReport& report)
     for (size_t i = 0; i < report.bands.size(); ++i)
     {
         const auto& b = report.bands[i];
-        text << "    { \"centreHz\": " << juce::roundToInt (b.measured.centreHz) << ", \"setBand\": "
-             << jsonString (b.setBand) << ", \"set\": " << juce::String (b.setSeconds, 3)
+        text << "    { \"centreHz\": " << juce::roundToInt (b.measured.centreHz)
+             << ", \"setBand\": " << jsonString (b.setBand) << ", \"set\": " << juce::String (b.setSeconds, 3)
              << ", \"edt\": " << jsonNumber (b.measured.edt) << ", \"t30\": " << jsonNumber (b.measured.t30) << " }"
              << (i + 1 < report.bands.size() ? ",\n" : "\n");
     }
@@ -123,8 +123,9 @@ juce::String presetList (const Presets& presets)
     for (size_t i = 0; i < presets.entries().size(); ++i)
     {
         const auto& e = *presets.entries()[i];
-        text << rightColumn (juce::String (static_cast<int> (i)), 4) << "  " << column (e.factory ? "factory" : "user", 9)
-             << column (printable (e.category), 14) << printable (e.name) << "\n";
+        text << rightColumn (juce::String (static_cast<int> (i)), 4) << "  "
+             << column (e.factory ? "factory" : "user", 9) << column (printable (e.category), 14) << printable (e.name)
+             << "\n";
     }
     if (presets.entries().empty())
         text << "(no presets)\n";

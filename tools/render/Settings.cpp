@@ -13,7 +13,10 @@ namespace render
 
 namespace
 {
-juce::String cannotRead (const juce::String& path, const juce::String& why) { return "cannot read " + path + ": " + why; }
+juce::String cannotRead (const juce::String& path, const juce::String& why)
+{
+    return "cannot read " + path + ": " + why;
+}
 
 /** The state file, read as the plug-in reads what a host hands it, and
     restored into a processor exactly as a host's restore does. */
@@ -52,7 +55,8 @@ juce::Result findPresetByName (const juce::String& name, Presets& presets, Resol
         juce::StringArray names;
         for (const auto& e : presets.entries())
             names.addIfNotAlreadyThere (e->name);
-        return juce::Result::fail ("unknown preset " + quoted (name) + didYouMean (name, names) + " (see --list-presets)");
+        return juce::Result::fail ("unknown preset " + quoted (name) + didYouMean (name, names)
+                                   + " (see --list-presets)");
     }
 
     // A user preset is a file: read it now, so one that cannot be loaded is an error rather than silence.
@@ -120,7 +124,10 @@ juce::Result resolveSettings (const Options& options, TeskReverbProcessor& probe
     return juce::Result::ok();
 }
 
-void setPlainValue (TeskReverbProcessor& processor, Param p, double plain) { processor.hostParameters.setPlain (p, plain); }
+void setPlainValue (TeskReverbProcessor& processor, Param p, double plain)
+{
+    processor.hostParameters.setPlain (p, plain);
+}
 
 double plainValue (const TeskReverbProcessor& processor, Param p) { return processor.hostParameters.plain (p); }
 

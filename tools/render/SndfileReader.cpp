@@ -90,8 +90,7 @@ bool hasKnownSignature (int fd)
         return false;
     const auto at = [&] (int offset, const char* text) { return std::memcmp (head + offset, text, 4) == 0; };
     return ((at (0, "RIFF") || at (0, "RF64")) && at (8, "WAVE"))
-           || (at (0, "FORM") && (at (8, "AIFF") || at (8, "AIFC")))
-           || at (0, "fLaC");
+           || (at (0, "FORM") && (at (8, "AIFF") || at (8, "AIFC"))) || at (0, "fLaC");
 }
 } // namespace
 
@@ -132,7 +131,8 @@ std::unique_ptr<SndfileReader> SndfileReader::open (int fd, juce::String& error)
     reader->lengthInSamples = std::min (info.frames, readToTheEnd);
     reader->availableFrames = reader->lengthInSamples;
     const auto blockAlign = static_cast<juce::int64> (juce::jmax (1, info.channels)) * (reader->bitsPerSample / 8);
-    const auto declared = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC ? 0 : declaredFramesOf (headerFd, blockAlign);
+    const auto declared =
+        (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC ? 0 : declaredFramesOf (headerFd, blockAlign);
     ::close (headerFd);
     reader->declaredFrames = std::max<juce::int64> (reader->lengthInSamples, declared);
     return reader;
@@ -149,7 +149,8 @@ bool SndfileReader::readSamples (int* const* destChannels, int numDestChannels, 
                                  juce::int64 startSampleInFile, int numSamples)
 {
     const auto channels = static_cast<int> (numChannels);
-    const auto wanted = static_cast<int> (juce::jlimit<juce::int64> (0, numSamples, availableFrames - startSampleInFile));
+    const auto wanted =
+        static_cast<int> (juce::jlimit<juce::int64> (0, numSamples, availableFrames - startSampleInFile));
     sf_count_t got = 0;
     if (wanted > 0)
     {

@@ -45,8 +45,10 @@ bool rateInRange (double rate) { return rate >= 8000 && rate <= 384000; }
 
 juce::String formatDescription (juce::AudioFormat& format, SampleFormat sampleFormat, double rate)
 {
-    const auto bits = sampleFormat == SampleFormat::float32 ? juce::String ("32-bit float") : sampleFormatName (sampleFormat) + "-bit";
-    return juce::String (juce::roundToInt (rate)) + " Hz " + bits + " " + format.getFormatName().upToFirstOccurrenceOf (" ", false, false);
+    const auto bits = sampleFormat == SampleFormat::float32 ? juce::String ("32-bit float")
+                                                            : sampleFormatName (sampleFormat) + "-bit";
+    return juce::String (juce::roundToInt (rate)) + " Hz " + bits + " "
+           + format.getFormatName().upToFirstOccurrenceOf (" ", false, false);
 }
 
 /** A processor set up with the command line's settings, prepared for offline rendering. */
@@ -98,7 +100,8 @@ struct OutputChoice
 
 /** Picks the output's format from its name (else fallback) and its sample format from
     --bits (else preferred); fails when they do not fit together. */
-juce::Result chooseOutput (const juce::File& target, juce::AudioFormat* fallback, const std::optional<SampleFormat>& bits,
+juce::Result chooseOutput (const juce::File& target, juce::AudioFormat* fallback,
+                           const std::optional<SampleFormat>& bits,
                            const std::function<SampleFormat (juce::AudioFormat&)>& preferred, OutputChoice& out)
 {
     if (auto r = outputFormatFor (target, fallback, out.format); r.failed())
@@ -112,7 +115,9 @@ void warnIfShort (const juce::String& path, const SndfileReader& reader, double 
 {
     if (reader.shortfall() <= 0)
         return;
-    const auto secondsOf = [rate] (juce::int64 frames) { return juce::String (static_cast<double> (frames) / rate, 2); };
+    const auto secondsOf = [rate] (juce::int64 frames) {
+        return juce::String (static_cast<double> (frames) / rate, 2);
+    };
     printWarning (path + " ends before its header says (" + secondsOf (reader.framesPresent()) + " s of "
                   + secondsOf (reader.framesPresent() + reader.shortfall()) + " s are there); rendered what is there");
 }
@@ -120,7 +125,9 @@ void warnIfShort (const juce::String& path, const SndfileReader& reader, double 
 void printRenderSummary (const Options& options, const OutputChoice& output, double rate, const RenderResult& result,
                          juce::int64 inputFrames, const juce::String& presetName)
 {
-    const auto secondsOf = [rate] (juce::int64 frames) { return juce::String (static_cast<double> (frames) / rate, 2); };
+    const auto secondsOf = [rate] (juce::int64 frames) {
+        return juce::String (static_cast<double> (frames) / rate, 2);
+    };
     printLine (stderr, "wrote " + options.output + ": " + formatDescription (*output.format, output.sampleFormat, rate)
                            + ", " + secondsOf (result.frames) + " s (input " + secondsOf (inputFrames) + " s + tail "
                            + secondsOf (result.frames - inputFrames) + " s), preset \"" + presetName + "\"");
@@ -169,7 +176,9 @@ juce::Result renderFile (const Options& options, const ResolvedSettings& setting
             nonFinite += silenceNonFinite (block, n);
             return static_cast<int> (juce::jlimit<juce::int64> (0, n, reader.framesPresent() - position));
         },
-        [&] (const juce::AudioBuffer<float>& block, int start, int n) { return writer->writeFromAudioSampleBuffer (block, start, n); },
+        [&] (const juce::AudioBuffer<float>& block, int start, int n) {
+            return writer->writeFromAudioSampleBuffer (block, start, n);
+        },
         [&] (double fraction) { progress.update (fraction); });
     progress.finish();
     writer.reset();
@@ -183,10 +192,12 @@ juce::Result renderFile (const Options& options, const ResolvedSettings& setting
 
     warnIfShort (options.input, *input.reader, rate);
     if (nonFinite > 0)
-        printWarning (options.input + ": " + juce::String (nonFinite) + " samples were not numbers (NaN or infinite) and were read as silence");
+        printWarning (options.input + ": " + juce::String (nonFinite)
+                      + " samples were not numbers (NaN or infinite) and were read as silence");
     warnIfClipped (result.peak, sampleFormat, options.output);
     if (! options.quiet)
-        printRenderSummary (options, output, rate, result, result.inputFrames, configured.processor.presets.currentName());
+        printRenderSummary (options, output, rate, result, result.inputFrames,
+                            configured.processor.presets.currentName());
     return juce::Result::ok();
 }
 
@@ -218,7 +229,9 @@ juce::Result writeImpulseResponse (const Options& options, const ResolvedSetting
         return juce::Result::fail ("--ir " + options.irOutput + " is the same file as OUT");
 
     OutputChoice output;
-    const auto floatIfWav = [] (juce::AudioFormat& f) { return dynamic_cast<juce::WavAudioFormat*> (&f) != nullptr ? SampleFormat::float32 : SampleFormat::int24; };
+    const auto floatIfWav = [] (juce::AudioFormat& f) {
+        return dynamic_cast<juce::WavAudioFormat*> (&f) != nullptr ? SampleFormat::float32 : SampleFormat::int24;
+    };
     if (auto r = chooseOutput (target, nullptr, options.bits, floatIfWav, output); r.failed())
         return r;
     auto& format = *output.format;
@@ -231,7 +244,9 @@ juce::Result writeImpulseResponse (const Options& options, const ResolvedSetting
     if (writer == nullptr)
         return juce::Result::fail (error);
     const auto ir = renderImpulse (configured.processor, responseFrames (options, configured.processor, rate),
-                                   options.blockSize, [&] (const juce::AudioBuffer<float>& block, int start, int n) { return writer->writeFromAudioSampleBuffer (block, start, n); });
+                                   options.blockSize, [&] (const juce::AudioBuffer<float>& block, int start, int n) {
+                                       return writer->writeFromAudioSampleBuffer (block, start, n);
+                                   });
     writer.reset();
     if (! ir.ok)
         return juce::Result::fail ("cannot write " + options.irOutput + ": write failed (disk full?)");
@@ -240,15 +255,19 @@ juce::Result writeImpulseResponse (const Options& options, const ResolvedSetting
 
     warnIfClipped (ir.peak, sampleFormat, options.irOutput);
     if (! options.quiet)
-        printLine (stderr, "wrote " + options.irOutput + ": impulse response, " + formatDescription (format, sampleFormat, rate)
-                               + ", " + juce::String (static_cast<double> (ir.frames) / rate, 2) + " s");
+        printLine (stderr, "wrote " + options.irOutput + ": impulse response, "
+                               + formatDescription (format, sampleFormat, rate) + ", "
+                               + juce::String (static_cast<double> (ir.frames) / rate, 2) + " s");
     return juce::Result::ok();
 }
 
 /** The wet impulse response of the settings in memory, with the processor that made it. */
 struct WetResponse
 {
-    WetResponse (const ResolvedSettings& settings, double rate, int blockSize) : configured (settings, rate, blockSize, 2, true) {}
+    WetResponse (const ResolvedSettings& settings, double rate, int blockSize)
+        : configured (settings, rate, blockSize, 2, true)
+    {
+    }
 
     ConfiguredProcessor configured;
     std::vector<float> left, right;
@@ -265,19 +284,20 @@ std::unique_ptr<WetResponse> renderWetResponse (const Options& options, const Re
     {
         frames = longestAnalysedFrames;
         printWarning (option + " measures at most " + juce::String (longestAnalysedFrames) + " frames: the first "
-                      + juce::String (static_cast<double> (frames) / rate, 2) + " s at " + juce::String (juce::roundToInt (rate))
-                      + " Hz (a lower --rate measures longer)");
+                      + juce::String (static_cast<double> (frames) / rate, 2) + " s at "
+                      + juce::String (juce::roundToInt (rate)) + " Hz (a lower --rate measures longer)");
     }
 
     auto& left = response->left;
     auto& right = response->right;
     left.reserve (static_cast<size_t> (frames));
     right.reserve (static_cast<size_t> (frames));
-    renderImpulse (processor, frames, options.blockSize, [&] (const juce::AudioBuffer<float>& block, int start, int count) {
-        left.insert (left.end(), block.getReadPointer (0, start), block.getReadPointer (0, start) + count);
-        right.insert (right.end(), block.getReadPointer (1, start), block.getReadPointer (1, start) + count);
-        return true;
-    });
+    renderImpulse (
+        processor, frames, options.blockSize, [&] (const juce::AudioBuffer<float>& block, int start, int count) {
+            left.insert (left.end(), block.getReadPointer (0, start), block.getReadPointer (0, start) + count);
+            right.insert (right.end(), block.getReadPointer (1, start), block.getReadPointer (1, start) + count);
+            return true;
+        });
     return response;
 }
 
@@ -305,8 +325,8 @@ PlotInput plotInputFor (const WetResponse& response, double rate)
 {
     const auto& processor = response.configured.processor;
     const auto text = [&] (Param p) { return tesk::parameterText (p, plainValue (processor, p)); };
-    const auto subtitle = "preset " + quoted (processor.presets.currentName()) + ", decay " + text (Param::decay) + ", size "
-                          + text (Param::size) + ", predelay " + text (Param::predelay) + ", "
+    const auto subtitle = "preset " + quoted (processor.presets.currentName()) + ", decay " + text (Param::decay)
+                          + ", size " + text (Param::size) + ", predelay " + text (Param::predelay) + ", "
                           + juce::String (juce::roundToInt (rate)) + " Hz";
     return { text (Param::type), subtitle, rate, response.left, response.right };
 }
@@ -317,12 +337,14 @@ juce::Result writePlot (const Options& options, const ResolvedSettings& settings
     if (auto r = checkOutputTarget (target, options.plotOutput, nullptr); r.failed())
         return r;
     const auto response = renderWetResponse (options, settings, rate, "--plot");
-    if (auto r = writePng (drawImpulsePlot (plotInputFor (*response, rate), options.plotSize), target, options.plotOutput);
+    if (auto r =
+            writePng (drawImpulsePlot (plotInputFor (*response, rate), options.plotSize), target, options.plotOutput);
         r.failed())
         return r;
     if (! options.quiet)
         printLine (stderr, "wrote " + options.plotOutput + ": impulse response and octave band decay, "
-                               + juce::String (options.plotSize.width) + " x " + juce::String (options.plotSize.height) + " pixels");
+                               + juce::String (options.plotSize.width) + " x " + juce::String (options.plotSize.height)
+                               + " pixels");
     return juce::Result::ok();
 }
 
