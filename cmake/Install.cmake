@@ -158,5 +158,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://tesk.audio")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The app opens libjack itself when a JACK server runs (jackd2's, or PipeWire's in its place).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libjack-jackd2-0 | libjack0 | pipewire-jack")
 set(CPACK_STRIP_FILES ON) # runs the install rules' strip step
 include(CPack)

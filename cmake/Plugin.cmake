@@ -8,6 +8,11 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(TESK_SYSTEM_LIBS REQUIRED IMPORTED_TARGET
     libcurl flac vorbis vorbisfile vorbisenc ogg libpng libjpeg zlib)
 
+# JACK next to ALSA in the app. The framework opens libjack.so.0 itself when it looks for a
+# JACK server, so it needs only the headers here: the app and the plug-ins start without
+# libjack, and PipeWire's libjack serves in its place.
+pkg_check_modules(TESK_JACK REQUIRED jack)
+
 # The LV2 plug-in (folder lv2) is our own wrapper, not the framework's.
 set(TESK_LV2_URI "https://tesk.audio/plugins/teskreverb" CACHE STRING "LV2 URI of the plug-in")
 
@@ -48,12 +53,15 @@ juce_add_plugin(TeskReverb
 # plug-in core (plugin/: processor, parameters, presets, state), which knows no editor, and the
 # editor (editor/), which links the core. The plug-in formats link the editor.
 target_include_directories(TeskReverb PUBLIC "${PROJECT_SOURCE_DIR}")
+target_include_directories(TeskReverb PRIVATE ${TESK_JACK_INCLUDE_DIRS})
+target_compile_options(TeskReverb PRIVATE ${TESK_JACK_CFLAGS_OTHER})
 
 target_compile_definitions(TeskReverb
     PUBLIC
         JucePlugin_LV2URI="${TESK_LV2_URI}"
         JUCE_WEB_BROWSER=0
         JUCE_USE_CURL=1
+        JUCE_JACK=1
         JUCE_VST3_CAN_REPLACE_VST2=0
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_MODAL_LOOPS_PERMITTED=1

@@ -6,12 +6,12 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config ccache
     juce-modules-source juce-tools
-    libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
+    libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
     libxinerama-dev libxcursor-dev libxext-dev libcurl4-openssl-dev
     libflac-dev libsndfile1-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libbenchmark-dev
     xvfb xauth xdotool python3 fonts-dejavu-core
-    clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14 sordi lv2-dev liblilv-dev lilv-utils sox
+    clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14 sordi lv2-dev liblilv-dev lilv-utils sox jackd2
     help2man man-db desktop-file-utils dpkg-dev lintian
 )
 packages+=("$@")

@@ -24,6 +24,8 @@ field Maintainer | grep -qE '^[^<]+ <[^@>]+@[^>]+>$' || fail "maintainer is not 
 for library in libc6 libstdc++6 libasound2 libfreetype6; do
     field Depends | tr ',' '\n' | awk '{print $1}' | grep -qxF "$library" || fail "Depends lacks $library: $(field Depends)"
 done
+# libjack is opened at run time, so it is recommended rather than required.
+field Recommends | grep -qF libjack-jackd2-0 || fail "Recommends lacks libjack-jackd2-0: $(field Recommends)"
 [ "$(field Description | wc -l)" -gt 3 ] || fail "no extended description"
 
 # The file list: everything under /usr, owned by root, in the system layout.
