@@ -56,4 +56,7 @@ lintian_ok=true
 lintian --fail-on error "$deb" > "$scratch/lintian.log" 2>&1 || lintian_ok=false
 grep -v "^running with root privileges" "$scratch/lintian.log" || true
 $lintian_ok || fail "lintian reports errors"
+# Debian's hardening (fortified functions, stack protector, relro, bindnow) in all four binaries.
+lintian -I --pedantic "$deb" > "$scratch/lintian-pedantic.log" 2>&1 || true
+if grep -E ' hardening-' "$scratch/lintian-pedantic.log"; then fail "lintian reports missing hardening"; fi
 echo "package OK: $(basename "$deb")"

@@ -78,7 +78,7 @@ struct HostileFixture : Scratch
         for (const auto* name : { "pipe.wav", "pipe.teskpreset", "pipe.state", "pipe-out.wav" })
             ::mkfifo (dir.getChildFile (name).getFullPathName().toRawUTF8(), 0600);
         for (const auto* name : { "zero.teskpreset", "zero.state", "zero.wav" })
-            ::symlink ("/dev/zero", dir.getChildFile (name).getFullPathName().toRawUTF8());
+            EXPECT_EQ (::symlink ("/dev/zero", dir.getChildFile (name).getFullPathName().toRawUTF8()), 0) << name;
     }
 };
 
