@@ -19,6 +19,11 @@ namespace palette = tesk::editor::Colours;
 // The decay curves are drawn down to this level; the axis ends a little below.
 constexpr double floorDb = -60;
 constexpr double axisBottomDb = -70;
+// The onset panels: what sets the rooms apart happens in the first 300 ms, the early
+// reflections in the first 100 ms; their level is drawn down to 48 dB below the onset's peak.
+constexpr double onsetSeconds = 0.3;
+constexpr double reflectionSeconds = 0.1;
+constexpr double reflectionFloorDb = -48;
 
 /** One octave band's decay curve and its measured T30. */
 struct BandCurve
@@ -109,54 +114,84 @@ public:
         g.drawText (input.subtitle, header, juce::Justification::centredRight, true);
     }
 
-    /** The panels: the response above, the decay curves below, both over the same seconds. */
-    std::pair<juce::Rectangle<float>, juce::Rectangle<float>> panels() const
+    /** The panels: on the left the first 300 ms of the response above its early reflections,
+        on the right the decay curves over the whole tail. */
+    struct Panels
+    {
+        juce::Rectangle<float> onset, reflections, decay;
+    };
+
+    Panels panels() const
     {
         auto area = bounds.reduced (margin());
         area.removeFromTop (34 * scale);
-        area.removeFromLeft (44 * scale);
         area.removeFromBottom (20 * scale);
-        auto top = area.removeFromTop (area.getHeight() * 0.32f);
-        area.removeFromTop (10 * scale);
-        return { top, area };
+        auto left = area.removeFromLeft (area.getWidth() * 0.4f);
+        left.removeFromLeft (36 * scale);
+        area.removeFromLeft (50 * scale);
+        auto onset = left.removeFromTop (left.getHeight() * 0.5f - 12 * scale);
+        left.removeFromTop (24 * scale);
+        return { onset, left, area };
     }
 
-    void waveform (juce::Rectangle<float> panel, const PlotInput& input)
+    /** The response's waveform (both channels summed) over its first 300 ms, scaled to its peak there. */
+    void onset (juce::Rectangle<float> panel, const PlotInput& input)
     {
-        panelBackground (panel, "impulse response", juce::Justification::topLeft);
-        const auto frames = static_cast<double> (input.left.size());
-        float peak = 1e-12f;
-        for (std::size_t i = 0; i < input.left.size(); ++i)
-            peak = std::max ({ peak, std::abs (input.left[i] + input.right[i]) });
+        panelBackground (panel, "first 300 ms", juce::Justification::topRight);
+        const auto frames = shownFrames (input, onsetSeconds);
+        const auto peak = std::max (1e-12f, peakOf (input, frames));
         const auto columns = static_cast<int> (panel.getWidth());
-        const auto framesPerColumn = shown * input.rate / columns;
+        const auto centre = panel.getCentreY();
+        const auto half = panel.getHeight() * 0.46f;
         g.setColour (palette::flare);
         for (int x = 0; x < columns; ++x)
         {
-            const auto from = static_cast<std::size_t> (std::min (frames, x * framesPerColumn));
-            const auto to = static_cast<std::size_t> (std::min (frames, (x + 1) * framesPerColumn + 1));
             float low = 0, high = 0;
-            for (auto i = from; i < to; ++i)
+            for (auto i = columnStart (x, columns, frames); i < columnStart (x + 1, columns, frames); ++i)
             {
                 const auto v = (input.left[i] + input.right[i]) / peak;
                 low = std::min (low, v);
                 high = std::max (high, v);
             }
-            const auto centre = panel.getCentreY();
-            const auto half = panel.getHeight() * 0.46f;
             g.fillRect (panel.getX() + static_cast<float> (x), centre - high * half, 1.0f,
                         std::max (1.0f, (high - low) * half));
         }
+        timeAxis (panel, onsetSeconds, true);
+    }
+
+    /** The level of the first 100 ms in dB, one stem per pixel column: each early reflection
+        stands out as a line of its own until the tail's density fills the gaps. */
+    void reflections (juce::Rectangle<float> panel, const PlotInput& input)
+    {
+        panelBackground (panel, "early reflections", juce::Justification::topRight);
+        const auto peak = std::max (1e-12f, peakOf (input, shownFrames (input, onsetSeconds)));
+        const auto frames = shownFrames (input, reflectionSeconds);
+        const auto columns = static_cast<int> (panel.getWidth());
+        const auto yOf = [&] (double db) {
+            return panel.getY() + static_cast<float> (db / reflectionFloorDb) * panel.getHeight();
+        };
+        levelAxis (panel, reflectionFloorDb, -12, yOf);
+        g.setColour (palette::flare);
+        for (int x = 0; x < columns; ++x)
+        {
+            float high = 0;
+            for (auto i = columnStart (x, columns, frames); i < columnStart (x + 1, columns, frames); ++i)
+                high = std::max (high, std::abs (input.left[i] + input.right[i]));
+            const auto db = 20.0 * std::log10 (std::max (1e-12, static_cast<double> (high / peak)));
+            if (db > reflectionFloorDb)
+                g.fillRect (panel.getX() + static_cast<float> (x), yOf (db), 1.0f, panel.getBottom() - yOf (db));
+        }
+        timeAxis (panel, reflectionSeconds, true);
     }
 
     void decayCurves (juce::Rectangle<float> panel, const std::vector<BandCurve>& curves, double rate)
     {
         panelBackground (panel, "decay per octave band", juce::Justification::bottomLeft);
-        dbAxis (panel);
-        timeAxis (panel);
         const auto yOf = [&] (double db) {
-            return panel.getY() + static_cast<float> (-db / -axisBottomDb) * panel.getHeight();
+            return panel.getY() + static_cast<float> (db / axisBottomDb) * panel.getHeight();
         };
+        levelAxis (panel, floorDb, -20, yOf);
+        timeAxis (panel, shown, false);
         const auto columns = static_cast<int> (panel.getWidth());
         for (std::size_t b = 0; b < curves.size(); ++b)
         {
@@ -193,12 +228,30 @@ private:
         g.drawText (label, panel.reduced (6 * scale, 3 * scale), where, false);
     }
 
-    void dbAxis (juce::Rectangle<float> panel)
+    static std::size_t shownFrames (const PlotInput& input, double seconds)
+    {
+        return std::min (input.left.size(), static_cast<std::size_t> (seconds * input.rate));
+    }
+
+    static std::size_t columnStart (int column, int columns, std::size_t frames)
+    {
+        return static_cast<std::size_t> (static_cast<double> (frames) * column / columns);
+    }
+
+    static float peakOf (const PlotInput& input, std::size_t frames)
+    {
+        float peak = 0;
+        for (std::size_t i = 0; i < frames; ++i)
+            peak = std::max (peak, std::abs (input.left[i] + input.right[i]));
+        return peak;
+    }
+
+    template <typename YOf> void levelAxis (juce::Rectangle<float> panel, double bottomDb, double stepDb, YOf yOf)
     {
         g.setFont (tesk::editor::LookAndFeel::font (10 * scale, 500));
-        for (double db = 0; db >= floorDb; db -= 20)
+        for (double db = 0; db >= bottomDb; db += stepDb)
         {
-            const auto y = panel.getY() + static_cast<float> (db / axisBottomDb) * panel.getHeight();
+            const auto y = yOf (db);
             g.setColour (palette::line);
             g.drawHorizontalLine (juce::roundToInt (y), panel.getX(), panel.getRight());
             g.setColour (palette::dust);
@@ -208,17 +261,19 @@ private:
         }
     }
 
-    void timeAxis (juce::Rectangle<float> panel)
+    void timeAxis (juce::Rectangle<float> panel, double span, bool inMilliseconds)
     {
-        const auto step = niceStep (shown, 6);
+        const auto step = niceStep (span, inMilliseconds ? 3 : 6);
         g.setFont (tesk::editor::LookAndFeel::font (10 * scale, 500));
-        for (double t = 0; t <= shown + 1e-9; t += step)
+        for (double t = 0; t <= span + 1e-9; t += step)
         {
-            const auto x = panel.getX() + static_cast<float> (t / shown) * panel.getWidth();
+            const auto x = panel.getX() + static_cast<float> (t / span) * panel.getWidth();
             g.setColour (palette::line);
             g.drawVerticalLine (juce::roundToInt (x), panel.getY(), panel.getBottom());
             g.setColour (palette::dust);
-            g.drawText (secondsLabel (t, step),
+            const auto label =
+                inMilliseconds ? juce::String (juce::roundToInt (t * 1000)) + " ms" : secondsLabel (t, step);
+            g.drawText (label,
                         juce::Rectangle<float> (x - 30 * scale, panel.getBottom() + 3 * scale, 60 * scale, 14 * scale),
                         juce::Justification::centred, false);
         }
@@ -278,9 +333,10 @@ juce::Image drawImpulsePlot (const PlotInput& input, PlotSize size)
     const auto curves = bandCurves (input);
     PlotPainter painter (g, size, shownSeconds (curves, input));
     painter.background (input);
-    const auto [top, bottom] = painter.panels();
-    painter.waveform (top, input);
-    painter.decayCurves (bottom, curves, input.rate);
+    const auto panels = painter.panels();
+    painter.onset (panels.onset, input);
+    painter.reflections (panels.reflections, input);
+    painter.decayCurves (panels.decay, curves, input.rate);
     return image;
 }
 

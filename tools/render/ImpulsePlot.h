@@ -30,15 +30,16 @@ std::optional<PlotSize> parsePlotSize (const juce::String& text);
 /** What a plot shows: a stereo impulse response and the words above it. */
 struct PlotInput
 {
-    juce::String title; ///< large, top left (the room type)
+    juce::String title; ///< large, top left (the preset, or the room type for "Default")
     juce::String subtitle; ///< small, top right (preset and settings)
     double rate = 48000;
     const std::vector<float>& left;
     const std::vector<float>& right;
 };
 
-/** Draws the impulse response (top) and the Schroeder decay curve of every
-    octave band 125 Hz to 8 kHz with its T30 (bottom), on the editor's palette. */
+/** Draws the first 300 ms of the impulse response and its early reflections (left) beside the
+    Schroeder decay curve of every octave band 125 Hz to 8 kHz with its T30 (right), on the
+    editor's palette. */
 juce::Image drawImpulsePlot (const PlotInput& input, PlotSize size);
 
 /** Writes image as PNG to target as the audio output is written (see

@@ -320,15 +320,18 @@ void printAnalysis (const Options& options, const ResolvedSettings& settings, do
     std::fflush (stdout);
 }
 
-/** The words above a plot: the room type, then the preset and the settings that shape the decay. */
+/** The words above a plot: the preset (the room type when it is "Default", which is every
+    control at its default), then the room, the preset and the settings that shape the decay. */
 PlotInput plotInputFor (const WetResponse& response, double rate)
 {
     const auto& processor = response.configured.processor;
     const auto text = [&] (Param p) { return tesk::parameterText (p, plainValue (processor, p)); };
-    const auto subtitle = "preset " + quoted (processor.presets.currentName()) + ", decay " + text (Param::decay)
-                          + ", size " + text (Param::size) + ", predelay " + text (Param::predelay) + ", "
-                          + juce::String (juce::roundToInt (rate)) + " Hz";
-    return { text (Param::type), subtitle, rate, response.left, response.right };
+    const auto preset = processor.presets.currentName();
+    const auto subtitle = "room " + text (Param::type) + ", preset " + quoted (preset) + ", decay "
+                          + text (Param::decay) + ", size " + text (Param::size) + ", predelay "
+                          + text (Param::predelay) + ", " + juce::String (juce::roundToInt (rate)) + " Hz";
+    const auto title = preset.isEmpty() || preset == "Default" ? text (Param::type) : preset;
+    return { title, subtitle, rate, response.left, response.right };
 }
 
 juce::Result writePlot (const Options& options, const ResolvedSettings& settings, double rate)
