@@ -22,9 +22,10 @@ juce::String appUsageText()
 
 Opens the TeskReverb editor as a desktop application: audio from the chosen
 input device runs through the reverb to the chosen output device.
-"Options" sets up the audio device and saves and loads state files.
+"Options" sets up the audio (ALSA, or JACK when a JACK server runs) and saves
+and loads state files.
 The input starts muted to avoid a feedback loop; the banner's "Settings..."
-button unmutes it.
+button opens the audio settings, where unticking "Mute audio input" unmutes it.
 
   --help       print this help and exit
   --version    print the version and exit
