@@ -3,15 +3,19 @@
 measured as the manual writes it, and looks for that sentence in the manual. A change of the
 mapping or of a range that leaves the manual behind fails here, named by what went stale.
    manual-figures.py RENDERER MANUAL"""
+import array
 import json
 import os
+import re
+import struct
 import subprocess
 import sys
 import tempfile
 
 render, manual_path = sys.argv[1], sys.argv[2]
 with open(manual_path, encoding="utf-8") as f:
-    manual = " ".join(f.read().split())  # the manual's lines joined, so a sentence may wrap
+    manual_text = f.read()
+manual = " ".join(manual_text.split())  # the manual's lines joined, so a sentence may wrap
 
 
 def run(*args):
@@ -70,6 +74,48 @@ if abs(low / mid - 1.2) > 0.01:
 for param, name in (("dry_db", "Dry"), ("wet_db", "Wet")):
     lowest, highest = p[param][0].split(" to ")
     expect(f"the {name} range", f"| **{name}** | {lowest} to +{highest} dB |")
+
+# Each room's first early reflection after the pair at time zero, as its section gives it.
+def wav_mono(path):
+    """The frames of a 32-bit float WAV, both channels summed."""
+    with open(path, "rb") as f:
+        data = f.read()
+    at, channels, samples = 12, 2, None
+    while at + 8 <= len(data):
+        kind, size = data[at : at + 4], struct.unpack("<I", data[at + 4 : at + 8])[0]
+        if kind == b"fmt ":
+            channels = struct.unpack("<H", data[at + 10 : at + 12])[0]
+        elif kind == b"data":
+            samples = array.array("f", data[at + 8 : at + 8 + size])
+        at += 8 + size + (size & 1)
+    return [sum(samples[i : i + channels]) for i in range(0, len(samples), channels)]
+
+
+def first_reflection_ms(room):
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "ir.wav")
+        run("--ir", path, "--preset", "Default", "--set", f"type={room}", "--set", "dry_on=off",
+            "--seconds", "0.3", "--rate", "48000")
+        x = [abs(v) for v in wav_mono(path)]
+    threshold = max(x) * 10 ** (-40 / 20)
+    start = int(0.0025 * 48000)  # past the pair at time zero
+    return next(i for i in range(start, len(x)) if x[i] > threshold) / 48.0
+
+
+rooms = "Velvet Booth Hall Club Punch Sheet Open Span Wall Thick Strike Mist Tone".split()
+room_part = manual_text[manual_text.find("\n## Room types") : manual_text.find("\n## Factory presets")]
+checked = 0
+for index, room in enumerate(rooms):
+    section = re.search(r"### " + room + r"\b(.*?)(?=\n### |\n## |$)", room_part, re.S)
+    quoted = re.search(r"about (\d+) ms", section.group(1)) if section else None
+    if quoted is None:
+        continue  # this room's text gives no time
+    measured = first_reflection_ms(index)
+    if abs(float(quoted.group(1)) - measured) > 1.0:
+        failures.append(f"{room}: the manual says about {quoted.group(1)} ms, the first reflection is at {measured:.1f} ms")
+    checked += 1
+if checked < 9:
+    failures.append(f"only {checked} rooms' reflection times found in the manual's room types")
 
 for failure in failures:
     print("FAIL:", failure)
