@@ -153,6 +153,13 @@ TEST (DecayAnalysis, GivesNoValueForAResponseCutBeforeItDecays)
         EXPECT_TRUE (b.edt) << b.centreHz;
     }
 
+    // 1.12 s of a 2 s decay: the true -35 dB point (1.17 s) lies just beyond the end, and the backward
+    // integral, pulled down by the cut, gets there only in the last tenth: no T30 rather than one of the cut.
+    const auto late =
+        render::analyzeDecay (decayingNoise (rate, 1.12, 2.0, 0.0, 7), decayingNoise (rate, 1.12, 2.0, 0.0, 8), rate);
+    for (const auto& b : late)
+        EXPECT_FALSE (b.t30) << b.centreHz;
+
     // A band above 0.45 times the rate is not measured.
     const auto low =
         render::analyzeDecay (decayingNoise (22050, 1.0, 0.3, 0, 5), decayingNoise (22050, 1.0, 0.3, 0, 6), 22050);
