@@ -1,111 +1,159 @@
 #include "engine/NetworkSettings.h"
 
 #include <algorithm>
-#include <initializer_list>
-#include <iomanip>
+#include <cstddef>
 #include <limits>
 #include <ostream>
-#include <string>
-#include <utility>
-#include <vector>
 
 namespace tesk
 {
 
 namespace
 {
-/** Calls f (name, value) for every number of s in a fixed order, array elements named with their indices. */
-template <typename F> void eachValue (const NetworkSettings& s, F&& f)
+/** A field's name, put together only when it is printed: record[i][j].member[k][l]. */
+struct FieldName
 {
-    const auto at = [] (const char* name, int i) { return std::string (name) + "[" + std::to_string (i) + "]"; };
-    const auto at2 = [&at] (const char* name, int i, int j) { return at (name, i) + "[" + std::to_string (j) + "]"; };
-    // The named members of one record, each as name.member (or as the member alone without a name).
-    const auto members = [&f] (const std::string& name, std::initializer_list<std::pair<const char*, double>> values) {
-        for (const auto& [member, value] : values)
-            f (name.empty() ? std::string (member) : name + "." + member, value);
-    };
-    f ("type", s.type);
-    const auto& d = s.decay;
-    members ("decay", { { "effective", d.effective },
-                        { "low", d.low },
-                        { "mid", d.mid },
-                        { "high", d.high },
-                        { "xoverLoHz", d.xoverLoHz },
-                        { "xoverHiHz", d.xoverHiHz } });
-    f ("predelaySamples", s.predelaySamples);
-    f ("numDiffusers", s.numDiffusers);
-    for (int k = 0; k < NetworkLimits::stages; ++k)
-        for (int ch = 0; ch < 2; ++ch)
-            f (at2 ("diffuserDelay", k, ch), s.diffuserDelay[k][ch]);
-    f ("diffuserCoef", s.diffuserCoef);
-    f ("numTaps", s.numTaps);
+    const char* record = nullptr; // none for a member of the settings themselves
+    int recordIndex[2] = { -1, -1 };
+    const char* member = "";
+    int memberIndex[2] = { -1, -1 };
+};
+
+void putIndices (std::ostream& out, const int (&index)[2])
+{
+    for (const int i : index)
+        if (i >= 0)
+            out << '[' << i << ']';
+}
+
+std::ostream& operator<< (std::ostream& out, const FieldName& n)
+{
+    if (n.record != nullptr)
+    {
+        out << n.record;
+        putIndices (out, n.recordIndex);
+        out << '.';
+    }
+    out << n.member;
+    putIndices (out, n.memberIndex);
+    return out;
+}
+
+/** One record as it stands in two settings: calls f (name, a's number, b's number) for a member of both. */
+template <typename R, typename F> struct RecordPair
+{
+    const R& a;
+    const R& b;
+    F& f;
+    FieldName record {};
+
+    /** A plain member. */
+    template <typename M> void operator() (const char* member, M R::*m) const { f (named (member), a.*m, b.*m); }
+
+    /** An array member, element by element. */
+    template <typename M, std::size_t N> void operator() (const char* member, M (R::*m)[N]) const
+    {
+        for (std::size_t i = 0; i < N; ++i)
+            f (named (member, static_cast<int> (i)), (a.*m)[i], (b.*m)[i]);
+    }
+
+    /** A two-dimensional array member, element by element. */
+    template <typename M, std::size_t N, std::size_t K> void operator() (const char* member, M (R::*m)[N][K]) const
+    {
+        for (std::size_t i = 0; i < N; ++i)
+            for (std::size_t j = 0; j < K; ++j)
+                f (named (member, static_cast<int> (i), static_cast<int> (j)), (a.*m)[i][j], (b.*m)[i][j]);
+    }
+
+    FieldName named (const char* member, int i = -1, int j = -1) const
+    {
+        FieldName n = record;
+        n.member = member;
+        n.memberIndex[0] = i;
+        n.memberIndex[1] = j;
+        return n;
+    }
+};
+
+template <typename R, typename F>
+RecordPair<R, F> recordPair (const R& a, const R& b, F& f, const char* name = nullptr, int i = -1, int j = -1)
+{
+    return { a, b, f, FieldName { name, { i, j } } };
+}
+
+/** Calls f (name, x, y) for every number of a and b, x from a and y from b, in a fixed order. Allocates nothing. */
+template <typename F> void eachValue (const NetworkSettings& a, const NetworkSettings& b, F&& f)
+{
+    using S = NetworkSettings;
+    const auto top = recordPair (a, b, f);
+    top ("type", &S::type);
+    const auto decay = recordPair (a.decay, b.decay, f, "decay");
+    decay ("effective", &DecaySettings::effective);
+    decay ("low", &DecaySettings::low);
+    decay ("mid", &DecaySettings::mid);
+    decay ("high", &DecaySettings::high);
+    decay ("xoverLoHz", &DecaySettings::xoverLoHz);
+    decay ("xoverHiHz", &DecaySettings::xoverHiHz);
+    top ("predelaySamples", &S::predelaySamples);
+    top ("numDiffusers", &S::numDiffusers);
+    top ("diffuserDelay", &S::diffuserDelay);
+    top ("diffuserCoef", &S::diffuserCoef);
+    top ("numTaps", &S::numTaps);
     for (int k = 0; k < NetworkLimits::taps; ++k)
     {
-        const auto& t = s.taps[k];
-        members (at ("taps", k), { { "stage", t.stage },
-                                   { "channel", t.channel },
-                                   { "delay", t.delay },
-                                   { "mono", t.mono },
-                                   { "gain[0]", t.gain[0] },
-                                   { "gain[1]", t.gain[1] } });
+        const auto tap = recordPair (a.taps[k], b.taps[k], f, "taps", k);
+        tap ("stage", &TapSettings::stage);
+        tap ("channel", &TapSettings::channel);
+        tap ("delay", &TapSettings::delay);
+        tap ("mono", &TapSettings::mono);
+        tap ("gain", &TapSettings::gain);
     }
-    f ("xoverCoef[0]", s.xoverCoef[0]);
-    f ("xoverCoef[1]", s.xoverCoef[1]);
-    f ("numCombsA", s.numCombsA);
-    f ("numCombsB", s.numCombsB);
+    top ("xoverCoef", &S::xoverCoef);
+    top ("numCombsA", &S::numCombsA);
+    top ("numCombsB", &S::numCombsB);
     for (int ch = 0; ch < 2; ++ch)
         for (int j = 0; j < NetworkLimits::combsPerChannel; ++j)
         {
-            const auto& c = s.combs[ch][j];
-            members (at2 ("combs", ch, j), { { "delay", c.delay },
-                                             { "tap", c.tap },
-                                             { "inGain", c.inGain },
-                                             { "gain[0]", c.gain[0] },
-                                             { "gain[1]", c.gain[1] },
-                                             { "gain[2]", c.gain[2] } });
+            const auto comb = recordPair (a.combs[ch][j], b.combs[ch][j], f, "combs", ch, j);
+            comb ("delay", &CombSettings::delay);
+            comb ("tap", &CombSettings::tap);
+            comb ("inGain", &CombSettings::inGain);
+            comb ("gain", &CombSettings::gain);
         }
-    f ("numOutDiffusers", s.numOutDiffusers);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int k = 0; k < NetworkLimits::outDiffusers; ++k)
-            f (at2 ("outDelay", ch, k), s.outDelay[ch][k]);
-    members ("", { { "outCoef", s.outCoef },
-                   { "outModDepth", s.outModDepth },
-                   { "outModRate", s.outModRate },
-                   { "tiltOn", s.tiltOn } });
-    for (int k = 0; k < 3; ++k)
-        f (at ("tiltCoef", k), s.tiltCoef[k]);
-    f ("roomEqOn", s.roomEqOn);
+    top ("numOutDiffusers", &S::numOutDiffusers);
+    top ("outDelay", &S::outDelay);
+    top ("outCoef", &S::outCoef);
+    top ("outModDepth", &S::outModDepth);
+    top ("outModRate", &S::outModRate);
+    top ("tiltOn", &S::tiltOn);
+    top ("tiltCoef", &S::tiltCoef);
+    top ("roomEqOn", &S::roomEqOn);
     for (int k = 0; k < NetworkLimits::eqSections; ++k)
     {
-        const auto& q = s.roomEq[k];
-        members (at ("roomEq", k), { { "b0", q.b0 }, { "b1", q.b1 }, { "b2", q.b2 }, { "a1", q.a1 }, { "a2", q.a2 } });
+        const auto section = recordPair (a.roomEq[k], b.roomEq[k], f, "roomEq", k);
+        section ("b0", &SectionSettings::b0);
+        section ("b1", &SectionSettings::b1);
+        section ("b2", &SectionSettings::b2);
+        section ("a1", &SectionSettings::a1);
+        section ("a2", &SectionSettings::a2);
     }
-    members ("", { { "modCentre", s.modCentre },
-                   { "modCoef", s.modCoef },
-                   { "modDepth", s.modDepth },
-                   { "modRate", s.modRate } });
-    members ("", { { "echoOn", s.echoOn },
-                   { "echoDelay", s.echoDelay },
-                   { "echoFeedback", s.echoFeedback },
-                   { "echoMix", s.echoMix } });
-    for (int b = 0; b < 3; ++b)
-        f (at ("echoGain", b), s.echoGain[b]);
-    members ("", { { "widthMain", s.widthMain },
-                   { "widthCross", s.widthCross },
-                   { "earlyMain", s.earlyMain },
-                   { "earlyCross", s.earlyCross } });
-    members ("", { { "loCutLog", s.loCutLog },
-                   { "hiCutLog", s.hiCutLog },
-                   { "loCutMix", s.loCutMix },
-                   { "hiCutMix", s.hiCutMix } });
-}
-
-/** Every number of s in eachValue's order. */
-std::vector<double> values (const NetworkSettings& s)
-{
-    std::vector<double> v;
-    eachValue (s, [&v] (const auto&, double x) { v.push_back (x); });
-    return v;
+    top ("modCentre", &S::modCentre);
+    top ("modCoef", &S::modCoef);
+    top ("modDepth", &S::modDepth);
+    top ("modRate", &S::modRate);
+    top ("echoOn", &S::echoOn);
+    top ("echoDelay", &S::echoDelay);
+    top ("echoFeedback", &S::echoFeedback);
+    top ("echoMix", &S::echoMix);
+    top ("echoGain", &S::echoGain);
+    top ("widthMain", &S::widthMain);
+    top ("widthCross", &S::widthCross);
+    top ("earlyMain", &S::earlyMain);
+    top ("earlyCross", &S::earlyCross);
+    top ("loCutLog", &S::loCutLog);
+    top ("hiCutLog", &S::hiCutLog);
+    top ("loCutMix", &S::loCutMix);
+    top ("hiCutMix", &S::hiCutMix);
 }
 } // namespace
 
@@ -133,12 +181,17 @@ bool DecaySettings::operator== (const DecaySettings& o) const
            && xoverHiHz == o.xoverHiHz;
 }
 
-bool NetworkSettings::operator== (const NetworkSettings& o) const { return values (*this) == values (o); }
+bool NetworkSettings::operator== (const NetworkSettings& o) const
+{
+    bool same = true;
+    eachValue (*this, o, [&same] (const FieldName&, double x, double y) { same = same && x == y; });
+    return same;
+}
 
 std::ostream& operator<< (std::ostream& out, const NetworkSettings& s)
 {
     const auto oldPrecision = out.precision (std::numeric_limits<double>::max_digits10);
-    eachValue (s, [&out] (const auto& name, double x) { out << name << ' ' << x << '\n'; });
+    eachValue (s, s, [&out] (const FieldName& name, double x, double) { out << name << ' ' << x << '\n'; });
     out.precision (oldPrecision);
     return out;
 }

@@ -239,6 +239,24 @@ const juce::String TeskReverbProcessor::getProgramName (int index)
 
 void TeskReverbProcessor::changeProgramName (int, const juce::String& name) { presets.setCurrentName (name); }
 
+void TeskReverbProcessor::getStateInformation (juce::MemoryBlock& dest) { state.write (dest); }
+
+void TeskReverbProcessor::setStateInformation (const void* data, int size) { restoreState (data, size); }
+
+bool TeskReverbProcessor::restoreState (const void* data, int size)
+{
+    if (! state.restore (data, size))
+        return false;
+    // A host that changed the program just before (Ardour does, opening a session) may still hold
+    // the program's values to send back; told the restored ones after them, it sends those last.
+    if (programSinceRestore.exchange (false))
+    {
+        hostParameters.announceAll();
+        hostParameters.notifyMovedSoon();
+    }
+    return true;
+}
+
 bool TeskReverbProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto in = layouts.getMainInputChannelSet();

@@ -3,6 +3,7 @@
 #include "engine/SwitchingEngine.h"
 #include "plugin/EditSession.h"
 #include "plugin/HostParameters.h"
+#include "plugin/PluginState.h"
 #include "plugin/Presets.h"
 #include "plugin/UpdateChecker.h"
 
@@ -83,6 +84,7 @@ public:
 
 private:
     const EditorMaker editorMaker;
+    tesk::PluginState state { apvts, hostParameters, presets };
     /** Set by a program change; a state restore after one tells the host of every restored value. */
     std::atomic<bool> programSinceRestore { false };
 

@@ -1,4 +1,4 @@
-#include "plugin/PluginProcessor.h"
+#include "plugin/PluginState.h"
 
 #include "plugin/HostValue.h"
 #include "plugin/XmlReading.h"
@@ -111,7 +111,15 @@ void sanitiseValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& 
 }
 } // namespace
 
-void TeskReverbProcessor::getStateInformation (juce::MemoryBlock& dest)
+namespace tesk
+{
+
+PluginState::PluginState (juce::AudioProcessorValueTreeState& tree, HostParameters& parameters, Presets& presetList)
+    : apvts (tree), hostParameters (parameters), presets (presetList)
+{
+}
+
+void PluginState::write (juce::MemoryBlock& dest) const
 {
     auto state = apvts.copyState();
     keepLastChildPerParameter (state);
@@ -126,12 +134,10 @@ void TeskReverbProcessor::getStateInformation (juce::MemoryBlock& dest)
             child.setProperty (valueId, hostParameters.plain (p), nullptr);
     }
     if (auto xml = state.createXml())
-        copyXmlToBinary (*xml, dest);
+        juce::AudioProcessor::copyXmlToBinary (*xml, dest);
 }
 
-void TeskReverbProcessor::setStateInformation (const void* data, int size) { restoreState (data, size); }
-
-bool TeskReverbProcessor::restoreState (const void* data, int size)
+bool PluginState::restore (const void* data, int size)
 {
     const auto xml = xmlOfBlob (data, size);
     const auto stateType = apvts.state.getType();
@@ -160,12 +166,7 @@ bool TeskReverbProcessor::restoreState (const void* data, int size)
     for (int i = 0; i < tesk::numParams; ++i)
         if (const auto& v = restored[static_cast<size_t> (i)])
             hostParameters.keepExact (static_cast<tesk::Param> (i), *v);
-    // A host that changed the program just before (Ardour does, opening a session) may still hold
-    // the program's values to send back; told the restored ones after them, it sends those last.
-    if (programSinceRestore.exchange (false))
-    {
-        hostParameters.announceAll();
-        hostParameters.notifyMovedSoon();
-    }
     return true;
 }
+
+} // namespace tesk

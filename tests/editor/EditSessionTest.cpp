@@ -31,6 +31,25 @@ struct EditSessionTest : ::testing::Test
         q.endChangeGesture();
     }
 
+    /** What the user sees of a session: every value, the preset name and the live slot. */
+    struct Seen
+    {
+        std::array<float, tesk::numParams> values;
+        juce::String presetName;
+        int slot;
+        bool operator== (const Seen& o) const
+        {
+            return values == o.values && presetName == o.presetName && slot == o.slot;
+        }
+        friend void PrintTo (const Seen& s, std::ostream* out)
+        {
+            *out << "\"" << s.presetName << "\", slot " << s.slot << ", decay " << s.values[Param::decay] << ", size "
+                 << s.values[Param::size] << ", width " << s.values[Param::width];
+        }
+    };
+
+    Seen seen() { return { values(), processor.presets.currentName(), session.activeSlot() }; }
+
     std::array<float, tesk::numParams> values()
     {
         std::array<float, tesk::numParams> v {};
@@ -161,6 +180,73 @@ TEST_F (EditSessionTest, DragPresetLoadAndSwitchUndoAndRedoInOrder)
     editor.redo();
     EXPECT_EQ (values(), inB);
     EXPECT_FALSE (session.canRedo());
+}
+
+// Each step of a sequence is checked by what it leaves (values, preset name, slot), so a history that drops,
+// keeps or replays the wrong step shows even where the undo and redo flags look right.
+TEST_F (EditSessionTest, UndoRedoAndNewEditsLeaveTheStatesOfTheHistoryTheyFollow)
+{
+    const auto start = seen();
+    edit (Param::decay, 3.0f);
+    const auto decayed = seen();
+    edit (Param::size, 20.0f);
+    const auto sized = seen();
+    ASSERT_FALSE (sized == decayed);
+
+    editor.undo();
+    EXPECT_EQ (seen(), decayed);
+    edit (Param::width, 40.0f); // drops the size edit from the history
+    const auto widened = seen();
+    editor.redo();
+    EXPECT_EQ (seen(), widened);
+    editor.undo();
+    EXPECT_EQ (seen(), decayed);
+    editor.undo();
+    EXPECT_EQ (seen(), start);
+    editor.undo(); // nothing before the start
+    EXPECT_EQ (seen(), start);
+    editor.redo();
+    EXPECT_EQ (seen(), decayed);
+    editor.redo();
+    EXPECT_EQ (seen(), widened);
+
+    editor.stepPreset (+1);
+    const auto loaded = seen();
+    ASSERT_NE (loaded.presetName, start.presetName);
+    editor.switchSlot();
+    const auto inB = seen();
+    edit (Param::decay, 0.5f);
+    const auto editedInB = seen();
+    ASSERT_EQ (editedInB.slot, 1);
+
+    for (const auto* expected : { &inB, &loaded, &widened })
+    {
+        editor.undo();
+        EXPECT_EQ (seen(), *expected);
+    }
+    for (const auto* expected : { &loaded, &inB, &editedInB })
+    {
+        editor.redo();
+        EXPECT_EQ (seen(), *expected);
+    }
+
+    editor.switchSlot();
+    EXPECT_EQ (seen(), loaded);
+    for (const auto* expected : { &editedInB, &inB, &loaded })
+    {
+        editor.undo();
+        EXPECT_EQ (seen(), *expected);
+    }
+
+    // Back before the first switch, B was never filled: a new switch replaces the undone ones and copies A.
+    editor.switchSlot();
+    EXPECT_EQ (seen(), inB);
+    editor.redo(); // the edit in B went with the history it followed
+    EXPECT_EQ (seen(), inB);
+    editor.undo();
+    EXPECT_EQ (seen(), loaded);
+    editor.undo();
+    EXPECT_EQ (seen(), widened);
 }
 
 TEST_F (EditSessionTest, AWholeKnobDragIsOneStep)

@@ -265,6 +265,33 @@ TEST (ProcessorBlocks, DefaultMixesTheInputAtUnityOnTopOfTheReverb)
     EXPECT_FLOAT_EQ (buffer.getSample (1, 511), -0.5f);
 }
 
+// The dry level's bottom is "-inf dB": silence, not a gain of -100 dB.
+TEST (ProcessorBlocks, DryLevelAtItsBottomOrSwitchedOffIsSilence)
+{
+    struct Case
+    {
+        float dryDb, dryOn;
+        double gain;
+    };
+    const Case cases[] = {
+        { -100, 1, 0 }, { -99, 1, std::pow (10.0, -99.0 / 20) }, { 0, 0, 0 }, { 6, 1, std::pow (10.0, 6.0 / 20) }
+    };
+    for (const auto& c : cases)
+    {
+        TeskReverbProcessor p;
+        setPlain (p, Param::wetOn, 0);
+        setPlain (p, Param::dryDb, c.dryDb);
+        setPlain (p, Param::dryOn, c.dryOn);
+        p.prepareToPlay (48000, 512);
+        auto buffer = constantBlock (512, 0.5f, 0.5f);
+        process (p, buffer);
+        if (c.gain == 0)
+            EXPECT_EQ (buffer.getSample (0, 511), 0.0f) << c.dryDb << " dB, on " << c.dryOn;
+        else
+            EXPECT_NEAR (buffer.getSample (0, 511), 0.5 * c.gain, 1e-4 * c.gain) << c.dryDb << " dB";
+    }
+}
+
 TEST (ProcessorBlocks, PeaksAreRaisedAndTakenByExchange)
 {
     TeskReverbProcessor p;

@@ -1,6 +1,7 @@
 #include "PresetsTestSupport.h"
 #include "support/EngineInternals.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -309,5 +310,103 @@ TEST (PluginState, DuplicateParameterChildrenLeaveOneChildPlayingTheLastValue)
         TeskReverbProcessor fresh;
         restore (fresh, saved);
         EXPECT_EQ (snapshot (fresh), snapshot (proc)) << c.damage;
+    }
+}
+
+namespace
+{
+constexpr double runningRate = 48000;
+constexpr int runningBlock = 256;
+constexpr int blocksPerSecond = static_cast<int> (runningRate) / runningBlock;
+
+/** Plays n blocks into proc, a burst of noise in the first `burst` of them and silence after; returns the
+    output of each channel. */
+std::array<std::vector<float>, 2> play (TeskReverbProcessor& proc, int n, int burst)
+{
+    std::mt19937 gen (11);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    juce::AudioBuffer<float> buffer (2, runningBlock);
+    juce::MidiBuffer midi;
+    std::array<std::vector<float>, 2> out;
+    for (int b = 0; b < n; ++b)
+    {
+        buffer.clear();
+        for (int ch = 0; ch < 2 && b < burst; ++ch)
+            for (int i = 0; i < runningBlock; ++i)
+                buffer.setSample (ch, i, noise (gen));
+        proc.processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            out[(size_t) ch].insert (out[(size_t) ch].end(), buffer.getReadPointer (ch),
+                                     buffer.getReadPointer (ch) + runningBlock);
+    }
+    return out;
+}
+
+/** Level in dB of each 100 ms of a channel. */
+std::vector<double> levels (const std::vector<float>& channel)
+{
+    constexpr size_t window = static_cast<size_t> (runningRate / 10);
+    std::vector<double> dB;
+    for (size_t start = 0; start + window <= channel.size(); start += window)
+    {
+        double energy = 1e-30;
+        for (size_t i = start; i < start + window; ++i)
+            energy += (double) channel[i] * channel[i];
+        dB.push_back (10 * std::log10 (energy / window));
+    }
+    return dB;
+}
+
+std::array<double, tesk::numParams> plainValues (const TeskReverbProcessor& proc)
+{
+    std::array<double, tesk::numParams> values {};
+    for (int i = 0; i < tesk::numParams; ++i)
+        values[(size_t) i] = proc.hostParameters.plain ((Param) i);
+    return values;
+}
+} // namespace
+
+// A host reopening a session, or the standalone app loading a state file, restores into an instance that
+// has played already: once the tail of before has gone, it must be the instance a fresh start gives. The
+// sound is compared by its level over time, as the modulation's phase is free to differ.
+TEST (PluginState, RestoredIntoARunningInstanceItPlaysAsAFreshOne)
+{
+    TeskReverbProcessor saved;
+    for (int i = 0; i < tesk::numParams; ++i)
+        saved.hostParameters.setPlain ((Param) i, roundTripValues[i]);
+    saved.hostParameters.setPlain (Param::decay, 1.5);
+    saved.hostParameters.setPlain (Param::dryOn, 1);
+    saved.hostParameters.setPlain (Param::wetOn, 1);
+    saved.changeProgramName (0, "Saved Room");
+    juce::MemoryBlock blob;
+    saved.getStateInformation (blob);
+
+    TeskReverbProcessor fresh;
+    fresh.prepareToPlay (runningRate, runningBlock);
+    restore (fresh, blob);
+
+    TeskReverbProcessor running;
+    running.prepareToPlay (runningRate, runningBlock);
+    ASSERT_TRUE (running.presets.load (5));
+    running.hostParameters.setPlain (Param::decay, 9.0);
+    play (running, blocksPerSecond, blocksPerSecond);
+    restore (running, blob);
+
+    EXPECT_EQ (plainValues (running), plainValues (fresh));
+    EXPECT_EQ (running.presets.currentName(), fresh.presets.currentName());
+    EXPECT_EQ (running.presets.currentName(), "Saved Room");
+
+    play (fresh, 2 * blocksPerSecond, 0);
+    const auto tailOfBefore = play (running, 2 * blocksPerSecond, 0);
+    EXPECT_EQ (tailOfBefore[0].back(), 0.0f) << "the tail of before still sounds";
+
+    const auto ofRunning = play (running, 3 * blocksPerSecond, blocksPerSecond / 4);
+    const auto ofFresh = play (fresh, 3 * blocksPerSecond, blocksPerSecond / 4);
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        const auto heard = levels (ofRunning[ch]), expected = levels (ofFresh[ch]);
+        ASSERT_GT (expected.back(), -100.0) << "the probe's tail is heard to its end";
+        for (size_t w = 0; w < expected.size(); ++w)
+            EXPECT_NEAR (heard[w], expected[w], 1.0) << "channel " << ch << ", " << (double) w / 10 << " s";
     }
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <random>
 
 using namespace render_test;
@@ -26,6 +27,26 @@ std::vector<float> decayingNoise (double rate, double seconds, double t60, doubl
     {
         const double t = static_cast<double> (i) / rate - delay;
         x[i] = noise (generator) * static_cast<float> (std::pow (10.0, -3.0 * t / t60));
+    }
+    return x;
+}
+
+/** Noise whose backward-integrated energy falls at fastDbPerSecond from 0 dB to kneeDb and at slowDbPerSecond
+    after it (the energy itself steps at the knee), after delay seconds of silence. */
+std::vector<float> twoSlopeNoise (double rate, double seconds, double fastDbPerSecond, double kneeDb,
+                                  double slowDbPerSecond, double delay, unsigned seed)
+{
+    std::mt19937 generator (seed);
+    std::normal_distribution<double> noise (0.0, 0.3);
+    const double knee = -kneeDb / fastDbPerSecond;
+    std::vector<float> x (static_cast<size_t> (rate * seconds), 0.0f);
+    for (size_t i = static_cast<size_t> (delay * rate); i < x.size(); ++i)
+    {
+        const double t = static_cast<double> (i) / rate - delay;
+        // The energy is minus the derivative of the remaining energy, 10^(-slope t / 10) on each side of the knee.
+        const double remainingDb = t < knee ? -fastDbPerSecond * t : kneeDb - slowDbPerSecond * (t - knee);
+        const double energy = (t < knee ? fastDbPerSecond : slowDbPerSecond) * std::pow (10.0, remainingDb / 10);
+        x[i] = static_cast<float> (noise (generator) * std::sqrt (energy / fastDbPerSecond));
     }
     return x;
 }
@@ -69,6 +90,56 @@ TEST (DecayAnalysis, MeasuresTheDecayOfSyntheticResponsesInEveryBand)
     }
 }
 
+// A decay whose slope changes at a known level shows which part of the decay curve each time is fitted
+// over. Where the knee sits in the middle (in time) of a fit window, the fitted slope is the mean of the
+// two: a window starting or ending elsewhere gives another time.
+TEST (DecayAnalysis, TwoSlopeDecaysAreFittedOverTheirWindows)
+{
+    struct Case
+    {
+        const char* decay;
+        double fast, kneeDb, slow; // dB per second, dB, dB per second
+        double edt; // seconds
+        std::optional<double> t30;
+    };
+    const Case cases[] = {
+        // EDT (0 to -10 dB) on the fast slope alone; T30 (-5 to -35 dB) 0.375 s on each side of the knee.
+        { "60 dB/s to -27.5 dB, then 20 dB/s", 60, -27.5, 20, 1.0, 60 / ((60 + 20) / 2.0) },
+        // EDT ends at the knee: the steep fall after it must not enter.
+        { "30 dB/s to -10 dB, then 120 dB/s", 30, -10, 120, 2.0, std::nullopt },
+    };
+    // The window does not depend on the band: the mean over the bands from 250 Hz up and over four responses
+    // holds the scatter of the noise to about a percent.
+    const double rate = 48000;
+    constexpr int responses = 4;
+    for (const auto& c : cases)
+    {
+        double t30 = 0, edt = 0;
+        int measured = 0;
+        for (unsigned seed = 0; seed < responses; ++seed)
+        {
+            const double seconds = 0.05 + (-c.kneeDb / c.fast) + (100 + c.kneeDb) / c.slow + 0.5;
+            const auto left = twoSlopeNoise (rate, seconds, c.fast, c.kneeDb, c.slow, 0.05, 2 * seed + 11);
+            const auto right = twoSlopeNoise (rate, seconds, c.fast, c.kneeDb, c.slow, 0.05, 2 * seed + 12);
+            for (const auto& band : render::analyzeDecay (left, right, rate))
+            {
+                ASSERT_TRUE (band.t30 && band.edt) << c.decay << ", " << band.centreHz << " Hz";
+                if (band.centreHz < 250)
+                    continue;
+                t30 += *band.t30;
+                edt += *band.edt;
+                ++measured;
+            }
+        }
+        ASSERT_EQ (measured, 6 * responses);
+        if (c.t30)
+        {
+            EXPECT_NEAR (t30 / measured, *c.t30, 0.02 * *c.t30) << c.decay;
+        }
+        EXPECT_NEAR (edt / measured, c.edt, 0.03 * c.edt) << c.decay;
+    }
+}
+
 TEST (DecayAnalysis, GivesNoValueForAResponseCutBeforeItDecays)
 {
     // 1 s of a 5 s decay: the true -35 dB point lies beyond the end, and the
@@ -81,6 +152,13 @@ TEST (DecayAnalysis, GivesNoValueForAResponseCutBeforeItDecays)
         EXPECT_FALSE (b.t30) << b.centreHz;
         EXPECT_TRUE (b.edt) << b.centreHz;
     }
+
+    // 1.12 s of a 2 s decay: the true -35 dB point (1.17 s) lies just beyond the end, and the backward
+    // integral, pulled down by the cut, gets there only in the last tenth: no T30 rather than one of the cut.
+    const auto late =
+        render::analyzeDecay (decayingNoise (rate, 1.12, 2.0, 0.0, 7), decayingNoise (rate, 1.12, 2.0, 0.0, 8), rate);
+    for (const auto& b : late)
+        EXPECT_FALSE (b.t30) << b.centreHz;
 
     // A band above 0.45 times the rate is not measured.
     const auto low =

@@ -6,6 +6,7 @@
 
 #include "AudioPathGuard.h"
 #include "ProcessorRig.h"
+#include "engine/NetworkSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,24 @@ TEST_F (RealtimeSafety, ResetAndStateRestoreBetweenBlocks)
     rig.processor.reset();
     processCounted ("after reset");
     EXPECT_DOUBLE_EQ (rig.processor.engine.active().networkRate(), 96000.0);
+}
+
+// The network's settings are a plain value of the engine: comparing two touches no heap, so it may run anywhere.
+TEST (NetworkSettingsComparison, AllocatesNothing)
+{
+    tesk::NetworkSettings a, b;
+    b.combs[1][tesk::NetworkLimits::combsPerChannel - 1].gain[2] = 0.5;
+    AudioPathCounts counts;
+    bool same = false, differ = true;
+    {
+        AudioPathGuard guard;
+        same = a == tesk::NetworkSettings {};
+        differ = a == b;
+        counts = guard.counts();
+    }
+    EXPECT_TRUE (same);
+    EXPECT_FALSE (differ);
+    EXPECT_TRUE (counts.clean()) << counts.allocations << " allocations, " << counts.frees << " frees";
 }
 
 } // namespace
