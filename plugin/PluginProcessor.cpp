@@ -233,7 +233,7 @@ void TeskReverbProcessor::setCurrentProgram (int index)
 const juce::String TeskReverbProcessor::getProgramName (int index)
 {
     if (index >= 0 && index < presets.factoryCount())
-        return presets.entries()[static_cast<size_t> (index)]->name;
+        return presets.factoryName (index);
     return presets.currentName();
 }
 
