@@ -96,14 +96,13 @@ pid_t startTool (const juce::File& dir, const std::vector<std::string>& args, in
     return pid;
 }
 
-Scratch::Scratch()
-{
-    dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
-              .getNonexistentChildFile ("teskreverb-render-test", "", false);
-    dir.createDirectory();
-}
+Scratch::Scratch() : dir (testing_support::makeScratchFolder ("teskreverb-render-test")) {}
 
-Scratch::~Scratch() { dir.deleteRecursively(); }
+Scratch::~Scratch()
+{
+    if (dir.isDirectory() && dir.getFileName().startsWith ("teskreverb-render-test-"))
+        dir.deleteRecursively();
+}
 
 juce::StringArray Scratch::fileNames() const
 {
