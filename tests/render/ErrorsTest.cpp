@@ -111,19 +111,58 @@ TEST (Errors, NeverOverwritesTheInputHoweverItIsNamed)
     ASSERT_EQ (::link (f.dir.getChildFile ("in.wav").getFullPathName().toRawUTF8(),
                        f.dir.getChildFile ("hard.wav").getFullPathName().toRawUTF8()),
                0);
+    ASSERT_TRUE (f.dir.getChildFile ("kept.teskpreset").replaceWithText ("<Preset name=\"Kept\"/>"));
+    ASSERT_TRUE (f.dir.getChildFile ("ir.wav").replaceWithText ("an earlier response"));
     const auto absolute = f.dir.getChildFile ("in.wav").getFullPathName().toStdString();
+    const auto bytesBefore = [&f] {
+        std::vector<std::string> all;
+        for (const auto* name : { "in.wav", "kept.teskpreset", "ir.wav" })
+            all.push_back (fileBytes (f.dir.getChildFile (name)));
+        return all;
+    };
+    const auto before = bytesBefore();
 
-    for (const auto& out : { std::string ("in.wav"), std::string ("./in.wav"), std::string ("sub/../in.wav"), absolute,
-                             std::string ("link.wav"), std::string ("hard.wav") })
+    struct Case
     {
-        const auto run = runTool (f.dir, { "in.wav", out });
-        EXPECT_NE (run.exitCode, 0) << out;
-        ASSERT_EQ (run.errLines().size(), 1) << run.err;
-        EXPECT_TRUE (run.errLines()[0].contains ("refusing to overwrite the input")) << run.err;
+        std::vector<std::string> args;
+        std::vector<const char*> named; ///< the two names the error line gives
+    };
+    const Case cases[] = {
+        { { "in.wav", "in.wav" }, { "in.wav" } },
+        { { "in.wav", "./in.wav" }, { "in.wav", "./in.wav" } },
+        { { "in.wav", "sub/../in.wav" }, { "in.wav", "sub/../in.wav" } },
+        { { "in.wav", absolute }, { "in.wav", absolute.c_str() } },
+        { { "in.wav", "link.wav" }, { "in.wav", "link.wav" } },
+        { { "in.wav", "hard.wav" }, { "in.wav", "hard.wav" } },
+        { { "in.wav", "out.wav", "--ir", "./in.wav" }, { "IN in.wav", "--ir ./in.wav" } },
+        { { "in.wav", "out.wav", "--plot", "in.wav" }, { "IN in.wav", "--plot in.wav" } },
+        { { "in.wav", "out.wav", "--plot", "link.wav" }, { "IN in.wav", "--plot link.wav" } },
+        { { "in.wav", "out.wav", "--plot", "hard.wav" }, { "IN in.wav", "--plot hard.wav" } },
+        { { "in.wav", "out.wav", "--plot", "sub/../out.wav" }, { "OUT out.wav", "--plot sub/../out.wav" } },
+        { { "in.wav", "out.wav", "--ir", "out.wav" }, { "OUT out.wav", "--ir out.wav" } },
+        { { "--ir", "ir.wav", "--plot", "ir.wav" }, { "--ir ir.wav", "--plot ir.wav" } },
+        { { "--ir", "./ir.wav", "--plot", "ir.wav", "--analyze" }, { "--ir ./ir.wav", "--plot ir.wav" } },
+        { { "--plot", "kept.teskpreset", "--preset-file", "kept.teskpreset" },
+          { "--preset-file kept.teskpreset", "--plot kept.teskpreset" } },
+        { { "in.wav", "kept.teskpreset", "--preset-file", "./kept.teskpreset" },
+          { "--preset-file ./kept.teskpreset", "OUT kept.teskpreset" } },
+    };
+    for (const auto& c : cases)
+    {
+        std::string cmd;
+        for (const auto& a : c.args)
+            cmd += a + " ";
+        const auto run = runTool (f.dir, c.args);
+        EXPECT_EQ (run.exitCode, 2) << cmd;
+        ASSERT_EQ (run.errLines().size(), 1) << cmd << run.err;
+        EXPECT_TRUE (run.errLines()[0].contains ("same file")) << cmd << run.err;
+        for (const auto* name : c.named)
+            EXPECT_TRUE (run.errLines()[0].contains (name)) << cmd << ": " << name << " in " << run.err;
+        EXPECT_EQ (bytesBefore(), before) << cmd;
+        EXPECT_FALSE (f.dir.getChildFile ("out.wav").exists()) << cmd;
     }
-    const auto ir = runTool (f.dir, { "in.wav", "out.wav", "--ir", "./in.wav" });
-    EXPECT_NE (ir.exitCode, 0);
-    EXPECT_EQ (fileBytes (f.dir.getChildFile ("in.wav")), f.inputBytes);
+    const auto inputRefused = runTool (f.dir, { "in.wav", "link.wav" });
+    EXPECT_TRUE (inputRefused.errLines()[0].contains ("refusing to overwrite the input")) << inputRefused.err;
 }
 
 TEST (Errors, AFailedRunLeavesAnExistingOutputAsItWas)

@@ -105,26 +105,6 @@ private:
     bool ok = true; ///< false after a failed write: the rest is dropped and the read-back check fails
 };
 
-juce::String canonicalPath (const juce::File& f)
-{
-    char buffer[PATH_MAX + 1] {};
-    if (::realpath (nativePath (f).c_str(), buffer) != nullptr)
-        return argumentText (buffer);
-    // Not there yet: the canonical folder plus the name.
-    if (::realpath (nativePath (f.getParentDirectory()).c_str(), buffer) != nullptr)
-        return juce::File (argumentText (buffer)).getChildFile (f.getFileName()).getFullPathName();
-    return f.getFullPathName();
-}
-
-bool sameInode (const juce::File& a, const juce::File& b)
-{
-    struct stat sa
-    {
-    }, sb {};
-    return ::stat (nativePath (a).c_str(), &sa) == 0 && ::stat (nativePath (b).c_str(), &sb) == 0
-           && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 /** The framework's format for a container name ("WAV file"), or null. */
 juce::AudioFormat* formatNamed (const juce::String& name)
 {
@@ -297,7 +277,7 @@ juce::Result checkSampleFormat (juce::AudioFormat& format, SampleFormat sampleFo
                                + "-bit samples");
 }
 
-juce::Result checkOutputTarget (const juce::File& target, const juce::String& path, const juce::File* input)
+juce::Result checkOutputTarget (const juce::File& target, const juce::String& path)
 {
     if (isKind (target, S_IFDIR))
         return juce::Result::fail ("cannot write " + path + ": it is a folder");
@@ -309,8 +289,6 @@ juce::Result checkOutputTarget (const juce::File& target, const juce::String& pa
     if (! isKind (target.getParentDirectory(), S_IFDIR))
         return juce::Result::fail ("cannot write " + path + ": the folder "
                                    + target.getParentDirectory().getFullPathName() + " does not exist");
-    if (input != nullptr && (canonicalPath (target) == canonicalPath (*input) || sameInode (target, *input)))
-        return juce::Result::fail ("refusing to overwrite the input " + path + ": choose another OUT");
     if (exists (target) && ::access (nativePath (target).c_str(), W_OK) != 0)
         return juce::Result::fail ("cannot write " + path + ": permission denied");
     return juce::Result::ok();

@@ -277,6 +277,7 @@ Lists:
   --list-params        parameter ids, names, ranges, defaults, units and the values
                        that the settings given produce
 
+No output (OUT, --ir, --plot) may be a file the run reads or another output.
 Exit status: 0 on success, 1 on a failed run, 2 on a bad command line.
 )";
 }

@@ -8,6 +8,7 @@
 #include "tools/render/Progress.h"
 #include "tools/render/Renderer.h"
 #include "tools/render/Reports.h"
+#include "tools/render/RunFiles.h"
 #include "tools/render/Settings.h"
 
 #include <cmath>
@@ -136,8 +137,7 @@ void printRenderSummary (const Options& options, const OutputChoice& output, dou
 juce::Result renderFile (const Options& options, const ResolvedSettings& settings, const InputFile& input)
 {
     const auto target = fileFor (options.output);
-    const auto inputFile = fileFor (options.input);
-    if (auto r = checkOutputTarget (target, options.output, &inputFile); r.failed())
+    if (auto r = checkOutputTarget (target, options.output); r.failed())
         return r;
 
     OutputChoice output;
@@ -222,11 +222,8 @@ juce::int64 responseFrames (const Options& options, const TeskReverbProcessor& p
 juce::Result writeImpulseResponse (const Options& options, const ResolvedSettings& settings, double rate)
 {
     const auto target = fileFor (options.irOutput);
-    const auto inputFile = fileFor (options.input);
-    if (auto r = checkOutputTarget (target, options.irOutput, options.rendersFile() ? &inputFile : nullptr); r.failed())
+    if (auto r = checkOutputTarget (target, options.irOutput); r.failed())
         return r;
-    if (options.rendersFile() && fileFor (options.output) == target)
-        return juce::Result::fail ("--ir " + options.irOutput + " is the same file as OUT");
 
     OutputChoice output;
     const auto floatIfWav = [] (juce::AudioFormat& f) {
@@ -334,7 +331,7 @@ PlotInput plotInputFor (const WetResponse& response, double rate)
 juce::Result writePlot (const Options& options, const ResolvedSettings& settings, double rate)
 {
     const auto target = fileFor (options.plotOutput);
-    if (auto r = checkOutputTarget (target, options.plotOutput, nullptr); r.failed())
+    if (auto r = checkOutputTarget (target, options.plotOutput); r.failed())
         return r;
     const auto response = renderWetResponse (options, settings, rate, "--plot");
     if (auto r =
@@ -372,6 +369,9 @@ int runTool (const juce::StringArray& args)
         printLine (stdout, juce::String (programName) + " " + TESK_VERSION);
         return exitOk;
     }
+
+    if (auto r = checkRunFiles (options); r.failed())
+        return fail (r.getErrorMessage(), exitUsage);
 
     TeskReverbProcessor fresh;
     if (options.listPresets)
