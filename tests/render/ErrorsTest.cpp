@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <random>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -218,4 +220,42 @@ TEST (Errors, AnInterruptedRenderLeavesNoOutputBehind)
         EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == sig) << "dies of the signal it got";
         EXPECT_EQ (s.fileNames(), before) << "neither OUT nor the temporary file is left";
     }
+}
+
+TEST (Errors, AnInterruptAtAnyMomentLeavesNoHiddenTemporaryFile)
+{
+    // The signal lands anywhere from start-up to the end of a short run: while the temporary file is
+    // being made, written or renamed, or before any of it. Whatever the moment, nothing hidden is left,
+    // and OUT is either not there or complete (a signal after the rename finds the render done).
+    Scratch s;
+    writeTestFile (s.dir.getChildFile ("in.wav"), {});
+    const std::vector<std::string> args { "in.wav", "out.wav", "--tail", "0.2", "--quiet" };
+    ASSERT_EQ (runTool (s.dir, args).exitCode, 0);
+    const auto complete = fileBytes (s.dir.getChildFile ("out.wav"));
+    ASSERT_TRUE (s.dir.getChildFile ("out.wav").deleteFile());
+    const auto before = s.fileNames();
+
+    std::mt19937 random (11);
+    int interrupted = 0;
+    for (int run = 0; run < 60; ++run)
+    {
+        const pid_t pid = startTool (s.dir, args);
+        ASSERT_GT (pid, 0);
+        std::this_thread::sleep_for (
+            std::chrono::microseconds (std::uniform_int_distribution<int> (0, 60000) (random)));
+        ::kill (pid, SIGINT);
+        int status = 0;
+        ::waitpid (pid, &status, 0);
+        interrupted += WIFSIGNALED (status) ? 1 : 0;
+
+        EXPECT_FALSE (hasHiddenFile (s.dir)) << "run " << run;
+        const auto out = s.dir.getChildFile ("out.wav");
+        if (out.exists())
+            EXPECT_EQ (fileBytes (out), complete) << "run " << run;
+        else
+            EXPECT_EQ (s.fileNames(), before) << "run " << run;
+        out.deleteFile();
+    }
+    RecordProperty ("interrupted", interrupted);
+    EXPECT_GT (interrupted, 0);
 }

@@ -46,8 +46,9 @@ juce::Result checkOutputTarget (const juce::File& target, const juce::String& pa
     file behind. A target that is a link is written through: the file it
     points to is replaced and the link kept. A replaced file keeps its mode
     (and its owner, where the user may set it). The temporary name is short,
-    so it fits wherever the target's name does. SIGINT and SIGTERM remove the
-    temporary file (see installInterruptCleanup). */
+    so it fits wherever the target's name does. SIGINT, SIGTERM and SIGHUP
+    remove the temporary file at any moment, its creation included (see
+    installInterruptCleanup). */
 class SafeOutputFile
 {
 public:
