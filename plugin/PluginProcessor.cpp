@@ -4,6 +4,7 @@
 #include "plugin/ParameterText.h"
 
 #include <algorithm>
+#include <new>
 #include <cmath>
 
 using tesk::Param;
@@ -93,6 +94,27 @@ void TeskReverbProcessor::passToEngine (Param p)
 
 void TeskReverbProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    prepared = false;
+    try
+    {
+        prepareEngine (sampleRate, samplesPerBlock);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // A host that cannot give the engine its memory gets silence and a line saying why, never an
+        // exception it does not expect (most abort on one).
+        const juce::ScopedLock lock (getCallbackLock());
+        lackedMemory = "not enough memory for the reverb at " + juce::String (juce::roundToInt (sampleRate)) + " Hz";
+        juce::Logger::writeToLog ("TeskReverb: " + lackedMemory);
+        return;
+    }
+    const juce::ScopedLock lock (getCallbackLock());
+    lackedMemory.clear();
+    prepared = true;
+}
+
+void TeskReverbProcessor::prepareEngine (double sampleRate, int samplesPerBlock)
+{
     for (int i = 0; i < tesk::numParams; ++i)
         passToEngine (static_cast<Param> (i));
 
@@ -107,7 +129,12 @@ void TeskReverbProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     dryGain.reset (sampleRate, 0.02);
     dryGain.setCurrentAndTargetValue (dryTargetOf (rawParams[Param::dryDb]->load(), rawParams[Param::dryOn]->load()));
-    prepared = true;
+}
+
+juce::String TeskReverbProcessor::memoryFailure() const
+{
+    const juce::ScopedLock lock (getCallbackLock());
+    return lackedMemory;
 }
 
 void TeskReverbProcessor::releaseResources() {}

@@ -49,13 +49,16 @@ juce::StringArray Run::errLines() const
     return lines;
 }
 
-Run runTool (const juce::File& dir, const std::vector<std::string>& args)
+Run runTool (const juce::File& dir, const std::vector<std::string>& args, long addressSpaceKb)
 {
     const auto outFile = dir.getSiblingFile (dir.getFileName() + ".stdout");
     const auto errFile = dir.getSiblingFile (dir.getFileName() + ".stderr");
 
-    std::string command = "cd " + shellQuoted (dir.getFullPathName().toStdString()) + " && env -u DISPLAY HOME="
-                          + shellQuoted (testing_support::temporaryHome()) + " " + shellQuoted (TESK_RENDER_TOOL);
+    std::string command = "cd " + shellQuoted (dir.getFullPathName().toStdString()) + " && ";
+    if (addressSpaceKb > 0)
+        command += "ulimit -v " + std::to_string (addressSpaceKb) + " && ";
+    command +=
+        "env -u DISPLAY HOME=" + shellQuoted (testing_support::temporaryHome()) + " " + shellQuoted (TESK_RENDER_TOOL);
     for (const auto& a : args)
         command += " " + shellQuoted (a);
     command += " > " + shellQuoted (outFile.getFullPathName().toStdString()) + " 2> "

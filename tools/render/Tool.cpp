@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <new>
 
 using tesk::Param;
 
@@ -52,7 +53,14 @@ juce::String formatDescription (juce::AudioFormat& format, SampleFormat sampleFo
            + format.getFormatName().upToFirstOccurrenceOf (" ", false, false);
 }
 
-/** A processor set up with the command line's settings, prepared for offline rendering. */
+/** Memory that a step of the run could not have, with the line saying what for. */
+struct MemoryShortfall
+{
+    juce::String message; ///< "not enough memory for ..."
+};
+
+/** A processor set up with the command line's settings, prepared for offline rendering; throws
+    MemoryShortfall when the processor cannot have its memory. */
 struct ConfiguredProcessor
 {
     ConfiguredProcessor (const ResolvedSettings& settings, double rate, int blockSize, int inputChannels,
@@ -62,6 +70,8 @@ struct ConfiguredProcessor
         if (wetOnly)
             setPlainValue (processor, Param::dryOn, 0);
         prepareForRender (processor, rate, blockSize, inputChannels);
+        if (const auto lacked = processor.memoryFailure(); lacked.isNotEmpty())
+            throw MemoryShortfall { lacked };
     }
 
     TeskReverbProcessor processor;
@@ -350,9 +360,9 @@ int fail (const juce::String& message, int code = exitFailed)
     printError (message);
     return code;
 }
-} // namespace
 
-int runTool (const juce::StringArray& args)
+/** The whole run; task says what it is doing, for a message when memory runs out. */
+int runSteps (const juce::StringArray& args, juce::String& task)
 {
     const auto parsed = parseCommandLine (args);
     if (parsed.error.isNotEmpty())
@@ -381,10 +391,12 @@ int runTool (const juce::StringArray& args)
     }
 
     InputFile input;
+    task = "reading " + options.input;
     if (options.rendersFile())
         if (auto r = openInput (options.input, input); r.failed())
             return fail (r.getErrorMessage());
 
+    task = "the settings";
     ResolvedSettings settings;
     juce::StringArray warnings;
     if (auto r = resolveSettings (options, fresh, settings, warnings); r.failed())
@@ -406,22 +418,55 @@ int runTool (const juce::StringArray& args)
     if (! rateInRange (responseRate))
         return fail ("--rate " + juce::String (responseRate) + " is outside 8000 to 384000 Hz", exitUsage);
 
+    task = "rendering " + options.output;
     if (options.rendersFile())
         if (auto r = renderFile (options, settings, input); r.failed())
             return fail (r.getErrorMessage());
 
+    task = "the impulse response " + options.irOutput;
     if (options.irOutput.isNotEmpty())
         if (auto r = writeImpulseResponse (options, settings, responseRate); r.failed())
             return fail (r.getErrorMessage());
 
+    task = "the analysis";
     if (options.analyze)
         printAnalysis (options, settings, responseRate);
 
+    task = "the plot " + options.plotOutput;
     if (options.plotOutput.isNotEmpty())
         if (auto r = writePlot (options, settings, responseRate); r.failed())
             return fail (r.getErrorMessage());
 
     return exitOk;
+}
+
+/** Drops the processor's log lines: the tool reports what went wrong itself, in one line. */
+struct SilentLogger : juce::Logger
+{
+    void logMessage (const juce::String&) override {}
+};
+} // namespace
+
+int runTool (const juce::StringArray& args)
+{
+    SilentLogger silent;
+    juce::Logger::setCurrentLogger (&silent);
+    juce::String task = "the command line";
+    int code = exitFailed;
+    try
+    {
+        code = runSteps (args, task);
+    }
+    catch (const MemoryShortfall& shortfall)
+    {
+        code = fail (shortfall.message);
+    }
+    catch (const std::bad_alloc&)
+    {
+        code = fail ("not enough memory for " + task);
+    }
+    juce::Logger::setCurrentLogger (nullptr);
+    return code;
 }
 
 } // namespace render
