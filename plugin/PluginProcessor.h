@@ -91,6 +91,15 @@ private:
     /** Set by a program change; a state restore after one tells the host of every restored value. */
     std::atomic<bool> programSinceRestore { false };
 
+    /** Tells the host, on the message thread, that the current program changed without its asking. */
+    struct ProgramAnnouncer : juce::AsyncUpdater
+    {
+        explicit ProgramAnnouncer (juce::AudioProcessor& p) : processor (p) {}
+        void handleAsyncUpdate() override { processor.updateHostDisplay (ChangeDetails().withProgramChanged (true)); }
+        juce::AudioProcessor& processor;
+    };
+    ProgramAnnouncer programAnnouncer { *this };
+
     /** Passes on the parameters whose host values moved since the last block. */
     void followParameters();
     /** Sizes the engine and the dry path for the rate and block length; throws std::bad_alloc. */

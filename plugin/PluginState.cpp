@@ -155,7 +155,12 @@ bool TeskReverbProcessor::restoreState (const void* data, int size)
             restored[static_cast<size_t> (i)] = tesk::plainFromHost (p, valueOf (child.getProperty (valueId)));
     }
 
+    // A host may have read the program before the state came (a VST3 controller given its state first):
+    // told that the program changed, it reads it again. Its values are the state's, not set again.
+    const int programBefore = getCurrentProgram();
     presets.showName (tree.getProperty (presetNameId, "Default").toString());
+    if (getCurrentProgram() != programBefore)
+        programAnnouncer.triggerAsyncUpdate();
     apvts.replaceState (tree);
     for (int i = 0; i < tesk::numParams; ++i)
         if (const auto& v = restored[static_cast<size_t> (i)])
