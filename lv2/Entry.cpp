@@ -10,7 +10,7 @@
 
 #include <cstring>
 #include <memory>
-#include <new>
+#include <exception>
 
 namespace
 {
@@ -37,7 +37,7 @@ LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char*, const L
             return nullptr;
         return instance.release();
     }
-    catch (const std::bad_alloc&)
+    catch (const std::exception&) // std::bad_alloc, or a thread that could not be started: nothing may reach a C host
     {
         return nullptr;
     }
