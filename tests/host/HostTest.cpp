@@ -6,6 +6,7 @@
 
 #include "engine/Params.h"
 #include "plugin/ParameterText.h"
+#include "support/AddressSpaceLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -623,6 +624,34 @@ TEST (HostedVst3, ANormalisedSetFromTheHostIsSavedAsTheShortestDecimal)
         const auto saved = stateText.fromFirstOccurrenceOf ("id=\"" + id + "\" value=\"", false, false);
         EXPECT_EQ (saved.upToFirstOccurrenceOf ("\"", false, false), row.second) << id;
     }
+}
+
+// Run by HostedVst3.APrepareWithoutTheMemoryItNeedsLeavesTheHostRunningAndSilent in a child process.
+TEST (HostedVst3Memory, DISABLED_PreparedUnderAnAddressSpaceLimit)
+{
+    juce::String error;
+    auto instance = hosting::load (Format::vst3, 48000.0, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+    ASSERT_TRUE (testing_support::limitAddressSpace());
+    prepare (*instance, 48000.0, 512); // the host's own set-up calls, with no handler around them
+    testing_support::liftAddressSpaceLimit();
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int i = 0; i < 4; ++i)
+    {
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.5f, 512);
+        processLikeAHost (*instance, buffer);
+        EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f) << "silent, not half prepared";
+    }
+}
+
+TEST (HostedVst3, APrepareWithoutTheMemoryItNeedsLeavesTheHostRunningAndSilent)
+{
+    // std::bad_alloc once went from the plug-in's prepare through the VST3 wrapper into the host.
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer maps far more than the limit leaves";
+#endif
+    EXPECT_EQ (testing_support::runTestInChild ("HostedVst3Memory.DISABLED_PreparedUnderAnAddressSpaceLimit", 48), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, Hosted, ::testing::Values (Format::vst3, Format::lv2),
