@@ -9,6 +9,8 @@
 #include <lv2/instance-access/instance-access.h>
 
 #include <cstring>
+#include <memory>
+#include <exception>
 
 namespace
 {
@@ -22,11 +24,23 @@ EditorUi& uiOf (LV2UI_Handle h) { return *static_cast<EditorUi*> (h); }
 // Some command-line hosts offer no features at all; the plug-in then runs
 // without state and with its own block length. A rate the engine is not made
 // for is refused: the host can say so, where a fallback would play at a wrong rate.
+// So is an instance whose memory cannot be had: it is taken here, where the host
+// expects a failure, and not at activate, where an exception would abort it.
 LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features)
 {
     if (! tesk::Engine::supportsRate (rate))
         return nullptr;
-    return new PluginInstance (rate, features);
+    try
+    {
+        auto instance = std::make_unique<PluginInstance> (rate, features);
+        if (! instance->reserveMemory())
+            return nullptr;
+        return instance.release();
+    }
+    catch (const std::exception&) // std::bad_alloc, or a thread that could not be started: nothing may reach a C host
+    {
+        return nullptr;
+    }
 }
 
 const LV2_State_Interface stateInterface {

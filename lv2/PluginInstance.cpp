@@ -83,6 +83,13 @@ void PluginInstance::connect (uint32_t index, void* data)
         latencyOut = static_cast<float*> (data);
 }
 
+bool PluginInstance::reserveMemory()
+{
+    reverb->setRateAndBufferSizeDetails (rate, maxBlock);
+    reverb->prepareToPlay (rate, maxBlock);
+    return reverb->memoryFailure().isEmpty();
+}
+
 void PluginInstance::activate()
 {
     // The engine starts at the host's values rather than gliding to them from the start-up preset.

@@ -28,7 +28,11 @@ public:
     /** Connects port index to the host's buffer. */
     void connect (uint32_t index, void* data);
 
-    /** Prepares the processor for the host's rate and block length. */
+    /** Prepares the processor for the host's rate and block length once, so that the instance has all
+        its memory from the start; false (the reason logged) when it cannot have it. */
+    bool reserveMemory();
+
+    /** Prepares the processor for the host's rate and block length; silent if its memory cannot be had. */
     void activate();
 
     /** Lets the processor release what it holds while the host does not run it. */

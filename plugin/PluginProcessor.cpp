@@ -4,6 +4,7 @@
 #include "plugin/ParameterText.h"
 
 #include <algorithm>
+#include <new>
 #include <cmath>
 
 using tesk::Param;
@@ -93,6 +94,27 @@ void TeskReverbProcessor::passToEngine (Param p)
 
 void TeskReverbProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    prepared = false;
+    try
+    {
+        prepareEngine (sampleRate, samplesPerBlock);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // A host that cannot give the engine its memory gets silence and a line saying why, never an
+        // exception it does not expect (most abort on one).
+        const juce::ScopedLock lock (getCallbackLock());
+        lackedMemory = "not enough memory for the reverb at " + juce::String (juce::roundToInt (sampleRate)) + " Hz";
+        juce::Logger::writeToLog ("TeskReverb: " + lackedMemory);
+        return;
+    }
+    const juce::ScopedLock lock (getCallbackLock());
+    lackedMemory.clear();
+    prepared = true;
+}
+
+void TeskReverbProcessor::prepareEngine (double sampleRate, int samplesPerBlock)
+{
     for (int i = 0; i < tesk::numParams; ++i)
         passToEngine (static_cast<Param> (i));
 
@@ -107,7 +129,12 @@ void TeskReverbProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     dryGain.reset (sampleRate, 0.02);
     dryGain.setCurrentAndTargetValue (dryTargetOf (rawParams[Param::dryDb]->load(), rawParams[Param::dryOn]->load()));
-    prepared = true;
+}
+
+juce::String TeskReverbProcessor::memoryFailure() const
+{
+    const juce::ScopedLock lock (getCallbackLock());
+    return lackedMemory;
 }
 
 void TeskReverbProcessor::releaseResources() {}
@@ -233,7 +260,7 @@ void TeskReverbProcessor::setCurrentProgram (int index)
 const juce::String TeskReverbProcessor::getProgramName (int index)
 {
     if (index >= 0 && index < presets.factoryCount())
-        return presets.entries()[static_cast<size_t> (index)]->name;
+        return presets.factoryName (index);
     return presets.currentName();
 }
 
@@ -245,8 +272,13 @@ void TeskReverbProcessor::setStateInformation (const void* data, int size) { res
 
 bool TeskReverbProcessor::restoreState (const void* data, int size)
 {
+    const int programBefore = getCurrentProgram();
     if (! state.restore (data, size))
         return false;
+    // A host may have read the program before the state came (a VST3 controller given its state first):
+    // told that the program changed, it reads it again. Its values are the state's, not set again.
+    if (getCurrentProgram() != programBefore)
+        programAnnouncer.triggerAsyncUpdate();
     // A host that changed the program just before (Ardour does, opening a session) may still hold
     // the program's values to send back; told the restored ones after them, it sends those last.
     if (programSinceRestore.exchange (false))

@@ -48,6 +48,10 @@ public:
     void getStateInformation (juce::MemoryBlock& dest) override;
     void setStateInformation (const void* data, int size) override;
 
+    /** Empty while the processor has the memory it needs; after a prepare that could not have it, what it
+        lacked ("not enough memory for ..."). The processor then plays silence until a prepare succeeds. */
+    juce::String memoryFailure() const;
+
     /** Restores a state blob as setStateInformation does; false (and nothing
         changed) when the blob is not a state this processor wrote. */
     bool restoreState (const void* data, int size);
@@ -75,6 +79,7 @@ public:
     static constexpr int longestPreparedBlock = 8192;
     int maxChunk = 512;
     bool prepared = false;
+    juce::String lackedMemory; ///< set and cleared by prepareToPlay, read under the callback lock
     juce::AudioBuffer<float> dryBuffer;
     juce::SmoothedValue<float> dryGain;
     UpdateChecker updateChecker;
@@ -88,8 +93,19 @@ private:
     /** Set by a program change; a state restore after one tells the host of every restored value. */
     std::atomic<bool> programSinceRestore { false };
 
+    /** Tells the host, on the message thread, that the current program changed without its asking. */
+    struct ProgramAnnouncer : juce::AsyncUpdater
+    {
+        explicit ProgramAnnouncer (juce::AudioProcessor& p) : processor (p) {}
+        void handleAsyncUpdate() override { processor.updateHostDisplay (ChangeDetails().withProgramChanged (true)); }
+        juce::AudioProcessor& processor;
+    };
+    ProgramAnnouncer programAnnouncer { *this };
+
     /** Passes on the parameters whose host values moved since the last block. */
     void followParameters();
+    /** Sizes the engine and the dry path for the rate and block length; throws std::bad_alloc. */
+    void prepareEngine (double sampleRate, int samplesPerBlock);
     /** Records p's host value as seen and sets it on the engine (see tesk::SwitchingEngine::setParameter). */
     void passToEngine (tesk::Param p);
     /** Adds n frames of the dry signal, times the dry gain as it glides, to the output. */

@@ -1,102 +1,40 @@
 #include "plugin/Presets.h"
 
-#include "BinaryData.h"
-#include "engine/Params.h"
+#include "plugin/PresetFileIO.h"
 #include "plugin/XmlReading.h"
-
-#include <cmath>
-#include <limits>
-#include <optional>
-#include <thread>
 
 using tesk::Param;
 
 namespace
 {
-const juce::String presetTag { "Preset" };
-const juce::String presetExtension { Presets::fileExtension };
-
-/** The plain value of p that a preset element asks for, or nothing to leave p alone. */
-std::optional<double> presetValue (const juce::XmlElement& preset, Param p)
+juce::StringArray namesOf (const tesk::PresetList& list)
 {
-    const auto& info = tesk::paramInfo (p);
-    double v = preset.hasAttribute (info.id) ? tesk::readNumber (preset.getStringAttribute (info.id))
-                                             : std::numeric_limits<double>::quiet_NaN();
-
-    // A missing attribute, or a number that is not finite, resets p to its
-    // default, except that the mix settings are left as they are.
-    if (! std::isfinite (v))
-    {
-        if (info.mix)
-            return std::nullopt;
-        v = info.def;
-    }
-    return v;
+    juce::StringArray names;
+    for (const auto& entry : list.entries())
+        names.add (entry->name);
+    return names;
 }
 } // namespace
 
-/** One scan of the user folder on a worker thread of its own; destroying it cancels and joins the worker. */
-struct Presets::BackgroundScan
+Presets::Presets (tesk::HostParameters& hostParameters)
+    : parameters (hostParameters),
+      list (tesk::PresetList::factoryList()),
+      numFactory (list->factoryCount()),
+      factoryNames (namesOf (*list))
 {
-    BackgroundScan (const juce::File& folder, const tesk::PresetScanLimits& scanLimits, int startGeneration)
-        : generation (startGeneration), worker ([this, folder, scanLimits] {
-              result = tesk::scanPresetFolder (folder, scanLimits, cancelled);
-              finished.store (true, std::memory_order_release);
-          })
-    {
-    }
-
-    ~BackgroundScan()
-    {
-        cancelled.store (true, std::memory_order_relaxed);
-        worker.join();
-    }
-
-    const int generation;
-    std::atomic<bool> cancelled { false };
-    std::atomic<bool> finished { false };
-    tesk::PresetScan result; ///< the worker's until finished is set, then the message thread's
-    std::thread worker; ///< last, so that it starts when everything it uses is there
-
-    JUCE_DECLARE_NON_COPYABLE (BackgroundScan)
-};
-
-Presets::Presets (tesk::HostParameters& hostParameters) : parameters (hostParameters) { readFactoryDocument(); }
-
-Presets::~Presets() = default;
-
-void Presets::readFactoryDocument()
-{
-    const auto text = juce::String::fromUTF8 (BinaryData::Presets_xml, BinaryData::Presets_xmlSize);
-    if (auto root = tesk::parseXmlText (text))
-        for (auto* element : root->getChildIterator())
-            if (element->getTagName().equalsIgnoreCase (presetTag))
-            {
-                auto entry = std::make_unique<Entry>();
-                entry->category = element->getStringAttribute ("category");
-                entry->name = element->getStringAttribute ("name");
-                entry->factory = true;
-                entry->xml = std::make_unique<juce::XmlElement> (*element);
-                list.push_back (std::move (entry));
-            }
-
-    numFactory = static_cast<int> (list.size());
-    for (const auto& entry : list)
-        factoryNames.add (entry->name);
     setCurrent (0, "Default");
 }
 
-juce::File Presets::userFolder()
-{
-    return juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Tesk/TeskReverb/Presets");
-}
+Presets::~Presets() = default;
 
-juce::Result Presets::createUserFolder()
+juce::File Presets::userFolder() { return tesk::userPresetFolder(); }
+
+juce::Result Presets::createUserFolder() { return tesk::createUserPresetFolder(); }
+
+std::shared_ptr<const tesk::PresetList> Presets::snapshot() const
 {
-    const auto folder = userFolder();
-    if (! folder.createDirectory().wasOk() || ! folder.isDirectory())
-        return juce::Result::fail ("cannot create the preset folder " + folder.getFullPathName());
-    return juce::Result::ok();
+    const std::lock_guard<std::mutex> lock (listLock);
+    return list;
 }
 
 void Presets::rescan()
@@ -108,16 +46,16 @@ void Presets::rescan()
 
 void Presets::startBackgroundScan()
 {
-    if (background != nullptr && ! background->finished.load (std::memory_order_acquire))
+    if (background != nullptr && ! background->finished())
         return;
-    background = std::make_unique<BackgroundScan> (userFolder(), limits, scanGeneration);
+    background = std::make_unique<tesk::PresetScanWorker> (userFolder(), limits, scanGeneration);
 }
 
 bool Presets::takeBackgroundScan()
 {
-    if (background == nullptr || ! background->finished.load (std::memory_order_acquire))
+    if (background == nullptr || ! background->finished())
         return false;
-    auto scan = std::move (background->result);
+    auto scan = background->take();
     const bool current = background->generation == scanGeneration;
     background.reset();
     if (current)
@@ -127,52 +65,32 @@ bool Presets::takeBackgroundScan()
 
 void Presets::takeScan (tesk::PresetScan scan)
 {
-    const int current = currentIndex();
-    const bool currentIsUser = current >= numFactory && current < static_cast<int> (list.size());
-    const auto currentFile = currentIsUser ? list[static_cast<size_t> (current)]->file : juce::File();
-
-    list.resize (static_cast<size_t> (numFactory));
-    const auto folder = userFolder();
-    for (const auto& file : scan.files)
+    auto fresh = list->withUserFiles (scan, userFolder());
+    const auto old = list;
     {
-        auto entry = std::make_unique<Entry>();
-        entry->name = file.getFileNameWithoutExtension();
-        const auto parent = file.getParentDirectory();
-        if (! parent.getFullPathName().equalsIgnoreCase (folder.getFullPathName()))
-            entry->category = parent.getFileName();
-        entry->file = file;
-        list.push_back (std::move (entry));
+        const std::lock_guard<std::mutex> lock (listLock);
+        list = fresh;
     }
 
     lastScan = std::move (scan);
     lastScan.files.clear();
     userListRead = true;
 
-    // The current entry keeps pointing at its file, wherever the file now is in the list.
-    if (currentIsUser)
-    {
-        const juce::ScopedLock lock (currentLock);
-        currentEntry = -1;
-        for (int i = numFactory; i < static_cast<int> (list.size()); ++i)
-            if (list[static_cast<size_t> (i)]->file == currentFile)
-                currentEntry = i;
-    }
+    // The current entry keeps pointing at its file, wherever the file now is in the list, unless
+    // a host made another entry current meanwhile.
+    const juce::ScopedLock lock (currentLock);
+    if (old->isUser (currentEntry))
+        currentEntry = fresh->indexOfFile (old->entries()[static_cast<size_t> (currentEntry)]->file);
 }
 
-int Presets::indexOf (const juce::String& presetName) const
-{
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i]->name == presetName)
-            return static_cast<int> (i);
-    return -1;
-}
+int Presets::indexOf (const juce::String& presetName) const { return list->indexOf (presetName); }
 
 void Presets::apply (const juce::XmlElement& preset, Telling telling)
 {
     for (int i = 0; i < tesk::numParams; ++i)
     {
         const auto p = static_cast<Param> (i);
-        if (const auto v = presetValue (preset, p))
+        if (const auto v = tesk::presetValue (preset, p))
         {
             if (telling == Telling::atOnce)
                 parameters.setPlain (p, *v);
@@ -184,10 +102,11 @@ void Presets::apply (const juce::XmlElement& preset, Telling telling)
 
 bool Presets::load (int index, Telling telling)
 {
-    if (index < 0 || index >= static_cast<int> (list.size()))
+    const auto held = snapshot();
+    if (index < 0 || index >= static_cast<int> (held->entries().size()))
         return false;
 
-    const auto& entry = *list[static_cast<size_t> (index)];
+    const auto& entry = *held->entries()[static_cast<size_t> (index)];
     std::unique_ptr<juce::XmlElement> fromFile;
     const juce::XmlElement* element = entry.xml.get();
     if (element == nullptr)
@@ -205,46 +124,29 @@ bool Presets::load (int index, Telling telling)
 
 std::unique_ptr<juce::XmlElement> Presets::createPresetElement (const juce::String& presetName) const
 {
-    auto preset = std::make_unique<juce::XmlElement> (presetTag);
-    preset->setAttribute ("name", presetName);
-    for (int i = 0; i < tesk::numParams; ++i)
-    {
-        const auto p = static_cast<Param> (i);
-        preset->setAttribute (tesk::paramInfo (p).id, parameters.plain (p));
-    }
-    return preset;
+    return tesk::makePresetElement (presetName, [this] (Param p) { return parameters.plain (p); });
 }
 
 juce::Result Presets::saveFile (const juce::File& file, const juce::String& presetName) const
 {
-    if (! createPresetElement (presetName)->writeTo (file))
-        return juce::Result::fail ("cannot write " + file.getFullPathName());
-    return juce::Result::ok();
+    return tesk::writePresetFile (*createPresetElement (presetName), file);
 }
 
 juce::Result Presets::saveUserPreset (const juce::String& presetName)
 {
-    const auto trimmed = presetName.trim();
-    const auto fileName = juce::File::createLegalFileName (trimmed);
-    if (fileName.isEmpty())
-        return juce::Result::fail ("no file name can be made of \"" + trimmed + "\"");
-
-    const auto folder = userFolder();
-    const auto target = folder.getChildFile (fileName + presetExtension);
-    if (target.getParentDirectory() != folder) // the legal name has no separators, but never write elsewhere
-        return juce::Result::fail (target.getFullPathName() + " is outside the user preset folder");
+    juce::File target;
+    if (auto named = tesk::userPresetFile (presetName, target); named.failed())
+        return named;
     if (auto created = createUserFolder(); created.failed())
         return created;
 
+    const auto trimmed = presetName.trim();
     if (auto written = saveFile (target, trimmed); written.failed())
         return written;
 
     rescan();
-    int index = currentIndex();
-    for (int i = numFactory; i < static_cast<int> (list.size()); ++i)
-        if (list[static_cast<size_t> (i)]->file.getFullPathName().equalsIgnoreCase (target.getFullPathName()))
-            index = i;
-    setCurrent (index, trimmed);
+    const int saved = list->indexOfFile (target);
+    setCurrent (saved >= 0 ? saved : currentIndex(), trimmed);
     return juce::Result::ok();
 }
 

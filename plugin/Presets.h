@@ -10,41 +10,35 @@
 // bounds of tesk::PresetScanLimits, when the editor first needs the list (on a
 // worker of the library's own) or when rescan() asks for it at once.
 //
-// Threads: the list, and everything that reads or writes files or sets
-// parameters (rescan, the background scan's start and take, load, apply,
-// loadFile, saveUserPreset), belongs to the message thread (in a command-line
-// tool, its one thread). The current entry and its name are kept under a lock
-// of their own and only ever copied out: a host saves and restores the state,
-// and asks for the program name, on a thread of its own while the editor's
-// timer reads the name; factoryIndexOf reads only what never changes. The
-// audio thread never touches the library.
-
-#include "plugin/PresetFolderScan.h"
+// Threads: scans, saves and loading files belong to the message thread (in a
+// command-line tool, its one thread). The list is an unchanging value that a
+// scan replaces as a whole, under a lock of its own: a host's thread asks for
+// program names and loads factory presets from the list it copied out, while
+// the message thread takes in a scan. The current entry and its name are kept
+// under another lock and only ever copied out: a host saves and restores the
+// state, and asks for the program name, on a thread of its own while the
+// editor's timer reads the name. The audio thread never touches the library.
 
 #include "plugin/HostParameters.h"
+#include "plugin/PresetFolderScan.h"
+#include "plugin/PresetList.h"
+#include "plugin/PresetScanWorker.h"
+#include "plugin/UserPresetFolder.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class Presets
 {
 public:
-    /** One preset of the combined list. */
-    struct Entry
-    {
-        juce::String category;
-        juce::String name;
-        bool factory = false;
-        juce::File file;
-        std::unique_ptr<juce::XmlElement> xml;
-    };
-
-    using List = std::vector<std::unique_ptr<Entry>>;
+    using Entry = tesk::PresetEntry;
+    using List = tesk::PresetList::Entries;
 
     /** The extension of preset files. */
-    static constexpr const char* fileExtension = ".teskpreset";
+    static constexpr const char* fileExtension = tesk::presetFileExtension;
 
     /** Reads the factory document; the user folder stays untouched. */
     explicit Presets (tesk::HostParameters& parameters);
@@ -78,11 +72,17 @@ public:
     /** Creates the user preset folder if needed; fails, naming it, when it cannot be made. */
     static juce::Result createUserFolder();
 
-    /** The factory entries, then the user files. */
-    const List& entries() const { return list; }
+    /** The factory entries, then the user files. Message thread: valid until the list is next rebuilt. */
+    const List& entries() const { return list->entries(); }
 
-    /** Number of factory entries at the start of the list. */
+    /** The list as it is now, to read on any thread but the audio thread while scans replace it. */
+    std::shared_ptr<const tesk::PresetList> snapshot() const;
+
+    /** Number of factory entries at the start of the list. Any thread but the audio thread. */
     int factoryCount() const { return numFactory; }
+
+    /** The name of factory entry index, or an empty string. Any thread but the audio thread. */
+    juce::String factoryName (int index) const { return factoryNames[index]; }
 
     /** Index of the first entry called exactly name, or -1. */
     int indexOf (const juce::String& name) const;
@@ -138,21 +138,19 @@ public:
     tesk::HostParameters& parameters;
 
 private:
-    void readFactoryDocument();
     /** Replaces the user part of the list with the files of scan. */
     void takeScan (tesk::PresetScan scan);
 
-    struct BackgroundScan;
-
-    List list;
-    int numFactory = 0;
-    juce::StringArray factoryNames; ///< fixed once the factory document is read
+    std::shared_ptr<const tesk::PresetList> list; ///< replaced only on the message thread, under listLock
+    mutable std::mutex listLock;
+    const int numFactory;
+    const juce::StringArray factoryNames;
 
     tesk::PresetScanLimits limits;
     tesk::PresetScan lastScan;
     bool userListRead = false;
     int scanGeneration = 0;
-    std::unique_ptr<BackgroundScan> background;
+    std::unique_ptr<tesk::PresetScanWorker> background;
 
     juce::CriticalSection currentLock;
     int currentEntry = 0;

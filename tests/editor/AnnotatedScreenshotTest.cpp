@@ -6,6 +6,7 @@
 
 #include "editor/EditorSize.h"
 #include "editor/PluginEditor.h"
+#include "support/PngFile.h"
 
 #include <gtest/gtest.h>
 
@@ -118,8 +119,6 @@ TEST_F (AnnotatedScreenshot, MarksEveryExplainedControlWithoutOverlaps)
     {
         juce::File folder (dir);
         ASSERT_TRUE (folder.createDirectory());
-        juce::FileOutputStream out (folder.getChildFile ("editor-annotated.png"));
-        ASSERT_TRUE (out.openedOk() && out.setPosition (0) && out.truncate().wasOk());
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+        ASSERT_TRUE (testing_support::writePng (image, folder.getChildFile ("editor-annotated.png")));
     }
 }

@@ -1,5 +1,6 @@
 #include "editor/EditorSize.h"
 #include "editor/PluginEditor.h"
+#include "support/PngFile.h"
 
 #include <gtest/gtest.h>
 
@@ -385,12 +386,7 @@ TEST_F (EditorTest, RendersToAPngWithTheDarkPalette)
         dir != nullptr && *dir != 0 ? juce::File (dir) : juce::File::getSpecialLocation (juce::File::tempDirectory);
     ASSERT_TRUE (folder.createDirectory());
     const auto file = folder.getChildFile ("editor.png");
-    file.deleteFile();
-    {
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-    }
+    ASSERT_TRUE (testing_support::writePng (image, file));
     EXPECT_GT (file.getSize(), 10000);
 }
 
@@ -417,9 +413,7 @@ TEST_F (EditorTest, RendersSharplyAt150Percent)
     {
         juce::File folder (dir);
         ASSERT_TRUE (folder.createDirectory());
-        juce::FileOutputStream out (folder.getChildFile ("editor-150.png"));
-        ASSERT_TRUE (out.openedOk() && out.setPosition (0) && out.truncate().wasOk());
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+        ASSERT_TRUE (testing_support::writePng (image, folder.getChildFile ("editor-150.png")));
     }
 }
 

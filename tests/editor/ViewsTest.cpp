@@ -1,6 +1,7 @@
 #include "editor/ImpulseView.h"
 #include "editor/LevelMeter.h"
 #include "editor/TeskLookAndFeel.h"
+#include "support/PngFile.h"
 #include "editor/ToneView.h"
 #include "plugin/PluginProcessor.h"
 
@@ -72,10 +73,8 @@ void saveScreenshot (juce::Component& c, const char* name)
         return;
     juce::File folder (dir);
     folder.createDirectory();
-    juce::FileOutputStream out (folder.getChildFile (juce::String (name) + ".png"));
-    out.setPosition (0);
-    out.truncate();
-    juce::PNGImageFormat().writeImageToStream (c.createComponentSnapshot (c.getLocalBounds()), out);
+    testing_support::writePng (c.createComponentSnapshot (c.getLocalBounds()),
+                               folder.getChildFile (juce::String (name) + ".png"));
 }
 
 struct ViewsTest : ::testing::Test

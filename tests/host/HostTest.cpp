@@ -6,6 +6,7 @@
 
 #include "engine/Params.h"
 #include "plugin/ParameterText.h"
+#include "support/AddressSpaceLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -328,6 +329,59 @@ TEST_P (Hosted, AChangeAfterAProgramLoadSurvivesASaveAndAReopenThatSetsTheProgra
     }
 }
 
+TEST_P (Hosted, TheCurrentProgramSurvivesAStateRoundTripWithTheStatesValues)
+{
+    // A fresh instance restored from the state once read "Default" (program 0), its values right.
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    const int silkPlate = [&] {
+        for (int i = 0; i < instance->getNumPrograms(); ++i)
+            if (instance->getProgramName (i) == "Silk Plate")
+                return i;
+        return -1;
+    }();
+    ASSERT_GE (silkPlate, GetParam() == Format::vst3 ? 1 : 0) << "the VST3's list starts at \"Default\"";
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    const auto play = [&] (juce::AudioPluginInstance& target) {
+        for (int i = 0; i < 3; ++i)
+        {
+            processLikeAHost (target, buffer);
+            settle();
+        }
+    };
+
+    instance->setCurrentProgram (silkPlate);
+    play (*instance);
+    auto parameters = byId (*instance);
+    const auto decayId = juce::String (tesk::paramInfo (Param::decay).id);
+    parameters.at (decayId)->setValueNotifyingHost (0.3f); // the user's own decay after the load
+    play (*instance);
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+
+    auto restored = load();
+    ASSERT_NE (restored, nullptr);
+    restored->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    play (*restored);
+
+    if (GetParam() == Format::vst3)
+    {
+        EXPECT_EQ (restored->getCurrentProgram(), silkPlate);
+        EXPECT_EQ (restored->getProgramName (restored->getCurrentProgram()), "Silk Plate");
+        EXPECT_TRUE (pluginStateText (*restored).contains ("presetName=\"Silk Plate\""));
+    }
+    else
+    {
+        // The framework's LV2 host keeps its current program to itself; the plug-in's is in its state.
+        juce::MemoryBlock again;
+        restored->getStateInformation (again);
+        EXPECT_TRUE (again.toString().contains ("\"Silk Plate\"")) << again.toString();
+    }
+    EXPECT_NEAR (byId (*restored).at (decayId)->getValue(), parameters.at (decayId)->getValue(), 1e-5)
+        << "the state's value, not the program's";
+}
+
 TEST_P (Hosted, ProcessingWithAutomationStaysFiniteAtEveryRateAndBlockSize)
 {
     juce::Random random (11);
@@ -570,6 +624,34 @@ TEST (HostedVst3, ANormalisedSetFromTheHostIsSavedAsTheShortestDecimal)
         const auto saved = stateText.fromFirstOccurrenceOf ("id=\"" + id + "\" value=\"", false, false);
         EXPECT_EQ (saved.upToFirstOccurrenceOf ("\"", false, false), row.second) << id;
     }
+}
+
+// Run by HostedVst3.APrepareWithoutTheMemoryItNeedsLeavesTheHostRunningAndSilent in a child process.
+TEST (HostedVst3Memory, DISABLED_PreparedUnderAnAddressSpaceLimit)
+{
+    juce::String error;
+    auto instance = hosting::load (Format::vst3, 48000.0, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+    ASSERT_TRUE (testing_support::limitAddressSpace());
+    prepare (*instance, 48000.0, 512); // the host's own set-up calls, with no handler around them
+    testing_support::liftAddressSpaceLimit();
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int i = 0; i < 4; ++i)
+    {
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.5f, 512);
+        processLikeAHost (*instance, buffer);
+        EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f) << "silent, not half prepared";
+    }
+}
+
+TEST (HostedVst3, APrepareWithoutTheMemoryItNeedsLeavesTheHostRunningAndSilent)
+{
+    // std::bad_alloc once went from the plug-in's prepare through the VST3 wrapper into the host.
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer maps far more than the limit leaves";
+#endif
+    EXPECT_EQ (testing_support::runTestInChild ("HostedVst3Memory.DISABLED_PreparedUnderAnAddressSpaceLimit", 48), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, Hosted, ::testing::Values (Format::vst3, Format::lv2),

@@ -9,6 +9,7 @@
 #include "RawHost.h"
 
 #include "engine/Params.h"
+#include "support/AddressSpaceLimit.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,32 @@ TEST_P (Lv2HostLifecycle, RefusedOrRunsWithinBoundedMemory)
     EXPECT_TRUE (allFinite (instance.out[0]) && allFinite (instance.out[1]));
     EXPECT_GT (*std::max_element (instance.out[0].begin(), instance.out[0].end()), 0.0f) << "the impulse plays";
     EXPECT_LT (peakResidentMb(), 1024);
+}
+
+// Run by Lv2HostMemory.AnInstanceWhoseMemoryCannotBeHadIsRefusedAtInstantiate in a child process.
+TEST (Lv2HostMemoryChild, DISABLED_InstantiatedUnderAnAddressSpaceLimit)
+{
+    const auto& plugin = library(); // loaded before the limit, as a host has its plug-ins loaded
+    ASSERT_TRUE (testing_support::limitAddressSpace());
+    {
+        Instance refused (plugin, 48000, 512);
+        EXPECT_EQ (refused.handle, nullptr) << "refused where the host expects it, not at activate";
+    }
+    testing_support::liftAddressSpaceLimit();
+    Instance instance (plugin, 48000, 512);
+    ASSERT_NE (instance.handle, nullptr);
+    instance.activateAndRun (4096);
+    EXPECT_GT (*std::max_element (instance.out[0].begin(), instance.out[0].end()), 0.0f) << "the impulse plays";
+}
+
+TEST (Lv2HostMemory, AnInstanceWhoseMemoryCannotBeHadIsRefusedAtInstantiate)
+{
+    // std::bad_alloc once escaped activate and the host aborted.
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer maps far more than the limit leaves";
+#endif
+    EXPECT_EQ (testing_support::runTestInChild ("Lv2HostMemoryChild.DISABLED_InstantiatedUnderAnAddressSpaceLimit", 48),
+               0);
 }
 
 constexpr double inf = std::numeric_limits<double>::infinity();

@@ -6,6 +6,7 @@
 #include "plugin/SmallFileReading.h"
 #include "plugin/Utf8Text.h"
 #include "plugin/XmlReading.h"
+#include "support/TestHome.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,8 @@ namespace
 {
 struct TempFolder
 {
-    TempFolder() { dir.createDirectory(); }
     ~TempFolder() { dir.deleteRecursively(); }
-    juce::File dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("outside", "");
+    juce::File dir { testing_support::makeScratchFolder ("teskreverb-outside") };
 };
 
 /** The bytes in a heap block of exactly their size, with no zero after them, so

@@ -1,6 +1,7 @@
 #include "plugin/HostValue.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/ParameterText.h"
+#include "support/AddressSpaceLimit.h"
 #include "support/EngineInternals.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +193,39 @@ TEST (ProcessorBlocks, SilentAndUnmeteredBeforePrepare)
     EXPECT_EQ (buffer.getMagnitude (0, 128), 0.0f);
     EXPECT_EQ (p.inPeak[0].load(), 0.0f);
     EXPECT_EQ (p.outPeak[1].load(), 0.0f);
+}
+
+// Run by ProcessorBlocks.APrepareWithoutTheMemoryItNeedsStaysSilentAndSaysWhy in a child process.
+TEST (ProcessorMemory, DISABLED_PreparedUnderAnAddressSpaceLimit)
+{
+    TeskReverbProcessor p;
+    ASSERT_TRUE (testing_support::limitAddressSpace());
+    // A host (the VST3 wrapper, the app) calls this with no handler around it.
+    p.prepareToPlay (48000, 512);
+    testing_support::liftAddressSpaceLimit();
+    EXPECT_TRUE (p.memoryFailure().startsWith ("not enough memory for ")) << p.memoryFailure();
+    auto buffer = constantBlock (512, 0.5f, -0.5f);
+    process (p, buffer);
+    EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f) << "silent, not half prepared";
+
+    // Once the memory is there, the next prepare plays.
+    p.prepareToPlay (48000, 512);
+    EXPECT_EQ (p.memoryFailure(), "");
+    for (int i = 0; i < 20; ++i)
+    {
+        buffer = constantBlock (512, 0.5f, -0.5f);
+        process (p, buffer);
+    }
+    EXPECT_GT (buffer.getMagnitude (0, 512), 0.0f);
+}
+
+TEST (ProcessorBlocks, APrepareWithoutTheMemoryItNeedsStaysSilentAndSaysWhy)
+{
+    // std::bad_alloc once escaped prepareToPlay into the host, which aborted.
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer maps far more than the limit leaves";
+#endif
+    EXPECT_EQ (testing_support::runTestInChild ("ProcessorMemory.DISABLED_PreparedUnderAnAddressSpaceLimit", 48), 0);
 }
 
 TEST (ProcessorBlocks, BlockSizeOfZeroOrOneGivesChunksOfOne)

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <thread>
 
 using tesk::Param;
 using namespace presets_test;
@@ -408,5 +409,59 @@ TEST (PluginState, RestoredIntoARunningInstanceItPlaysAsAFreshOne)
         ASSERT_GT (expected.back(), -100.0) << "the probe's tail is heard to its end";
         for (size_t w = 0; w < expected.size(); ++w)
             EXPECT_NEAR (heard[w], expected[w], 1.0) << "channel " << ch << ", " << (double) w / 10 << " s";
+    }
+}
+
+namespace
+{
+/** What a host's listener hears of program changes. */
+struct ProgramChangesHeard : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        programChanges += details.programChanged ? 1 : 0;
+        onMessageThread = onMessageThread && juce::MessageManager::getInstance()->isThisTheMessageThread();
+    }
+    int programChanges = 0;
+    bool onMessageThread = true;
+};
+} // namespace
+
+TEST (PluginState, ARestoreThatChangesTheProgramTellsTheHostWithoutLoadingIt)
+{
+    // A VST3 controller given its state before the processor had read its program 0 and kept it:
+    // the program read "Default" after the round trip, every value right.
+    TeskReverbProcessor source;
+    const int silkPlate = source.presets.factoryIndexOf ("Silk Plate");
+    ASSERT_GT (silkPlate, 0);
+    source.setCurrentProgram (silkPlate);
+    setPlain (source, Param::decay, 7.5f); // the user's own decay after the load
+    juce::MemoryBlock blob;
+    source.getStateInformation (blob);
+
+    for (const bool fromHostThread : { false, true })
+    {
+        TeskReverbProcessor restored;
+        ProgramChangesHeard host;
+        restored.addListener (&host);
+        if (fromHostThread)
+            std::thread ([&] {
+                restored.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+            }).join();
+        else
+            restored.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+        EXPECT_EQ (restored.getCurrentProgram(), silkPlate);
+        EXPECT_EQ (host.programChanges, 1) << fromHostThread;
+        EXPECT_TRUE (host.onMessageThread);
+        EXPECT_FLOAT_EQ (plain (restored, Param::decay), 7.5f) << "the state's decay, not the program's";
+
+        // Restoring the same program again is no change.
+        restored.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        EXPECT_EQ (host.programChanges, 1);
+        restored.removeListener (&host);
     }
 }

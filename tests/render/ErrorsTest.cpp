@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <random>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -76,6 +78,14 @@ TEST (Errors, EveryErrorIsOneLineAndANonZeroExitAndWritesNothing)
         { {}, "nothing to do" },
         { { "--ir", "ir.wav", "--rate", "1000" }, "outside 8000 to 384000" },
         { { "--ir", "ir.wav", "--seconds", "0" }, "--seconds" },
+        { { "--ir", "ir.wav", "--seconds", "0x10" }, "--seconds expects" },
+        { { "--ir", "ir.wav", "--seconds", "1e1" }, "--seconds expects" },
+        { { "--ir", "ir.wav", "--seconds", "1.2.3" }, "--seconds expects" },
+        { { "--ir", "ir.wav", "--seconds", "." }, "--seconds expects" },
+        { { "--ir", "ir.wav", "--rate", "0x1p15" }, "--rate expects" },
+        { { "--ir", "ir.wav", "--rate", "infinity" }, "--rate expects" },
+        { { "in.wav", "out.wav", "--block", "0x100" }, "--block expects" },
+        { { "in.wav", "out.wav", "--tail", "0X1" }, "--tail expects" },
         { { "--analyze", "--set" }, "needs a value" },
         { { "--json" }, "--json needs --analyze" },
     };
@@ -103,19 +113,58 @@ TEST (Errors, NeverOverwritesTheInputHoweverItIsNamed)
     ASSERT_EQ (::link (f.dir.getChildFile ("in.wav").getFullPathName().toRawUTF8(),
                        f.dir.getChildFile ("hard.wav").getFullPathName().toRawUTF8()),
                0);
+    ASSERT_TRUE (f.dir.getChildFile ("kept.teskpreset").replaceWithText ("<Preset name=\"Kept\"/>"));
+    ASSERT_TRUE (f.dir.getChildFile ("ir.wav").replaceWithText ("an earlier response"));
     const auto absolute = f.dir.getChildFile ("in.wav").getFullPathName().toStdString();
+    const auto bytesBefore = [&f] {
+        std::vector<std::string> all;
+        for (const auto* name : { "in.wav", "kept.teskpreset", "ir.wav" })
+            all.push_back (fileBytes (f.dir.getChildFile (name)));
+        return all;
+    };
+    const auto before = bytesBefore();
 
-    for (const auto& out : { std::string ("in.wav"), std::string ("./in.wav"), std::string ("sub/../in.wav"), absolute,
-                             std::string ("link.wav"), std::string ("hard.wav") })
+    struct Case
     {
-        const auto run = runTool (f.dir, { "in.wav", out });
-        EXPECT_NE (run.exitCode, 0) << out;
-        ASSERT_EQ (run.errLines().size(), 1) << run.err;
-        EXPECT_TRUE (run.errLines()[0].contains ("refusing to overwrite the input")) << run.err;
+        std::vector<std::string> args;
+        std::vector<const char*> named; ///< the two names the error line gives
+    };
+    const Case cases[] = {
+        { { "in.wav", "in.wav" }, { "in.wav" } },
+        { { "in.wav", "./in.wav" }, { "in.wav", "./in.wav" } },
+        { { "in.wav", "sub/../in.wav" }, { "in.wav", "sub/../in.wav" } },
+        { { "in.wav", absolute }, { "in.wav", absolute.c_str() } },
+        { { "in.wav", "link.wav" }, { "in.wav", "link.wav" } },
+        { { "in.wav", "hard.wav" }, { "in.wav", "hard.wav" } },
+        { { "in.wav", "out.wav", "--ir", "./in.wav" }, { "IN in.wav", "--ir ./in.wav" } },
+        { { "in.wav", "out.wav", "--plot", "in.wav" }, { "IN in.wav", "--plot in.wav" } },
+        { { "in.wav", "out.wav", "--plot", "link.wav" }, { "IN in.wav", "--plot link.wav" } },
+        { { "in.wav", "out.wav", "--plot", "hard.wav" }, { "IN in.wav", "--plot hard.wav" } },
+        { { "in.wav", "out.wav", "--plot", "sub/../out.wav" }, { "OUT out.wav", "--plot sub/../out.wav" } },
+        { { "in.wav", "out.wav", "--ir", "out.wav" }, { "OUT out.wav", "--ir out.wav" } },
+        { { "--ir", "ir.wav", "--plot", "ir.wav" }, { "--ir ir.wav", "--plot ir.wav" } },
+        { { "--ir", "./ir.wav", "--plot", "ir.wav", "--analyze" }, { "--ir ./ir.wav", "--plot ir.wav" } },
+        { { "--plot", "kept.teskpreset", "--preset-file", "kept.teskpreset" },
+          { "--preset-file kept.teskpreset", "--plot kept.teskpreset" } },
+        { { "in.wav", "kept.teskpreset", "--preset-file", "./kept.teskpreset" },
+          { "--preset-file ./kept.teskpreset", "OUT kept.teskpreset" } },
+    };
+    for (const auto& c : cases)
+    {
+        std::string cmd;
+        for (const auto& a : c.args)
+            cmd += a + " ";
+        const auto run = runTool (f.dir, c.args);
+        EXPECT_EQ (run.exitCode, 2) << cmd;
+        ASSERT_EQ (run.errLines().size(), 1) << cmd << run.err;
+        EXPECT_TRUE (run.errLines()[0].contains ("same file")) << cmd << run.err;
+        for (const auto* name : c.named)
+            EXPECT_TRUE (run.errLines()[0].contains (name)) << cmd << ": " << name << " in " << run.err;
+        EXPECT_EQ (bytesBefore(), before) << cmd;
+        EXPECT_FALSE (f.dir.getChildFile ("out.wav").exists()) << cmd;
     }
-    const auto ir = runTool (f.dir, { "in.wav", "out.wav", "--ir", "./in.wav" });
-    EXPECT_NE (ir.exitCode, 0);
-    EXPECT_EQ (fileBytes (f.dir.getChildFile ("in.wav")), f.inputBytes);
+    const auto inputRefused = runTool (f.dir, { "in.wav", "link.wav" });
+    EXPECT_TRUE (inputRefused.errLines()[0].contains ("refusing to overwrite the input")) << inputRefused.err;
 }
 
 TEST (Errors, AFailedRunLeavesAnExistingOutputAsItWas)
@@ -171,4 +220,42 @@ TEST (Errors, AnInterruptedRenderLeavesNoOutputBehind)
         EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == sig) << "dies of the signal it got";
         EXPECT_EQ (s.fileNames(), before) << "neither OUT nor the temporary file is left";
     }
+}
+
+TEST (Errors, AnInterruptAtAnyMomentLeavesNoHiddenTemporaryFile)
+{
+    // The signal lands anywhere from start-up to the end of a short run: while the temporary file is
+    // being made, written or renamed, or before any of it. Whatever the moment, nothing hidden is left,
+    // and OUT is either not there or complete (a signal after the rename finds the render done).
+    Scratch s;
+    writeTestFile (s.dir.getChildFile ("in.wav"), {});
+    const std::vector<std::string> args { "in.wav", "out.wav", "--tail", "0.2", "--quiet" };
+    ASSERT_EQ (runTool (s.dir, args).exitCode, 0);
+    const auto complete = fileBytes (s.dir.getChildFile ("out.wav"));
+    ASSERT_TRUE (s.dir.getChildFile ("out.wav").deleteFile());
+    const auto before = s.fileNames();
+
+    std::mt19937 random (11);
+    int interrupted = 0;
+    for (int run = 0; run < 60; ++run)
+    {
+        const pid_t pid = startTool (s.dir, args);
+        ASSERT_GT (pid, 0);
+        std::this_thread::sleep_for (
+            std::chrono::microseconds (std::uniform_int_distribution<int> (0, 60000) (random)));
+        ::kill (pid, SIGINT);
+        int status = 0;
+        ::waitpid (pid, &status, 0);
+        interrupted += WIFSIGNALED (status) ? 1 : 0;
+
+        EXPECT_FALSE (hasHiddenFile (s.dir)) << "run " << run;
+        const auto out = s.dir.getChildFile ("out.wav");
+        if (out.exists())
+            EXPECT_EQ (fileBytes (out), complete) << "run " << run;
+        else
+            EXPECT_EQ (s.fileNames(), before) << "run " << run;
+        out.deleteFile();
+    }
+    RecordProperty ("interrupted", interrupted);
+    EXPECT_GT (interrupted, 0);
 }

@@ -335,3 +335,39 @@ TEST (HostileInput, AnAnalysisLongerThanItsCapSaysWhatItMeasured)
     EXPECT_EQ (run.exitCode, 0) << run.err;
     EXPECT_TRUE (juce::String (run.err).contains ("--analyze measures at most")) << run.err;
 }
+
+TEST (HostileMemory, MemoryThatCannotBeHadIsExitOneNeverAnAbort)
+{
+    // Under an address space limit the tool either renders or says in one line what it had no
+    // memory for and exits 1; it once let std::bad_alloc end it (exit 134) and left its temporary file.
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs far more address space than any limit tried here";
+#endif
+    Scratch s;
+    writeTestFile (s.dir.getChildFile ("in.wav"), {});
+    const auto before = s.fileNames();
+    int rendered = 0, refused = 0;
+    for (long limitMb = 40; limitMb <= 640; limitMb += 40)
+    {
+        for (const auto& args : { std::vector<std::string> { "in.wav", "out.wav", "--tail", "0.1", "--quiet" },
+                                  std::vector<std::string> { "--plot", "out.png", "--seconds", "0.2", "--quiet" } })
+        {
+            const auto run = runTool (s.dir, args, limitMb * 1024);
+            const auto out = s.dir.getChildFile (args[0] == "--plot" ? "out.png" : "out.wav");
+            if (run.exitCode == 0)
+            {
+                ++rendered;
+                EXPECT_TRUE (out.existsAsFile()) << limitMb << " MB";
+                out.deleteFile();
+                continue;
+            }
+            ++refused;
+            EXPECT_EQ (run.exitCode, 1) << limitMb << " MB: " << run.err;
+            ASSERT_EQ (run.errLines().size(), 1) << limitMb << " MB: " << run.err;
+            EXPECT_TRUE (run.errLines()[0].startsWith ("teskreverb-render: not enough memory for ")) << run.err;
+            EXPECT_EQ (s.fileNames(), before) << limitMb << " MB: no output, no temporary file";
+        }
+    }
+    EXPECT_GT (rendered, 0);
+    EXPECT_GT (refused, 0);
+}

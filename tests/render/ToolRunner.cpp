@@ -49,13 +49,16 @@ juce::StringArray Run::errLines() const
     return lines;
 }
 
-Run runTool (const juce::File& dir, const std::vector<std::string>& args)
+Run runTool (const juce::File& dir, const std::vector<std::string>& args, long addressSpaceKb)
 {
     const auto outFile = dir.getSiblingFile (dir.getFileName() + ".stdout");
     const auto errFile = dir.getSiblingFile (dir.getFileName() + ".stderr");
 
-    std::string command = "cd " + shellQuoted (dir.getFullPathName().toStdString()) + " && env -u DISPLAY HOME="
-                          + shellQuoted (testing_support::temporaryHome()) + " " + shellQuoted (TESK_RENDER_TOOL);
+    std::string command = "cd " + shellQuoted (dir.getFullPathName().toStdString()) + " && ";
+    if (addressSpaceKb > 0)
+        command += "ulimit -v " + std::to_string (addressSpaceKb) + " && ";
+    command +=
+        "env -u DISPLAY HOME=" + shellQuoted (testing_support::temporaryHome()) + " " + shellQuoted (TESK_RENDER_TOOL);
     for (const auto& a : args)
         command += " " + shellQuoted (a);
     command += " > " + shellQuoted (outFile.getFullPathName().toStdString()) + " 2> "
@@ -96,14 +99,13 @@ pid_t startTool (const juce::File& dir, const std::vector<std::string>& args, in
     return pid;
 }
 
-Scratch::Scratch()
-{
-    dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
-              .getNonexistentChildFile ("teskreverb-render-test", "", false);
-    dir.createDirectory();
-}
+Scratch::Scratch() : dir (testing_support::makeScratchFolder ("teskreverb-render-test")) {}
 
-Scratch::~Scratch() { dir.deleteRecursively(); }
+Scratch::~Scratch()
+{
+    if (dir.isDirectory() && dir.getFileName().startsWith ("teskreverb-render-test-"))
+        dir.deleteRecursively();
+}
 
 juce::StringArray Scratch::fileNames() const
 {

@@ -23,8 +23,9 @@ struct Run
 };
 
 /** Runs teskreverb-render with args in folder dir, without a display, with the
-    test's temporary HOME; waits for it. */
-Run runTool (const juce::File& dir, const std::vector<std::string>& args);
+    test's temporary HOME; waits for it. addressSpaceKb > 0 limits the tool's
+    address space (RLIMIT_AS) to that many KiB. */
+Run runTool (const juce::File& dir, const std::vector<std::string>& args, long addressSpaceKb = 0);
 
 /** Starts the tool in dir without waiting, stdout to /dev/null and stderr to
     stderrFd (or /dev/null when negative); returns its process id. */

@@ -4,7 +4,9 @@
 // presets, moves parameters, saves and restores the state, asks for the tail
 // length and flips "quality" and "precision", which the audio thread then
 // switches over to.
-// Also a host thread restoring the state while the editor reads the preset name.
+// Also a host thread restoring the state while the editor reads the preset name,
+// and a host thread reading and choosing programs while the editor rebuilds the
+// preset list from scans and saved presets.
 // Run in the ThreadSanitizer build, any data race between them is reported.
 
 #include "ProcessorRig.h"
@@ -188,6 +190,53 @@ TEST (ThreadSafety, StateRestoredOnAHostThreadWhileTheEditorReadsThePresetName)
     EXPECT_EQ (unknown, 0) << "of " << reads << " reads";
     EXPECT_EQ (processor.presets.currentName(), names[1]);
     RecordProperty ("reads", static_cast<int> (reads));
+}
+
+TEST (ThreadSafety, ProgramsReadOnAHostThreadWhileThePresetListIsRebuilt)
+{
+    // A VST3 host asks for program names and sets the program on a thread of its own while the
+    // message thread takes in the editor's background scans and saves user presets.
+    ProcessorRig rig;
+    auto& processor = rig.processor;
+    auto& presets = processor.presets;
+    const int programs = processor.getNumPrograms();
+    ASSERT_GT (programs, 1);
+    juce::StringArray factoryNames;
+    for (int i = 0; i < programs; ++i)
+        factoryNames.add (processor.getProgramName (i));
+
+    std::atomic<bool> rebuilding { true };
+    std::atomic<long> hostCalls { 0 }, wrongNames { 0 };
+    std::thread host ([&] {
+        juce::Random random (3);
+        while (rebuilding)
+        {
+            const int count = processor.getNumPrograms();
+            const int index = random.nextInt (count);
+            wrongNames += processor.getProgramName (index) == factoryNames[index] ? 0 : 1;
+            if (random.nextInt (4) == 0)
+                processor.setCurrentProgram (index);
+            ++hostCalls;
+        }
+    });
+
+    for (int round = 0; round < 60; ++round)
+    {
+        if (round % 3 == 0)
+        {
+            EXPECT_TRUE (presets.saveUserPreset ("Saved " + juce::String ((round / 3) % 9)).wasOk());
+        }
+        presets.startBackgroundScan();
+        while (! presets.takeBackgroundScan())
+            std::this_thread::yield();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+    rebuilding = false;
+    host.join();
+
+    EXPECT_EQ (wrongNames, 0) << "of " << hostCalls << " host calls";
+    EXPECT_EQ (presets.entries().size(), static_cast<size_t> (programs) + 9);
+    RecordProperty ("hostCalls", static_cast<int> (hostCalls.load()));
 }
 
 } // namespace

@@ -19,15 +19,20 @@ void removeTemporaryHome()
 }
 }
 
+std::string makeScratchFolder (const std::string& prefix)
+{
+    const char* tmp = std::getenv ("TMPDIR");
+    std::string pattern = std::string (tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
+    if (mkdtemp (pattern.data()) == nullptr)
+        throw std::runtime_error ("cannot create a folder like " + pattern);
+    return pattern;
+}
+
 void useTemporaryHome()
 {
     if (! home.empty())
         return;
-    const char* tmp = std::getenv ("TMPDIR");
-    std::string pattern = std::string (tmp != nullptr ? tmp : "/tmp") + "/teskreverb-test-home-XXXXXX";
-    if (mkdtemp (pattern.data()) == nullptr)
-        throw std::runtime_error ("cannot create a temporary home");
-    home = pattern;
+    home = makeScratchFolder ("teskreverb-test-home");
     std::atexit (removeTemporaryHome);
     setenv ("HOME", home.c_str(), 1);
     unsetenv ("XDG_CONFIG_HOME");

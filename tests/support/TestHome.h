@@ -12,4 +12,8 @@ void useTemporaryHome();
 /** The temporary home of this test run. */
 const std::string& temporaryHome();
 
+/** A new empty folder of this process alone in the temporary folder, its name starting with prefix; made
+    atomically (the name is never shared with another test run). Throws when it cannot be made. */
+std::string makeScratchFolder (const std::string& prefix);
+
 } // namespace testing_support

@@ -5,6 +5,7 @@
 
 #include "plugin/SmallFileReading.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -20,10 +21,16 @@ namespace render
 
 namespace
 {
-// The temporary output that an interrupt must remove; written only outside the
-// handler, read by it (async-signal-safe: a fixed buffer and a flag).
+// The temporary output that an interrupt must remove. It is named here before
+// it is created, so that no moment passes with the file there and not named;
+// its name holds the process id, so that what the handler may remove of a
+// name not yet created by this run is at most a leftover of an earlier run
+// that had the same id. Written only outside the handler, read by it, on
+// whichever thread the signal lands (async-signal-safe: a fixed buffer and a
+// lock-free flag).
 char pendingPath[PATH_MAX + 1] {};
-volatile std::sig_atomic_t hasPending = 0;
+std::atomic<int> hasPending { 0 };
+static_assert (std::atomic<int>::is_always_lock_free);
 
 void setPending (const juce::File& file)
 {
@@ -39,7 +46,7 @@ extern "C"
 {
 static void removePendingAndDie (int sig)
 {
-    if (hasPending != 0)
+    if (hasPending.load() != 0)
         ::unlink (pendingPath);
     std::signal (sig, SIG_DFL);
     std::raise (sig);
@@ -105,26 +112,6 @@ private:
     bool ok = true; ///< false after a failed write: the rest is dropped and the read-back check fails
 };
 
-juce::String canonicalPath (const juce::File& f)
-{
-    char buffer[PATH_MAX + 1] {};
-    if (::realpath (nativePath (f).c_str(), buffer) != nullptr)
-        return argumentText (buffer);
-    // Not there yet: the canonical folder plus the name.
-    if (::realpath (nativePath (f.getParentDirectory()).c_str(), buffer) != nullptr)
-        return juce::File (argumentText (buffer)).getChildFile (f.getFileName()).getFullPathName();
-    return f.getFullPathName();
-}
-
-bool sameInode (const juce::File& a, const juce::File& b)
-{
-    struct stat sa
-    {
-    }, sb {};
-    return ::stat (nativePath (a).c_str(), &sa) == 0 && ::stat (nativePath (b).c_str(), &sb) == 0
-           && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 /** The framework's format for a container name ("WAV file"), or null. */
 juce::AudioFormat* formatNamed (const juce::String& name)
 {
@@ -171,21 +158,25 @@ bool isDanglingLink (const juce::File& f)
            && ::stat (nativePath (f).c_str(), &info) != 0;
 }
 
-/** A new empty file with a short hidden name in folder, created with the
-    user's default permissions; an invalid file when none could be made. */
+/** A new empty file with a short hidden name in folder, created with the user's default permissions
+    and already named for the interrupt handler; an invalid file when none could be made. */
 juce::File createTemporaryIn (const juce::File& folder)
 {
     juce::Random random;
+    const auto ownId = juce::String::toHexString (static_cast<int> (::getpid()));
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        const auto name = ".teskreverb-" + juce::String::toHexString (random.nextInt()).paddedLeft ('0', 8);
+        const auto name =
+            ".teskreverb-" + ownId + "-" + juce::String::toHexString (random.nextInt (0x10000)).paddedLeft ('0', 4);
         const auto candidate = folder.getChildFile (name);
+        setPending (candidate);
         const int fd = ::open (nativePath (candidate).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0)
         {
             ::close (fd);
             return candidate;
         }
+        clearPending();
         if (errno != EEXIST)
             break;
     }
@@ -297,7 +288,7 @@ juce::Result checkSampleFormat (juce::AudioFormat& format, SampleFormat sampleFo
                                + "-bit samples");
 }
 
-juce::Result checkOutputTarget (const juce::File& target, const juce::String& path, const juce::File* input)
+juce::Result checkOutputTarget (const juce::File& target, const juce::String& path)
 {
     if (isKind (target, S_IFDIR))
         return juce::Result::fail ("cannot write " + path + ": it is a folder");
@@ -309,8 +300,6 @@ juce::Result checkOutputTarget (const juce::File& target, const juce::String& pa
     if (! isKind (target.getParentDirectory(), S_IFDIR))
         return juce::Result::fail ("cannot write " + path + ": the folder "
                                    + target.getParentDirectory().getFullPathName() + " does not exist");
-    if (input != nullptr && (canonicalPath (target) == canonicalPath (*input) || sameInode (target, *input)))
-        return juce::Result::fail ("refusing to overwrite the input " + path + ": choose another OUT");
     if (exists (target) && ::access (nativePath (target).c_str(), W_OK) != 0)
         return juce::Result::fail ("cannot write " + path + ": permission denied");
     return juce::Result::ok();
@@ -321,8 +310,6 @@ SafeOutputFile::SafeOutputFile (const juce::File& target)
       resolvedFile (exists (target) ? juce::File (canonicalPath (target)) : target),
       temporary (createTemporaryIn (resolvedFile.getParentDirectory()))
 {
-    if (temporary != juce::File())
-        setPending (temporary);
 }
 
 SafeOutputFile::~SafeOutputFile()

@@ -36,18 +36,19 @@ juce::Result checkSampleFormat (juce::AudioFormat& format, SampleFormat sampleFo
 /** Bits per sample as the writers take it. */
 int bitsOf (SampleFormat f);
 
-/** Refuses targets that would overwrite input (same file by canonical path or
-    inode), that are folders or anything else but a regular file (after
-    following links), or whose folder does not exist. input may be null. */
-juce::Result checkOutputTarget (const juce::File& target, const juce::String& path, const juce::File* input);
+/** Refuses targets that are folders or anything else but a regular file (after
+    following links), or whose folder does not exist. (That no output is an
+    input or another output is checkRunFiles' job.) */
+juce::Result checkOutputTarget (const juce::File& target, const juce::String& path);
 
 /** An output written to a hidden temporary file beside the target and renamed
     over it only on commit, so a failed or interrupted run leaves no partial
     file behind. A target that is a link is written through: the file it
     points to is replaced and the link kept. A replaced file keeps its mode
     (and its owner, where the user may set it). The temporary name is short,
-    so it fits wherever the target's name does. SIGINT and SIGTERM remove the
-    temporary file (see installInterruptCleanup). */
+    so it fits wherever the target's name does. SIGINT, SIGTERM and SIGHUP
+    remove the temporary file at any moment, its creation included (see
+    installInterruptCleanup). */
 class SafeOutputFile
 {
 public:

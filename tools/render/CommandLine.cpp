@@ -17,6 +17,15 @@ const juce::StringArray valueOptions { "--preset", "--preset-file", "--state", "
 const juce::StringArray flagOptions { "--analyze", "--json", "--list-presets", "--list-params",
                                       "--quiet",   "--help", "--version" };
 
+/** A sign, digits and at most one decimal point with a digit somewhere: no hexadecimal, exponent,
+    "inf" or "nan", which the C library would also take. */
+bool isPlainDecimal (const juce::String& s)
+{
+    const auto digits = s.startsWithChar ('-') || s.startsWithChar ('+') ? s.substring (1) : s;
+    return digits.containsOnly ("0123456789.") && digits.containsAnyOf ("0123456789")
+           && digits.indexOfChar ('.') == digits.lastIndexOfChar ('.');
+}
+
 juce::String unknownOptionError (const juce::String& option)
 {
     juce::StringArray all (valueOptions);
@@ -140,13 +149,13 @@ juce::String checkCombination (const Options& o, int positionals)
 std::optional<double> parseNumber (const juce::String& text)
 {
     const auto s = text.trim();
-    if (s.isEmpty())
+    if (! isPlainDecimal (s))
         return std::nullopt;
     const auto utf8 = s.toStdString();
     char* end = nullptr;
     errno = 0;
     const double v = std::strtod (utf8.c_str(), &end);
-    if (end == utf8.c_str() || *end != '\0' || errno == ERANGE || ! std::isfinite (v))
+    if (*end != '\0' || errno == ERANGE || ! std::isfinite (v))
         return std::nullopt;
     return v;
 }
@@ -268,6 +277,7 @@ Lists:
   --list-params        parameter ids, names, ranges, defaults, units and the values
                        that the settings given produce
 
+No output (OUT, --ir, --plot) may be a file the run reads or another output.
 Exit status: 0 on success, 1 on a failed run, 2 on a bad command line.
 )";
 }

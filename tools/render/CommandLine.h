@@ -71,7 +71,7 @@ juce::String usageText();
 /** Text of a sample format as used by --bits ("16", "24", "32f"). */
 juce::String sampleFormatName (SampleFormat f);
 
-/** Strict number parsing: the whole text must be a finite number. */
+/** Strict number parsing: the whole text (spaces around it aside) must be a plain decimal number. */
 std::optional<double> parseNumber (const juce::String& text);
 
 } // namespace render

@@ -342,7 +342,7 @@ juce::Image drawImpulsePlot (const PlotInput& input, PlotSize size)
 
 juce::Result writePng (const juce::Image& image, const juce::File& target, const juce::String& path)
 {
-    if (auto r = checkOutputTarget (target, path, nullptr); r.failed())
+    if (auto r = checkOutputTarget (target, path); r.failed())
         return r;
     // Encoded first: the framework's PNG writer ignores failed writes, so the
     // commit compares the file's size with the encoding's.

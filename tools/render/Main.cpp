@@ -6,6 +6,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cstdio>
+#include <new>
+
 int main (int argc, char** argv)
 {
     render::installInterruptCleanup();
@@ -14,7 +17,15 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args.add (render::argumentText (argv[i])); // any bytes: file names need not be UTF-8
 
-    // The message manager alone: no window and no display are needed.
-    juce::ScopedJuceInitialiser_GUI juce;
-    return render::runTool (args);
+    try
+    {
+        // The message manager alone: no window and no display are needed.
+        juce::ScopedJuceInitialiser_GUI juce;
+        return render::runTool (args);
+    }
+    catch (const std::bad_alloc&)
+    {
+        std::fputs ("teskreverb-render: not enough memory for start-up\n", stderr);
+        return render::exitFailed;
+    }
 }

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace render
@@ -63,5 +64,25 @@ juce::File fileFor (const juce::String& path)
 }
 
 juce::String quoted (const juce::String& text) { return "\"" + text + "\""; }
+
+juce::String canonicalPath (const juce::File& f)
+{
+    char buffer[PATH_MAX + 1] {};
+    if (::realpath (nativePath (f).c_str(), buffer) != nullptr)
+        return argumentText (buffer);
+    // Not there yet: the canonical folder plus the name.
+    if (::realpath (nativePath (f.getParentDirectory()).c_str(), buffer) != nullptr)
+        return juce::File (argumentText (buffer)).getChildFile (f.getFileName()).getFullPathName();
+    return f.getFullPathName();
+}
+
+bool sameInode (const juce::File& a, const juce::File& b)
+{
+    struct stat sa
+    {
+    }, sb {};
+    return ::stat (nativePath (a).c_str(), &sa) == 0 && ::stat (nativePath (b).c_str(), &sb) == 0
+           && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
 
 } // namespace render

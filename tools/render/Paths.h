@@ -23,6 +23,13 @@ std::string nativePath (const juce::File& file);
 /** The file a command-line path names, relative to the working folder. */
 juce::File fileFor (const juce::String& path);
 
+/** The path of f with links and "." and ".." resolved; for a file not there yet, its folder's
+    resolved path and its name. */
+juce::String canonicalPath (const juce::File& f);
+
+/** True when a and b both exist and are the same file (one inode, as hard links are). */
+bool sameInode (const juce::File& a, const juce::File& b);
+
 /** text in double quotes, for messages. */
 juce::String quoted (const juce::String& text);
 

@@ -8,12 +8,14 @@
 #include "tools/render/Progress.h"
 #include "tools/render/Renderer.h"
 #include "tools/render/Reports.h"
+#include "tools/render/RunFiles.h"
 #include "tools/render/Settings.h"
 
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <new>
 
 using tesk::Param;
 
@@ -51,7 +53,14 @@ juce::String formatDescription (juce::AudioFormat& format, SampleFormat sampleFo
            + format.getFormatName().upToFirstOccurrenceOf (" ", false, false);
 }
 
-/** A processor set up with the command line's settings, prepared for offline rendering. */
+/** Memory that a step of the run could not have, with the line saying what for. */
+struct MemoryShortfall
+{
+    juce::String message; ///< "not enough memory for ..."
+};
+
+/** A processor set up with the command line's settings, prepared for offline rendering; throws
+    MemoryShortfall when the processor cannot have its memory. */
 struct ConfiguredProcessor
 {
     ConfiguredProcessor (const ResolvedSettings& settings, double rate, int blockSize, int inputChannels,
@@ -61,6 +70,8 @@ struct ConfiguredProcessor
         if (wetOnly)
             setPlainValue (processor, Param::dryOn, 0);
         prepareForRender (processor, rate, blockSize, inputChannels);
+        if (const auto lacked = processor.memoryFailure(); lacked.isNotEmpty())
+            throw MemoryShortfall { lacked };
     }
 
     TeskReverbProcessor processor;
@@ -136,8 +147,7 @@ void printRenderSummary (const Options& options, const OutputChoice& output, dou
 juce::Result renderFile (const Options& options, const ResolvedSettings& settings, const InputFile& input)
 {
     const auto target = fileFor (options.output);
-    const auto inputFile = fileFor (options.input);
-    if (auto r = checkOutputTarget (target, options.output, &inputFile); r.failed())
+    if (auto r = checkOutputTarget (target, options.output); r.failed())
         return r;
 
     OutputChoice output;
@@ -222,11 +232,8 @@ juce::int64 responseFrames (const Options& options, const TeskReverbProcessor& p
 juce::Result writeImpulseResponse (const Options& options, const ResolvedSettings& settings, double rate)
 {
     const auto target = fileFor (options.irOutput);
-    const auto inputFile = fileFor (options.input);
-    if (auto r = checkOutputTarget (target, options.irOutput, options.rendersFile() ? &inputFile : nullptr); r.failed())
+    if (auto r = checkOutputTarget (target, options.irOutput); r.failed())
         return r;
-    if (options.rendersFile() && fileFor (options.output) == target)
-        return juce::Result::fail ("--ir " + options.irOutput + " is the same file as OUT");
 
     OutputChoice output;
     const auto floatIfWav = [] (juce::AudioFormat& f) {
@@ -337,7 +344,7 @@ PlotInput plotInputFor (const WetResponse& response, double rate)
 juce::Result writePlot (const Options& options, const ResolvedSettings& settings, double rate)
 {
     const auto target = fileFor (options.plotOutput);
-    if (auto r = checkOutputTarget (target, options.plotOutput, nullptr); r.failed())
+    if (auto r = checkOutputTarget (target, options.plotOutput); r.failed())
         return r;
     const auto response = renderWetResponse (options, settings, rate, "--plot");
     if (auto r =
@@ -356,9 +363,9 @@ int fail (const juce::String& message, int code = exitFailed)
     printError (message);
     return code;
 }
-} // namespace
 
-int runTool (const juce::StringArray& args)
+/** The whole run; task says what it is doing, for a message when memory runs out. */
+int runSteps (const juce::StringArray& args, juce::String& task)
 {
     const auto parsed = parseCommandLine (args);
     if (parsed.error.isNotEmpty())
@@ -376,6 +383,9 @@ int runTool (const juce::StringArray& args)
         return exitOk;
     }
 
+    if (auto r = checkRunFiles (options); r.failed())
+        return fail (r.getErrorMessage(), exitUsage);
+
     TeskReverbProcessor fresh;
     if (options.listPresets)
     {
@@ -384,10 +394,12 @@ int runTool (const juce::StringArray& args)
     }
 
     InputFile input;
+    task = "reading " + options.input;
     if (options.rendersFile())
         if (auto r = openInput (options.input, input); r.failed())
             return fail (r.getErrorMessage());
 
+    task = "the settings";
     ResolvedSettings settings;
     juce::StringArray warnings;
     if (auto r = resolveSettings (options, fresh, settings, warnings); r.failed())
@@ -409,22 +421,55 @@ int runTool (const juce::StringArray& args)
     if (! rateInRange (responseRate))
         return fail ("--rate " + juce::String (responseRate) + " is outside 8000 to 384000 Hz", exitUsage);
 
+    task = "rendering " + options.output;
     if (options.rendersFile())
         if (auto r = renderFile (options, settings, input); r.failed())
             return fail (r.getErrorMessage());
 
+    task = "the impulse response " + options.irOutput;
     if (options.irOutput.isNotEmpty())
         if (auto r = writeImpulseResponse (options, settings, responseRate); r.failed())
             return fail (r.getErrorMessage());
 
+    task = "the analysis";
     if (options.analyze)
         printAnalysis (options, settings, responseRate);
 
+    task = "the plot " + options.plotOutput;
     if (options.plotOutput.isNotEmpty())
         if (auto r = writePlot (options, settings, responseRate); r.failed())
             return fail (r.getErrorMessage());
 
     return exitOk;
+}
+
+/** Drops the processor's log lines: the tool reports what went wrong itself, in one line. */
+struct SilentLogger : juce::Logger
+{
+    void logMessage (const juce::String&) override {}
+};
+} // namespace
+
+int runTool (const juce::StringArray& args)
+{
+    SilentLogger silent;
+    juce::Logger::setCurrentLogger (&silent);
+    juce::String task = "the command line";
+    int code = exitFailed;
+    try
+    {
+        code = runSteps (args, task);
+    }
+    catch (const MemoryShortfall& shortfall)
+    {
+        code = fail (shortfall.message);
+    }
+    catch (const std::bad_alloc&)
+    {
+        code = fail ("not enough memory for " + task);
+    }
+    juce::Logger::setCurrentLogger (nullptr);
+    return code;
 }
 
 } // namespace render
