@@ -116,8 +116,8 @@ int main (int argc, char** argv)
     for (std::size_t b = 0; b < options.blocks.size(); ++b)
     {
         const int block = options.blocks[b];
-        const double audio =
-            static_cast<double> (frames / static_cast<std::size_t> (block) * static_cast<std::size_t> (block)) / rate;
+        const std::size_t whole = frames / static_cast<std::size_t> (block) * static_cast<std::size_t> (block);
+        const double audio = static_cast<double> (whole) / rate;
         std::printf ("| %d |", block);
         for (std::size_t p = 0; p < plugins.size(); ++p)
             std::printf (" %.0fx |", audio / seconds[p][b]);
