@@ -116,11 +116,13 @@ private:
     bool useDouble = false;
     // Set at construction where the processor has AVX2 and FMA (see setWideVectors).
     bool wideVectors = cpuHasWideVectors();
+    // To the network's rate and back in the network's precision (only the pair in use is prepared): a
+    // 32-bit sum changes the output by rounding only.
     Resampler<double> inResampler;
-    // Back to the host rate in the network's precision (only the one in use is prepared): after the
-    // network's last loop, a 32-bit sum changes the output by rounding only.
+    Resampler<float> inResamplerSingle;
     Resampler<double> outResampler;
     Resampler<float> outResamplerSingle;
+    int hostChunk = 1; // host frames whose network frames always fit one block of the core
     std::unique_ptr<detail::Core<float>> coreF;
     std::unique_ptr<detail::Core<double>> coreD;
 
@@ -141,6 +143,15 @@ private:
 
     /** Maps the stored values onto the active core; with snap the smoothed values jump to their targets. */
     void applyParams (bool snap);
+
+    /** The input converter of the network in Sample precision. */
+    template <typename Sample> Resampler<Sample>& inResamplerFor()
+    {
+        if constexpr (std::is_same_v<Sample, float>)
+            return inResamplerSingle;
+        else
+            return inResampler;
+    }
 
     /** The output converter of the network in Sample precision. */
     template <typename Sample> Resampler<Sample>& outResamplerFor()

@@ -95,7 +95,7 @@ template <typename T>
 void referenceResponse (tesk::Engine& e, tesk::detail::Core<T>& core, std::vector<float>& l, std::vector<float>& r)
 {
     impulseInput (l, r);
-    DirectConverter<tesk::Resampler<double>> in { tesk::EngineInternals::inputConverter (e), {}, {} };
+    DirectConverter<tesk::Resampler<T>> in { tesk::EngineInternals::inputConverter<T> (e), {}, {} };
     DirectConverter<tesk::Resampler<T>> out { tesk::EngineInternals::outputConverter<T> (e), {}, {} };
     for (int i = 0; i < irLength; ++i)
     {
