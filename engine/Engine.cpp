@@ -1,5 +1,6 @@
 #include "engine/Engine.h"
 
+#include "engine/FlushDenormals.h"
 #include "engine/ParameterMapping.h"
 #include "engine/TuningTable.h"
 
@@ -7,44 +8,11 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE__) || defined(__x86_64__)
-#include <xmmintrin.h>
-#endif
-
 namespace tesk
 {
 
 namespace
 {
-/** Flush-to-zero and denormals-are-zero for the life of the object. */
-class ScopedFlushDenormals
-{
-public:
-    // Writing the control register stalls the pipeline, and a host (or the plug-in around the
-    // engine) has usually set both flags already: then it is left alone.
-    ScopedFlushDenormals()
-    {
-#if defined(__SSE__) || defined(__x86_64__)
-        saved = _mm_getcsr();
-        if ((saved & flags) != flags)
-            _mm_setcsr (saved | flags);
-#endif
-    }
-    ~ScopedFlushDenormals()
-    {
-#if defined(__SSE__) || defined(__x86_64__)
-        if ((saved & flags) != flags)
-            _mm_setcsr (saved);
-#endif
-    }
-    ScopedFlushDenormals (const ScopedFlushDenormals&) = delete;
-    ScopedFlushDenormals& operator= (const ScopedFlushDenormals&) = delete;
-
-private:
-    static constexpr unsigned int flags = 0x8040u;
-    unsigned int saved = 0;
-};
-
 double decibelsToGain (double db) { return std::pow (10.0, db / 20.0); }
 
 long roundRate (double rate) { return static_cast<long> (std::lround (rate)); }
@@ -229,7 +197,7 @@ void Engine::process (const float* const* in, float* const* out, int numSamples)
         return;
     }
 
-    ScopedFlushDenormals noDenormals;
+    detail::ScopedFlushDenormals noDenormals;
 
     const int start = gate.asleep ? sleepThrough (in, out, numSamples) : 0;
     if (start == numSamples)
