@@ -128,20 +128,16 @@ void PluginInstance::run (uint32_t n)
     if (audioOut[0] == nullptr || audioOut[1] == nullptr || n == 0)
         return;
 
-    for (size_t c = 0; c < 2; ++c)
-    {
-        if (audioIn[c] == nullptr)
-            std::fill_n (audioOut[c], n, 0.0f);
-        else if (audioIn[c] != audioOut[c])
-            std::copy_n (audioIn[c], n, audioOut[c]);
-    }
-
-    juce::AudioBuffer<float> buffer (audioOut.data(), 2, static_cast<int> (n));
+    // The processor reads every input before it writes an output: the host may connect the
+    // four buffers in any arrangement, in place or not, without a copy here.
+    const float* const in[2] = { audioIn[0], audioIn[1] };
+    float* const out[2] = { audioOut[0], audioOut[1] };
     const juce::ScopedLock lock (reverb->getCallbackLock());
     if (reverb->isSuspended())
-        buffer.clear();
+        for (auto* channel : out)
+            std::fill_n (channel, n, 0.0f);
     else
-        reverb->processBlock (buffer, noMidi);
+        reverb->process (in, out, static_cast<int> (n));
 }
 
 LV2_State_Status PluginInstance::save (LV2_State_Store_Function store, LV2_State_Handle handle)
