@@ -74,6 +74,8 @@ LilvRunner::LilvRunner (LilvSession& w, const LilvPlugin* plugin, double rate, i
     const LV2_Feature boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr };
     const LV2_Feature workerFeature { LV2_WORKER__schedule, &schedule };
     const LV2_Feature* features[] = { &mapFeature, &optionsFeature, &boundedFeature, &workerFeature, nullptr };
+    sequenceType = map.map (map.handle, LV2_ATOM__Sequence);
+    chunkType = map.map (map.handle, LV2_ATOM__Chunk);
     instance = lilv_plugin_instantiate (plugin, rate, features);
     if (instance == nullptr)
         throw std::runtime_error ("cannot instantiate");
@@ -117,6 +119,7 @@ LilvRunner::LilvRunner (LilvSession& w, const LilvPlugin* plugin, double rate, i
         {
             atomBuffers[i].assign (1024, 0);
             atomIsInput[i] = input;
+            atomPorts.push_back (i);
             lilv_instance_connect_port (instance, i, atomBuffers[i].data());
         }
     }
@@ -156,15 +159,11 @@ LV2_Worker_Status LilvRunner::respond (LV2_Worker_Respond_Handle h, uint32_t siz
 
 void LilvRunner::clearAtomPorts()
 {
-    const auto sequence = world.map.map (world.map.handle, LV2_ATOM__Sequence);
-    const auto chunk = world.map.map (world.map.handle, LV2_ATOM__Chunk);
-    for (std::size_t i = 0; i < atomBuffers.size(); ++i)
+    for (const auto i : atomPorts)
     {
-        if (atomBuffers[i].empty())
-            continue;
         auto* atom = reinterpret_cast<LV2_Atom_Sequence*> (atomBuffers[i].data());
         // An input holds an empty sequence; an output announces the room the plug-in may fill.
-        atom->atom.type = atomIsInput[i] ? sequence : chunk;
+        atom->atom.type = atomIsInput[i] ? sequenceType : chunkType;
         atom->atom.size = atomIsInput[i] ? sizeof (LV2_Atom_Sequence_Body)
                                          : static_cast<uint32_t> (atomBuffers[i].size() * 8 - sizeof (LV2_Atom));
         atom->body.unit = 0;

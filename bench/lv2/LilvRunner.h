@@ -74,7 +74,8 @@ private:
     std::vector<float> controls;
     std::vector<std::vector<uint64_t>> atomBuffers; // 8-byte aligned, as atoms need
     std::vector<bool> atomIsInput;
-    std::vector<uint32_t> inputPorts;
+    std::vector<uint32_t> inputPorts, atomPorts;
+    LV2_URID sequenceType = 0, chunkType = 0;
 };
 
 /** Thread CPU seconds consumed since an arbitrary start (CLOCK_THREAD_CPUTIME_ID). */
