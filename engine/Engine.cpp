@@ -251,12 +251,8 @@ bool Engine::cpuHasWideVectors()
 #endif
 }
 
-void Engine::dispatch (detail::Core<float>& core, const float* const* in, float* const* out, int numSamples)
-{
-    run (core, in, out, numSamples); // built for AVX2 the 32-bit run measured slower, not faster
-}
-
-void Engine::dispatch (detail::Core<double>& core, const float* const* in, float* const* out, int numSamples)
+template <typename Sample>
+void Engine::dispatch (detail::Core<Sample>& core, const float* const* in, float* const* out, int numSamples)
 {
     if (wideVectors)
         runWide (core, in, out, numSamples);
@@ -273,6 +269,16 @@ __attribute__ ((target ("avx2,fma"), flatten))
 void Engine::runWide (detail::Core<double>& core, const float* const* in, float* const* out, int numSamples)
 {
     run<double, 32> (core, in, out, numSamples);
+}
+
+// The 32-bit run the same way in wide registers, but without fused products: in single precision
+// they would move the network's rounding well beyond the portable code's.
+#if TESK_WIDE_VECTORS
+__attribute__ ((target ("avx2"), flatten))
+#endif
+void Engine::runWide (detail::Core<float>& core, const float* const* in, float* const* out, int numSamples)
+{
+    run<float, 32> (core, in, out, numSamples);
 }
 
 template <typename Sample, int registerBytes>

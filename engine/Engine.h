@@ -77,11 +77,11 @@ public:
     /** Internal rate for a "quality" value. */
     static double internalRateFor (double quality);
 
-    /** Runs the 64-bit network in code built for AVX2 and FMA where the processor has them (the
-        default there), or in the portable code. */
+    /** Runs the network in code built for AVX2 (and FMA for 64-bit) where the processor has them
+        (the default there), or in the portable code. */
     void setWideVectors (bool on) { wideVectors = on && cpuHasWideVectors(); }
 
-    /** True while the 64-bit network runs in the AVX2 and FMA code. */
+    /** True while the network runs in the AVX2 code. */
     bool usesWideVectors() const { return wideVectors; }
 
     /** What the last parameter mapping produced: the network's settings and the decay times behind them. */
@@ -170,10 +170,12 @@ private:
     int sleepThrough (const float* const* in, float* const* out, int numSamples);
 
     /** Processes frames in the code path wideVectors picks. */
-    void dispatch (detail::Core<float>& core, const float* const* in, float* const* out, int numSamples);
-    void dispatch (detail::Core<double>& core, const float* const* in, float* const* out, int numSamples);
+    template <typename Sample>
+    void dispatch (detail::Core<Sample>& core, const float* const* in, float* const* out, int numSamples);
 
+    /** The run in code built for AVX2 (the 64-bit one also for FMA). */
     void runWide (detail::Core<double>& core, const float* const* in, float* const* out, int numSamples);
+    void runWide (detail::Core<float>& core, const float* const* in, float* const* out, int numSamples);
 
     /** The converters sum through vectors of registerBytes (see Resampler::pop). */
     template <typename Sample, int registerBytes = 16>

@@ -194,7 +194,7 @@ private:
     {
         typedef Value SumVector __attribute__ ((vector_size (registerBytes)));
         constexpr int pairsPerVector = registerBytes / static_cast<int> (2 * sizeof (Value)); // frames per vector
-        static_assert (pairsPerVector == 1 || pairsPerVector == 2);
+        static_assert (pairsPerVector == 1 || pairsPerVector == 2 || pairsPerVector == 4);
         constexpr int vectors = framesPerStep / pairsPerVector;
         SumVector acc[static_cast<std::size_t> (vectors)] = {};
         for (int n = 0; n < 2 * span; n += 2 * framesPerStep)
@@ -210,9 +210,13 @@ private:
         for (int k = 0; k < vectors; ++k)
             if constexpr (pairsPerVector == 1)
                 sums[k] = acc[k];
-            else
+            else if constexpr (pairsPerVector == 2)
                 sums[k] =
                     __builtin_shufflevector (acc[k], acc[k], 0, 1) + __builtin_shufflevector (acc[k], acc[k], 2, 3);
+            else
+                sums[k] =
+                    (__builtin_shufflevector (acc[k], acc[k], 0, 1) + __builtin_shufflevector (acc[k], acc[k], 2, 3))
+                    + (__builtin_shufflevector (acc[k], acc[k], 4, 5) + __builtin_shufflevector (acc[k], acc[k], 6, 7));
         for (int count = vectors; count > 1; count /= 2)
             for (int k = 0; k < count / 2; ++k)
                 sums[k] = sums[2 * k] + sums[2 * k + 1];

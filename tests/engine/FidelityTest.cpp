@@ -140,8 +140,6 @@ TEST (Fidelity, EveryRoomQualityAndPrecisionStaysWithinRoundingOfTheFrameByFrame
             for (int quality = 0; quality <= 2; ++quality)
                 for (int type = 0; type < 13; ++type)
                 {
-                    if (wide && bits == 32)
-                        continue; // one path serves 32-bit on every processor
                     tesk::Engine fast, reference;
                     configure (fast, type, quality, bits, wide);
                     configure (reference, type, quality, bits, false);
