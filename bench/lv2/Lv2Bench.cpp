@@ -36,4 +36,4 @@ void lv2Run (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (lv2Run)->ArgsProduct ({ { 0, 1, 16, 64, 512, 4096 } })->ArgNames ({ "frames" })->MeasureProcessCPUTime();
+BENCHMARK (lv2Run)->ArgsProduct ({ { 0, 1, 16, 64, 512, 4096 } })->ArgNames ({ "frames" });
