@@ -95,18 +95,24 @@ void PluginInstance::deactivate() { reverb->releaseResources(); }
 
 void PluginInstance::applyControlPorts()
 {
-    if (retakeAll.exchange (false))
+    if (retakeAll.load (std::memory_order_relaxed) && retakeAll.exchange (false))
         takenOver.fill (std::numeric_limits<float>::quiet_NaN());
+
+    // Most runs move nothing: the port values gathered (an unconnected port as it was) and
+    // compared at once.
+    std::array<float, tesk::numParams> now;
+    for (size_t i = 0; i < controls.size(); ++i)
+        now[i] = controls[i] != nullptr ? *controls[i] : takenOver[i];
+    if (std::memcmp (now.data(), takenOver.data(), sizeof (now)) == 0)
+        return;
 
     // Only a port value that changed is handed on: a parameter the editor
     // moved keeps its value until the host's port follows. The change plays in
     // this very block; its listeners hear of it on the message thread.
     for (size_t i = 0; i < controls.size(); ++i)
     {
-        if (controls[i] == nullptr)
-            continue;
-        const float v = *controls[i];
-        if (v == takenOver[i])
+        const float v = now[i];
+        if (controls[i] == nullptr || v == takenOver[i])
             continue;
         takenOver[i] = v;
         const auto p = static_cast<Param> (i);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 using tesk::Param;
 
@@ -115,13 +117,31 @@ void TeskReverbProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
 void TeskReverbProcessor::releaseResources() {}
 
+namespace
+{
+/** The largest magnitude among n samples, in one pass that the compiler vectorises: the magnitudes'
+    bit patterns order as their values do. */
+float magnitudeOf (const float* x, int n)
+{
+    uint32_t largest = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        uint32_t bits;
+        std::memcpy (&bits, x + i, sizeof (bits));
+        largest = std::max (largest, bits & 0x7fffffffu);
+    }
+    float m;
+    std::memcpy (&m, &largest, sizeof (m));
+    return m;
+}
+} // namespace
+
 void TeskReverbProcessor::raisePeaks (std::array<std::atomic<float>, 2>& peaks, const float* const (&channels)[2],
                                       int n)
 {
     for (int c = 0; c < 2; ++c)
     {
-        const auto range = juce::FloatVectorOperations::findMinAndMax (channels[c], n);
-        const float m = std::max (-range.getStart(), range.getEnd());
+        const float m = magnitudeOf (channels[c], n);
         auto& peak = peaks[static_cast<size_t> (c)];
         if (m > peak.load (std::memory_order_relaxed)) // the meter takes the peak with exchange (0)
             peak.store (m, std::memory_order_relaxed);
