@@ -353,7 +353,7 @@ void Engine::run (detail::Core<Sample>& core, const float* const* in, float* con
         std::fill (toR + done, toR + n, 0.0f);
         start += n;
     }
-    wetPeak = static_cast<double> (peak);
+    wetPeak = std::max (wetPeak, static_cast<double> (peak));
 }
 
 } // namespace tesk
