@@ -1,5 +1,6 @@
 #include "engine/Engine.h"
 
+#include "engine/FlushDenormals.h"
 #include "engine/ParameterMapping.h"
 #include "engine/TuningTable.h"
 
@@ -7,44 +8,11 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE__) || defined(__x86_64__)
-#include <xmmintrin.h>
-#endif
-
 namespace tesk
 {
 
 namespace
 {
-/** Flush-to-zero and denormals-are-zero for the life of the object. */
-class ScopedFlushDenormals
-{
-public:
-    // Writing the control register stalls the pipeline, and a host (or the plug-in around the
-    // engine) has usually set both flags already: then it is left alone.
-    ScopedFlushDenormals()
-    {
-#if defined(__SSE__) || defined(__x86_64__)
-        saved = _mm_getcsr();
-        if ((saved & flags) != flags)
-            _mm_setcsr (saved | flags);
-#endif
-    }
-    ~ScopedFlushDenormals()
-    {
-#if defined(__SSE__) || defined(__x86_64__)
-        if ((saved & flags) != flags)
-            _mm_setcsr (saved);
-#endif
-    }
-    ScopedFlushDenormals (const ScopedFlushDenormals&) = delete;
-    ScopedFlushDenormals& operator= (const ScopedFlushDenormals&) = delete;
-
-private:
-    static constexpr unsigned int flags = 0x8040u;
-    unsigned int saved = 0;
-};
-
 double decibelsToGain (double db) { return std::pow (10.0, db / 20.0); }
 
 long roundRate (double rate) { return static_cast<long> (std::lround (rate)); }
@@ -132,11 +100,18 @@ void Engine::reallocate()
     internalRate = internalRateFor (params[Param::quality]);
     useDouble = meansSixtyFourBit (params[Param::precision]);
 
-    inResampler.prepare (roundRate (sampleRate), roundRate (internalRate));
+    const auto prepareConverters = [this] (auto& into, auto& back) {
+        into.prepare (roundRate (sampleRate), roundRate (internalRate));
+        back.prepare (roundRate (internalRate), roundRate (sampleRate));
+    };
     if (useDouble)
-        outResampler.prepare (roundRate (internalRate), roundRate (sampleRate));
+        prepareConverters (inResampler, outResampler);
     else
-        outResamplerSingle.prepare (roundRate (internalRate), roundRate (sampleRate));
+        prepareConverters (inResamplerSingle, outResamplerSingle);
+    // n host frames give at most ceil (n * internal / host) + 1 network frames.
+    const int networkBlock = std::min (detail::Core<float>::blockCapacity, Resampler<float>::maxBlock);
+    hostChunk = std::max (1, static_cast<int> ((networkBlock - 2) * sampleRate / internalRate));
+    hostChunk = std::min (hostChunk, Resampler<float>::maxBlock);
 
     const auto prepareCore = [this] (auto& core) {
         core.allocate (internalRate);
@@ -175,6 +150,7 @@ void Engine::reset()
     if (! prepared)
         return;
     inResampler.clear();
+    inResamplerSingle.clear();
     outResampler.clear();
     outResamplerSingle.clear();
     if (useDouble && coreD != nullptr)
@@ -221,7 +197,7 @@ void Engine::process (const float* const* in, float* const* out, int numSamples)
         return;
     }
 
-    ScopedFlushDenormals noDenormals;
+    detail::ScopedFlushDenormals noDenormals;
 
     const int start = gate.asleep ? sleepThrough (in, out, numSamples) : 0;
     if (start == numSamples)
@@ -275,12 +251,8 @@ bool Engine::cpuHasWideVectors()
 #endif
 }
 
-void Engine::dispatch (detail::Core<float>& core, const float* const* in, float* const* out, int numSamples)
-{
-    run (core, in, out, numSamples); // built for AVX2 the 32-bit run measured slower, not faster
-}
-
-void Engine::dispatch (detail::Core<double>& core, const float* const* in, float* const* out, int numSamples)
+template <typename Sample>
+void Engine::dispatch (detail::Core<Sample>& core, const float* const* in, float* const* out, int numSamples)
 {
     if (wideVectors)
         runWide (core, in, out, numSamples);
@@ -299,83 +271,89 @@ void Engine::runWide (detail::Core<double>& core, const float* const* in, float*
     run<double, 32> (core, in, out, numSamples);
 }
 
+// The 32-bit run the same way in wide registers, but without fused products: in single precision
+// they would move the network's rounding well beyond the portable code's.
+#if TESK_WIDE_VECTORS
+__attribute__ ((target ("avx2"), flatten))
+#endif
+void Engine::runWide (detail::Core<float>& core, const float* const* in, float* const* out, int numSamples)
+{
+    run<float, 32> (core, in, out, numSamples);
+}
+
 template <typename Sample, int registerBytes>
 void Engine::run (detail::Core<Sample>& core, const float* const* in, float* const* out, int numSamples)
 {
-    const double a = gainGlide;
-
-    const auto moveToward = [a] (double& g, double goal) {
-        if (g == goal) // the step would leave it there
-            return;
-        g += (goal - g) * a;
-        if (std::abs (g - goal) < 1e-9)
-            g = goal;
-    };
-
-    // The input resampler runs ahead over a chunk of host samples, collecting the internal frames
-    // (and how many each host sample yielded) so that the core can work on them as one block; the
-    // output resampler then takes them back per host sample in the same push/pop order.
-    constexpr int maxChunk = 256;
-    int framesOf[maxChunk];
-    const int capacity = detail::Core<Sample>::blockCapacity;
-    const int framesPerPush = static_cast<int> (std::ceil (internalRate / sampleRate)) + 1;
-
-    auto* blockL = core.input (0);
-    auto* blockR = core.input (1);
-    const auto* wetL = core.output (0);
-    const auto* wetR = core.output (1);
-
+    // A chunk of host frames at a time: the input converter takes them all and yields the network's
+    // frames as one block for the core; the output converter takes the core's block and yields the
+    // chunk's host frames. Every input frame of a chunk is read before any of its output is written,
+    // so in and out may share buffers in any way.
+    auto& into = inResamplerFor<Sample>();
     auto& back = outResamplerFor<Sample>();
-    const auto pushWet = [&] (int first, int count) {
-        for (int f = first; f < first + count; ++f)
-            back.push (wetL[f], wetR[f]);
+    Sample* const block[2] = { core.input (0), core.input (1) };
+    const Sample* const wet[2] = { core.output (0), core.output (1) };
+    const auto toBlock = [&block] (int f, Sample l, Sample r) {
+        block[0][f] = l;
+        block[1][f] = r;
     };
+    Sample peak = 0;
 
     for (int start = 0; start < numSamples;)
     {
-        int frames = 0, n = 0;
-        while (start + n < numSamples && n < maxChunk && (n == 0 || frames + framesPerPush <= capacity))
+        const int n = std::min (numSamples - start, hostChunk);
+        int frames = n;
+        if (into.passThrough)
+            for (int i = 0; i < n; ++i)
+                toBlock (i, static_cast<Sample> (finiteOrSilence (in[0][start + i])),
+                         static_cast<Sample> (finiteOrSilence (in[1][start + i])));
+        else
         {
-            const int i = start + n;
-            inResampler.push (finiteOrSilence (in[0][i]), finiteOrSilence (in[1][i]));
-            int count = 0;
-            double yL = 0, yR = 0;
-            while (inResampler.template pop<registerBytes> (yL, yR))
-            {
-                if (frames == capacity) // only this host sample is pending: hand its frames on early
-                {
-                    core.template processBlock<registerBytes> (frames);
-                    pushWet (0, frames);
-                    frames = count = 0;
-                }
-                blockL[frames] = static_cast<Sample> (yL);
-                blockR[frames] = static_cast<Sample> (yR);
-                ++frames;
-                ++count;
-            }
-            framesOf[n++] = count;
+            into.template pushBlock<true> (in[0] + start, in[1] + start, n);
+            frames = into.template popReady<registerBytes> (detail::Core<Sample>::blockCapacity, toBlock);
         }
-
         core.template processBlock<registerBytes> (frames);
+        // The chunk's host frames, each handed to sink (index, left, right).
+        const auto eachOutput = [&] (auto&& sink) {
+            if (back.passThrough)
+            {
+                for (int i = 0; i < frames; ++i)
+                    sink (i, wet[0][i], wet[1][i]);
+                return frames;
+            }
+            back.pushBlock (wet[0], wet[1], frames);
+            return back.template popReady<registerBytes> (n, sink);
+        };
 
-        for (int k = 0, f = 0; k < n; ++k)
+        float* const toL = out[0] + start;
+        float* const toR = out[1] + start;
+        const auto heard = [&peak] (Sample l, Sample r) { peak = std::max ({ peak, std::abs (l), std::abs (r) }); };
+        int done = 0;
+        if (wetGain == wetGoal) // steady: the same products as below
         {
-            const int i = start + k;
-            pushWet (f, framesOf[k]);
-            f += framesOf[k];
-
-            Sample yL = 0, yR = 0;
-            back.template pop<registerBytes> (yL, yR);
-            const double wL = yL, wR = yR;
-            wetPeak = std::max ({ wetPeak, std::abs (wL), std::abs (wR) });
-
-            moveToward (wetGain, wetGoal);
-
-            out[0][i] = static_cast<float> (positiveZero (wetGain * wL));
-            out[1][i] = static_cast<float> (positiveZero (wetGain * wR));
+            const double g = wetGain;
+            done = eachOutput ([&] (int i, Sample l, Sample r) {
+                heard (l, r);
+                toL[i] = static_cast<float> (positiveZero (g * static_cast<double> (l)));
+                toR[i] = static_cast<float> (positiveZero (g * static_cast<double> (r)));
+            });
         }
+        else
+        {
+            const double a = gainGlide, goal = wetGoal;
+            done = eachOutput ([&] (int i, Sample l, Sample r) {
+                heard (l, r);
+                wetGain += (goal - wetGain) * a;
+                if (std::abs (wetGain - goal) < 1e-9)
+                    wetGain = goal;
+                toL[i] = static_cast<float> (positiveZero (wetGain * static_cast<double> (l)));
+                toR[i] = static_cast<float> (positiveZero (wetGain * static_cast<double> (r)));
+            });
+        }
+        std::fill (toL + done, toL + n, 0.0f); // never: each host frame's window is complete by its own time
+        std::fill (toR + done, toR + n, 0.0f);
         start += n;
     }
+    wetPeak = std::max (wetPeak, static_cast<double> (peak));
 }
 
 } // namespace tesk

@@ -77,11 +77,11 @@ public:
     /** Internal rate for a "quality" value. */
     static double internalRateFor (double quality);
 
-    /** Runs the 64-bit network in code built for AVX2 and FMA where the processor has them (the
-        default there), or in the portable code. */
+    /** Runs the network in code built for AVX2 (and FMA for 64-bit) where the processor has them
+        (the default there), or in the portable code. */
     void setWideVectors (bool on) { wideVectors = on && cpuHasWideVectors(); }
 
-    /** True while the 64-bit network runs in the AVX2 and FMA code. */
+    /** True while the network runs in the AVX2 code. */
     bool usesWideVectors() const { return wideVectors; }
 
     /** What the last parameter mapping produced: the network's settings and the decay times behind them. */
@@ -116,11 +116,13 @@ private:
     bool useDouble = false;
     // Set at construction where the processor has AVX2 and FMA (see setWideVectors).
     bool wideVectors = cpuHasWideVectors();
+    // To the network's rate and back in the network's precision (only the pair in use is prepared): a
+    // 32-bit sum changes the output by rounding only.
     Resampler<double> inResampler;
-    // Back to the host rate in the network's precision (only the one in use is prepared): after the
-    // network's last loop, a 32-bit sum changes the output by rounding only.
+    Resampler<float> inResamplerSingle;
     Resampler<double> outResampler;
     Resampler<float> outResamplerSingle;
+    int hostChunk = 1; // host frames whose network frames always fit one block of the core
     std::unique_ptr<detail::Core<float>> coreF;
     std::unique_ptr<detail::Core<double>> coreD;
 
@@ -142,6 +144,15 @@ private:
     /** Maps the stored values onto the active core; with snap the smoothed values jump to their targets. */
     void applyParams (bool snap);
 
+    /** The input converter of the network in Sample precision. */
+    template <typename Sample> Resampler<Sample>& inResamplerFor()
+    {
+        if constexpr (std::is_same_v<Sample, float>)
+            return inResamplerSingle;
+        else
+            return inResampler;
+    }
+
     /** The output converter of the network in Sample precision. */
     template <typename Sample> Resampler<Sample>& outResamplerFor()
     {
@@ -159,10 +170,12 @@ private:
     int sleepThrough (const float* const* in, float* const* out, int numSamples);
 
     /** Processes frames in the code path wideVectors picks. */
-    void dispatch (detail::Core<float>& core, const float* const* in, float* const* out, int numSamples);
-    void dispatch (detail::Core<double>& core, const float* const* in, float* const* out, int numSamples);
+    template <typename Sample>
+    void dispatch (detail::Core<Sample>& core, const float* const* in, float* const* out, int numSamples);
 
+    /** The run in code built for AVX2 (the 64-bit one also for FMA). */
     void runWide (detail::Core<double>& core, const float* const* in, float* const* out, int numSamples);
+    void runWide (detail::Core<float>& core, const float* const* in, float* const* out, int numSamples);
 
     /** The converters sum through vectors of registerBytes (see Resampler::pop). */
     template <typename Sample, int registerBytes = 16>

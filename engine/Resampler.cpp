@@ -62,9 +62,7 @@ void Resampler<Value>::prepare (long in, long out, double halfWidthPeriods, doub
 
     ringSize =
         static_cast<int> (nextPowerOfTwo (static_cast<int64_t> (2.0 * halfWidth * static_cast<double> (inRate)) + 8));
-    ringL.allocate (static_cast<std::size_t> (ringSize));
-    ringR.allocate (static_cast<std::size_t> (ringSize));
-    pairs.allocate (static_cast<std::size_t> (4 * ringSize));
+    pairs.allocate (static_cast<std::size_t> (2 * (ringSize + maxBlock)));
     written = 0; // the fresh history is zero: clear() need not write it
 
     const auto h = static_cast<int64_t> (halfWidth * static_cast<double> (inRate));
@@ -83,11 +81,11 @@ void Resampler<Value>::prepare (long in, long out, double halfWidthPeriods, doub
     // Per-phase weights: output frame P with r = (P * inRate) mod outRate gives
     // input frame last - k the age (r + k * outRate) / (inRate * outRate).
     pairTaps.clear();
-    phaseSpan.clear();
+    rows.clear();
     tapStride = 0;
     pairStride = 0;
-    phaseStep = std::gcd (inRate, outRate);
-    phaseAdvance = inRate / phaseStep;
+    const int64_t phaseStep = std::gcd (inRate, outRate);
+    const int64_t phaseAdvance = inRate / phaseStep;
     phaseCount = outRate / phaseStep;
     if (! passThrough)
     {
@@ -97,7 +95,7 @@ void Resampler<Value>::prepare (long in, long out, double halfWidthPeriods, doub
         const int paddedStride = (tapStride + framesPerStep - 1) / framesPerStep * framesPerStep;
         pairStride = 2 * paddedStride;
         pairTaps.assign (static_cast<std::size_t> (phases * pairStride), Value (0));
-        phaseSpan.assign (static_cast<std::size_t> (phases), 0);
+        rows.assign (static_cast<std::size_t> (phases), Row { 0, 0 });
         for (int64_t ph = 0; ph < phases; ++ph) // row ph: the phase output frame ph has
         {
             const int64_t r = (ph * phaseAdvance) % phaseCount * phaseStep;
@@ -105,7 +103,8 @@ void Resampler<Value>::prepare (long in, long out, double halfWidthPeriods, doub
             while (count < tapStride && static_cast<double> (r + count * outRate) * reciprocal < 2.0 * halfWidth)
                 ++count;
             const int span = (count + framesPerStep - 1) / framesPerStep * framesPerStep;
-            phaseSpan[static_cast<std::size_t> (ph)] = span;
+            const auto advance = ((ph + 1) * phaseAdvance) / phaseCount - (ph * phaseAdvance) / phaseCount;
+            rows[static_cast<std::size_t> (ph)] = Row { span, static_cast<int> (advance) };
             Value* taps = pairTaps.data() + ph * pairStride;
             for (int k = 0; k < count; ++k)
             {
@@ -113,7 +112,7 @@ void Resampler<Value>::prepare (long in, long out, double halfWidthPeriods, doub
                 const double u = (d - halfWidth) / halfWidth;
                 const double w = std::abs (u) >= 1.0 ? 0.0 : kernelAt (u);
                 const int n = span - 1 - k; // oldest first
-                taps[2 * n] = taps[2 * n + 1] = static_cast<Value> (w);
+                taps[2 * n] = taps[2 * n + 1] = static_cast<Value> (w * gain);
             }
         }
     }
@@ -124,26 +123,12 @@ void Resampler<Value>::prepare (long in, long out, double halfWidthPeriods, doub
 template <typename Value> void Resampler<Value>::clear()
 {
     if (written > 0)
-    {
-        ringL.fill();
-        ringR.fill();
-        pairs.fill();
-    }
+        std::fill (pairs.begin(), pairs.begin() + 2 * ringSize, Value (0)); // the rest is written before it is read
+    base = -ringSize;
     written = 0;
     produced = 0;
     lastFrame = 0;
-    phase = 0;
     row = 0;
-    heldL = heldR = 0;
-    held = false;
-}
-
-template <typename Value> int64_t Resampler<Value>::firstFrame (int64_t p) const
-{
-    auto first = static_cast<int64_t> (std::ceil (
-        (static_cast<double> (p) / static_cast<double> (outRate) - 2.0 * halfWidth) * static_cast<double> (inRate)));
-    first = std::max (first, written - ringSize);
-    return std::max<int64_t> (first, 0);
 }
 
 template <typename Value> double Resampler<Value>::weight (int64_t p, int64_t i) const
@@ -154,18 +139,17 @@ template <typename Value> double Resampler<Value>::weight (int64_t p, int64_t i)
 }
 
 template <typename Value>
-void Resampler<Value>::popWindowDirect (int64_t first, int64_t last, Value& left, Value& right) const
+void Resampler<Value>::sumClamped (int64_t first, const Value* taps, int span, Value& left, Value& right) const
 {
-    double accL = 0, accR = 0;
-    for (int64_t i = first; i <= last; ++i)
+    Value accL = 0, accR = 0;
+    for (int n = static_cast<int> (base - first); n < span; ++n)
     {
-        const double k = weight (produced, i);
-        const auto slot = static_cast<std::size_t> (i & (ringSize - 1));
-        accL += ringL[slot] * k;
-        accR += ringR[slot] * k;
+        const Value* frame = pairs.data() + 2 * (first + n - base);
+        accL += frame[0] * taps[2 * n];
+        accR += frame[1] * taps[2 * n + 1];
     }
-    left = static_cast<Value> (accL * gain);
-    right = static_cast<Value> (accR * gain);
+    left = accL;
+    right = accR;
 }
 
 template struct Resampler<float>;

@@ -2,8 +2,11 @@
 
 #include "engine/ZeroedBuffer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace tesk
@@ -11,8 +14,12 @@ namespace tesk
 
 /** Streaming stereo sample-rate converter between two fixed integer rates:
     a causal windowed-sinc (Kaiser) filter read from a finely sampled table.
-    Equal rates make it a one-frame pass-through. The filter is designed in double
-    precision; the history is kept and each window summed in Value. */
+    Equal rates make it a pass-through. The filter is designed in double
+    precision; the history is kept and each window summed in Value.
+
+    It runs block-wise: pushBlock() appends the input frames of a block, popReady() then
+    produces every output frame they complete in one loop. push() and pop() do the same a
+    frame at a time. */
 template <typename Value> struct Resampler
 {
     typedef Value Pair __attribute__ ((vector_size (2 * sizeof (Value)))); // one frame, left and right
@@ -23,36 +30,36 @@ template <typename Value> struct Resampler
     double halfWidth = 0;
     double gain = 1;
     int tableHalf = 0;
-    int ringSize = 1;
+    int ringSize = 1; // input frames of history kept from one block to the next (at least the longest window)
     std::vector<double> kernel;
-    detail::ZeroedBuffer<Value> ringL, ringR;
+    static constexpr int maxBlock = 1024; // input frames that may be pushed between two popReady() calls
+
+    // The history, left and right interleaved: input frame base + k at pairs[2 k] and [2 k + 1], so that
+    // every window is one contiguous run of frame pairs. The frames before the first are zero.
+    detail::ZeroedBuffer<Value> pairs;
+    int64_t base = 0;
     int64_t written = 0;
     int64_t produced = 0;
-    Value heldL = 0, heldR = 0;
-    bool held = false;
 
     // The kernel positions of output frame P depend only on (P * inRate) mod outRate,
     // so the weights of every phase are looked up once, here, each written twice (once
-    // per channel) in the order the sum uses them and padded at the oldest end with zero
-    // weights to a whole number of sum steps. The rows go in the order the output frames
-    // visit the phases, so that successive frames read successive rows (which the cache
-    // fetches ahead): pairTaps[row * pairStride + 2 * n + c], row = P mod phaseCount, weighs
-    // channel c of input frame last - phaseSpan[row] + 1 + n.
+    // per channel) in the order the sum uses them, times the gain, and padded at the
+    // oldest end with zero weights to a whole number of sum steps. The rows go in the
+    // order the output frames visit the phases, so that successive frames read successive
+    // rows: pairTaps[row * pairStride + 2 * n + c], row = P mod phaseCount, weighs channel c
+    // of input frame last - rows[row].span + 1 + n.
     std::vector<Value> pairTaps;
-    // The history once more, left and right interleaved and written twice (at slot and at
-    // slot + ringSize), so that every window is one contiguous run of frame pairs.
-    detail::ZeroedBuffer<Value> pairs;
-    std::vector<int> phaseSpan;
+    struct Row
+    {
+        int span; // input frames the window takes, a multiple of framesPerStep
+        int advance; // how far the last input frame of the next output frame lies beyond this one's
+    };
+    std::vector<Row> rows;
     int pairStride = 0;
     static constexpr int framesPerStep = 8; // frames each step of the sum takes, one running sum each
     int tapStride = 0; // the most input frames any output frame weighs
-    int64_t phaseStep = 1;
-    // (produced * inRate) / outRate, and ((produced * inRate) % outRate) / phaseStep, the phase
-    // of the next output frame, kept up to date without dividing.
-    int64_t lastFrame = 0;
-    int64_t phase = 0;
-    int64_t phaseAdvance = 0; // inRate / phaseStep
-    int64_t phaseCount = 1; // outRate / phaseStep
+    int64_t phaseCount = 1; // outRate / gcd: the output frames after which the phases repeat
+    int64_t lastFrame = 0; // (produced * inRate) / outRate: the newest input frame the next output frame weighs
     int64_t row = 0; // produced mod phaseCount: the next output frame's row of the tables
 
     /** Designs the filter for a rate pair (half width in periods of the lower rate,
@@ -64,63 +71,86 @@ template <typename Value> struct Resampler
         the filter design stays. */
     void clear();
 
-    /** Appends one input frame. */
-    void push (Value left, Value right)
+    /** Appends n input frames (at most maxBlock since the last popReady() keeps every window whole);
+        with finiteOnly a non-finite sample enters as silence. */
+    template <bool finiteOnly = false, typename In> void pushBlock (const In* left, const In* right, int n)
     {
-        if (passThrough)
+        while (n > 0)
         {
-            heldL = left;
-            heldR = right;
-            held = true;
-            return;
+            const int m = std::min (n, maxBlock);
+            makeRoom (m);
+            Value* to = pairs.data() + 2 * (written - base);
+            for (int i = 0; i < m; ++i)
+            {
+                to[2 * i] = entering<finiteOnly> (left[i]);
+                to[2 * i + 1] = entering<finiteOnly> (right[i]);
+            }
+            written += m;
+            left += m;
+            right += m;
+            n -= m;
         }
-        const auto slot = static_cast<std::size_t> (written & (ringSize - 1));
-        ringL[slot] = left;
-        ringR[slot] = right;
-        // One store per copy of the pair, so that the sum's loads of it, right after, can be
-        // forwarded from the store instead of waiting for it to reach the cache.
-        const Pair frame = { left, right };
-        Value* pair = pairs.data() + 2 * slot;
-        __builtin_memcpy (pair, &frame, sizeof (frame));
-        __builtin_memcpy (pair + 2 * ringSize, &frame, sizeof (frame));
-        ++written;
     }
 
+    /** Appends one input frame. */
+    void push (Value left, Value right) { pushBlock (&left, &right, 1); }
+
     /** True when pop would produce a frame. */
-    bool ready() const
+    bool ready() const { return lastFrame < written; }
+
+    /** Produces up to maxFrames output frames, every one the pushed input completes, handing
+        each to sink (index, left, right) in order; returns how many. The sum goes through
+        vectors of registerBytes: 16 for the baseline's registers, 32 where the code is built
+        for AVX2 (the same result). */
+    template <int registerBytes = 16, typename Sink> int popReady (int maxFrames, Sink&& sink)
     {
+        int count = 0;
         if (passThrough)
-            return held;
-        return lastFrame < written;
+        {
+            if (lastFrame < base) // more than the history was pushed without a pop: those frames are gone
+                lastFrame = base;
+            for (; count < maxFrames && lastFrame < written; ++count, ++lastFrame)
+            {
+                const Value* frame = pairs.data() + 2 * (lastFrame - base);
+                sink (count, frame[0], frame[1]);
+            }
+            produced += count;
+            row = 0;
+            return count;
+        }
+        const Value* taps = pairTaps.data() + row * pairStride;
+        for (; count < maxFrames && lastFrame < written; ++count)
+        {
+            const Row r = rows[static_cast<std::size_t> (row)];
+            const int64_t first = lastFrame - r.span + 1;
+            Value left, right;
+            if (__builtin_expect (first >= base, 1))
+                sumWindow<registerBytes> (pairs.data() + 2 * (first - base), taps, r.span, left, right);
+            else
+                sumClamped (first, taps, r.span, left, right);
+            sink (count, left, right);
+            lastFrame += r.advance;
+            taps += pairStride;
+            if (++row == phaseCount)
+            {
+                row = 0;
+                taps = pairTaps.data();
+            }
+        }
+        produced += count;
+        return count;
     }
 
     /** Writes the next output frame and returns true, or leaves both arguments alone
-        and returns false when none is ready. The sum goes through vectors of registerBytes:
-        16 for the baseline's registers, 32 where the code is built for AVX2 (the same result). */
+        and returns false when none is ready. */
     template <int registerBytes = 16> bool pop (Value& left, Value& right)
     {
-        if (passThrough)
-        {
-            if (! held)
-                return false;
-            left = heldL;
-            right = heldR;
-            held = false;
-            return true;
-        }
-        if (lastFrame >= written)
-            return false;
-        popWindow<registerBytes> (lastFrame, left, right);
-        ++produced;
-        if (++row == phaseCount)
-            row = 0;
-        phase += phaseAdvance;
-        while (phase >= phaseCount)
-        {
-            phase -= phaseCount;
-            ++lastFrame;
-        }
-        return true;
+        return popReady<registerBytes> (1,
+                                        [&] (int, Value l, Value r) {
+                                            left = l;
+                                            right = r;
+                                        })
+               == 1;
     }
 
     /** The table value at normalised filter position u, |u| < 1. */
@@ -132,80 +162,71 @@ template <typename Value> struct Resampler
                + (q - n) * (kernel[static_cast<std::size_t> (n) + 1] - kernel[static_cast<std::size_t> (n)]);
     }
 
-    /** Weight of input frame i for output frame p, straight from the table. */
+    /** Weight of input frame i for output frame p, straight from the table (without the gain). */
     double weight (int64_t p, int64_t i) const;
 
 private:
-    /** Output frame `produced`, whose window ends at input frame last. Eight independent sums,
-        each over every eighth frame, so that the vector units are kept busy; the order differs
-        from a single running sum only in rounding. */
-    template <int registerBytes> void popWindow (int64_t last, Value& left, Value& right)
+    template <bool finiteOnly, typename In> static Value entering (In x)
     {
-        const auto index = static_cast<std::size_t> (row);
-        const int span = phaseSpan[index];
-        const int64_t first = last - span + 1;
+        if constexpr (finiteOnly)
+            return std::isfinite (x) ? static_cast<Value> (x) : Value (0);
+        else
+            return static_cast<Value> (x);
+    }
 
-        // Near the start (and if a producer ever ran far ahead) part of the window
-        // lies before the history: take the exact, clamped sum.
-        if (first < 0 || first < written - ringSize)
-        {
-            popWindowDirect (firstFrame (produced), last, left, right);
+    /** Makes room for n more frames behind the newest, keeping ringSize frames of history. */
+    void makeRoom (int n)
+    {
+        const int64_t capacity = static_cast<int64_t> (ringSize) + maxBlock;
+        if (written + n - base <= capacity)
             return;
-        }
+        const int64_t keepFrom = written - ringSize;
+        std::memmove (pairs.data(), pairs.data() + 2 * (keepFrom - base),
+                      sizeof (Value) * 2 * static_cast<std::size_t> (ringSize));
+        base = keepFrom;
+    }
 
-        const Value* taps = pairTaps.data() + index * static_cast<std::size_t> (pairStride);
-        const Value* frames = pairs.data() + 2 * static_cast<std::size_t> (first & (ringSize - 1));
+    /** One window of span frames from frames on, weighed by taps. Eight independent sums, each over
+        every eighth frame, so that the vector units are kept busy; the order differs from a single
+        running sum only in rounding. */
+    template <int registerBytes>
+    static void sumWindow (const Value* frames, const Value* taps, int span, Value& left, Value& right)
+    {
         typedef Value SumVector __attribute__ ((vector_size (registerBytes)));
         constexpr int pairsPerVector = registerBytes / static_cast<int> (2 * sizeof (Value)); // frames per vector
-        static_assert (pairsPerVector == 1 || pairsPerVector == 2);
+        static_assert (pairsPerVector == 1 || pairsPerVector == 2 || pairsPerVector == 4);
         constexpr int vectors = framesPerStep / pairsPerVector;
         SumVector acc[static_cast<std::size_t> (vectors)] = {};
-        const auto add = [&] (int at, int k, const SumVector& x) {
-            SumVector w;
-            __builtin_memcpy (&w, taps + at, sizeof (w));
-            acc[k] += x * w;
-        };
-        const auto addStored = [&] (int at, int k) {
-            SumVector x;
-            __builtin_memcpy (&x, frames + at, sizeof (x));
-            add (at, k, x);
-        };
-        const int lastStep = 2 * span - 2 * framesPerStep;
-        for (int n = 0; n < lastStep; n += 2 * framesPerStep)
+        for (int n = 0; n < 2 * span; n += 2 * framesPerStep)
             for (int k = 0; k < vectors; ++k)
-                addStored (n + 2 * pairsPerVector * k, k);
-        for (int k = 0; k + 1 < vectors; ++k)
-            addStored (lastStep + 2 * pairsPerVector * k, k);
-        const int newest = 2 * span - 2 * pairsPerVector; // where the vector holding frame last starts
-        // The newest frames were each stored on their own just before: read one frame at a time, so
-        // that each read is served straight from its store instead of waiting for both to reach the cache.
-        if constexpr (pairsPerVector == 1)
-            addStored (newest, vectors - 1);
-        else
-        {
-            Pair older, newer;
-            __builtin_memcpy (&older, frames + newest, sizeof (Pair));
-            __builtin_memcpy (&newer, frames + newest + 2, sizeof (Pair));
-            add (newest, vectors - 1, __builtin_shufflevector (older, newer, 0, 1, 2, 3));
-        }
+            {
+                SumVector x, w;
+                __builtin_memcpy (&x, frames + n + 2 * pairsPerVector * k, sizeof (x));
+                __builtin_memcpy (&w, taps + n + 2 * pairsPerVector * k, sizeof (w));
+                acc[k] += x * w;
+            }
         // The eight sums added pairwise, neighbours first, whatever the vector held.
         Pair sums[framesPerStep];
-        int count = vectors;
         for (int k = 0; k < vectors; ++k)
             if constexpr (pairsPerVector == 1)
                 sums[k] = acc[k];
-            else
+            else if constexpr (pairsPerVector == 2)
                 sums[k] =
                     __builtin_shufflevector (acc[k], acc[k], 0, 1) + __builtin_shufflevector (acc[k], acc[k], 2, 3);
-        for (; count > 1; count /= 2)
+            else
+                sums[k] =
+                    (__builtin_shufflevector (acc[k], acc[k], 0, 1) + __builtin_shufflevector (acc[k], acc[k], 2, 3))
+                    + (__builtin_shufflevector (acc[k], acc[k], 4, 5) + __builtin_shufflevector (acc[k], acc[k], 6, 7));
+        for (int count = vectors; count > 1; count /= 2)
             for (int k = 0; k < count / 2; ++k)
                 sums[k] = sums[2 * k] + sums[2 * k + 1];
-        left = static_cast<Value> (sums[0][0] * gain);
-        right = static_cast<Value> (sums[0][1] * gain);
+        left = sums[0][0];
+        right = sums[0][1];
     }
 
-    void popWindowDirect (int64_t first, int64_t last, Value& left, Value& right) const;
-    int64_t firstFrame (int64_t p) const;
+    /** The window of a frame whose oldest input frames are no longer held (only when more than maxBlock
+        frames were pushed without a pop): the sum over the frames still held. */
+    void sumClamped (int64_t first, const Value* taps, int span, Value& left, Value& right) const;
 };
 
 } // namespace tesk

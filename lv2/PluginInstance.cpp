@@ -102,18 +102,24 @@ void PluginInstance::deactivate() { reverb->releaseResources(); }
 
 void PluginInstance::applyControlPorts()
 {
-    if (retakeAll.exchange (false))
+    if (retakeAll.load (std::memory_order_relaxed) && retakeAll.exchange (false))
         takenOver.fill (std::numeric_limits<float>::quiet_NaN());
+
+    // Most runs move nothing: the port values gathered (an unconnected port as it was) and
+    // compared at once.
+    std::array<float, tesk::numParams> now;
+    for (size_t i = 0; i < controls.size(); ++i)
+        now[i] = controls[i] != nullptr ? *controls[i] : takenOver[i];
+    if (std::memcmp (now.data(), takenOver.data(), sizeof (now)) == 0)
+        return;
 
     // Only a port value that changed is handed on: a parameter the editor
     // moved keeps its value until the host's port follows. The change plays in
     // this very block; its listeners hear of it on the message thread.
     for (size_t i = 0; i < controls.size(); ++i)
     {
-        if (controls[i] == nullptr)
-            continue;
-        const float v = *controls[i];
-        if (v == takenOver[i])
+        const float v = now[i];
+        if (controls[i] == nullptr || v == takenOver[i])
             continue;
         takenOver[i] = v;
         const auto p = static_cast<Param> (i);
@@ -135,20 +141,16 @@ void PluginInstance::run (uint32_t n)
     if (audioOut[0] == nullptr || audioOut[1] == nullptr || n == 0)
         return;
 
-    for (size_t c = 0; c < 2; ++c)
-    {
-        if (audioIn[c] == nullptr)
-            std::fill_n (audioOut[c], n, 0.0f);
-        else if (audioIn[c] != audioOut[c])
-            std::copy_n (audioIn[c], n, audioOut[c]);
-    }
-
-    juce::AudioBuffer<float> buffer (audioOut.data(), 2, static_cast<int> (n));
+    // The processor reads every input before it writes an output: the host may connect the
+    // four buffers in any arrangement, in place or not, without a copy here.
+    const float* const in[2] = { audioIn[0], audioIn[1] };
+    float* const out[2] = { audioOut[0], audioOut[1] };
     const juce::ScopedLock lock (reverb->getCallbackLock());
     if (reverb->isSuspended())
-        buffer.clear();
+        for (auto* channel : out)
+            std::fill_n (channel, n, 0.0f);
     else
-        reverb->processBlock (buffer, noMidi);
+        reverb->process (in, out, static_cast<int> (n));
 }
 
 LV2_State_Status PluginInstance::save (LV2_State_Store_Function store, LV2_State_Handle handle)

@@ -76,7 +76,6 @@ private:
     std::atomic<bool> retakeAll { true };
     juce::CriticalSection notifying;
     float* latencyOut = nullptr;
-    juce::MidiBuffer noMidi;
 };
 
 } // namespace lv2port

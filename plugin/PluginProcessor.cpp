@@ -1,11 +1,15 @@
 #include "plugin/PluginProcessor.h"
 
+#include "engine/FlushDenormals.h"
+
 #include "plugin/HostValue.h"
 #include "plugin/ParameterText.h"
 
 #include <algorithm>
 #include <new>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 using tesk::Param;
 
@@ -124,8 +128,9 @@ void TeskReverbProcessor::prepareEngine (double sampleRate, int samplesPerBlock)
     maxChunk = std::clamp (samplesPerBlock, 1, longestPreparedBlock);
     engine.prepare (sampleRate, maxChunk);
 
-    if (dryBuffer.getNumChannels() != 2 || dryBuffer.getNumSamples() != maxChunk)
-        dryBuffer.setSize (2, maxChunk);
+    if (scratch.getNumChannels() != scratchChannels || scratch.getNumSamples() != maxChunk)
+        scratch.setSize (scratchChannels, maxChunk);
+    scratch.clear (silence, 0, maxChunk);
 
     dryGain.reset (sampleRate, 0.02);
     dryGain.setCurrentAndTargetValue (dryTargetOf (rawParams[Param::dryDb]->load(), rawParams[Param::dryOn]->load()));
@@ -139,34 +144,58 @@ juce::String TeskReverbProcessor::memoryFailure() const
 
 void TeskReverbProcessor::releaseResources() {}
 
-void TeskReverbProcessor::raisePeaks (std::array<std::atomic<float>, 2>& peaks, const juce::AudioBuffer<float>& buffer)
+namespace
+{
+/** The largest magnitude among n samples, in one pass that the compiler vectorises: the magnitudes'
+    bit patterns order as their values do. */
+float magnitudeOf (const float* x, int n)
+{
+    uint32_t largest = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        uint32_t bits;
+        std::memcpy (&bits, x + i, sizeof (bits));
+        largest = std::max (largest, bits & 0x7fffffffu);
+    }
+    float m;
+    std::memcpy (&m, &largest, sizeof (m));
+    return m;
+}
+} // namespace
+
+void TeskReverbProcessor::raisePeaks (std::array<std::atomic<float>, 2>& peaks, const float* const (&channels)[2],
+                                      int n)
 {
     for (int c = 0; c < 2; ++c)
     {
-        const float m = buffer.getMagnitude (c, 0, buffer.getNumSamples());
+        const float m = magnitudeOf (channels[c], n);
         auto& peak = peaks[static_cast<size_t> (c)];
         if (m > peak.load (std::memory_order_relaxed)) // the meter takes the peak with exchange (0)
             peak.store (m, std::memory_order_relaxed);
     }
 }
 
-void TeskReverbProcessor::addDry (float* const (&out)[2], float* const (&dry)[2], int n)
+void TeskReverbProcessor::addDry (float* const (&out)[2], const float* const (&dry)[2], int n, bool rightOnly)
 {
+    const int first = rightOnly ? 1 : 0;
     if (! dryGain.isSmoothing()) // a steady gain: the same products as below, in one vector loop
     {
         const float g = dryGain.getTargetValue();
-        for (int c = 0; c < 2; ++c)
+        for (int c = first; c < 2; ++c)
             for (int i = 0; i < n; ++i)
                 out[c][i] += g * dry[c][i];
         return;
     }
-    for (int i = 0; i < n; ++i)
+    const auto start = dryGain;
+    for (int c = first; c < 2; ++c)
     {
-        const float g = dryGain.getNextValue();
-        if (g == 0.0f)
-            continue; // silent dry path: a non-finite input sample stays out of a wet-only output
-        out[0][i] += g * dry[0][i];
-        out[1][i] += g * dry[1][i];
+        dryGain = start; // each channel glides the same way
+        for (int i = 0; i < n; ++i)
+        {
+            const float g = dryGain.getNextValue();
+            if (g != 0.0f) // silent dry path: a non-finite input sample stays out of a wet-only output
+                out[c][i] += g * dry[c][i];
+        }
     }
 }
 
@@ -182,41 +211,68 @@ void TeskReverbProcessor::followParameters()
 
 void TeskReverbProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    juce::ScopedNoDenormals noDenormals;
-    const int numSamples = buffer.getNumSamples();
-
     if (buffer.getNumChannels() < 2 || ! prepared)
     {
         buffer.clear();
         return;
     }
+    float* const channels[2] = { buffer.getWritePointer (0), buffer.getWritePointer (1) };
+    const bool mono = getTotalNumInputChannels() < 2;
+    process ({ channels[0], mono ? channels[0] : channels[1] }, channels, buffer.getNumSamples());
+}
+
+namespace
+{
+/** True when n frames from a and from b share memory. */
+bool overlap (const float* a, const float* b, int n) { return a < b + n && b < a + n; }
+} // namespace
+
+void TeskReverbProcessor::process (const float* const (&in)[2], float* const (&out)[2], int n)
+{
+    if (! prepared)
+    {
+        for (auto* channel : out)
+            std::fill_n (channel, std::max (n, 0), 0.0f);
+        return;
+    }
+    const tesk::detail::ScopedFlushDenormals noDenormals;
 
     if (parametersMoved.exchange (false, std::memory_order_acq_rel))
         followParameters();
 
-    if (getTotalNumInputChannels() < 2 && numSamples > 0)
-        buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
-
-    raisePeaks (inPeak, buffer);
-
-    float* const channels[2] = { buffer.getWritePointer (0), buffer.getWritePointer (1) };
-    for (int start = 0; start < numSamples; start += maxChunk)
+    for (int start = 0; start < n; start += maxChunk)
     {
-        const int n = std::min (maxChunk, numSamples - start);
-        const bool dryHeard = dryGain.isSmoothing() || dryGain.getTargetValue() != 0.0f;
-        float* dry[2] = { dryBuffer.getWritePointer (0), dryBuffer.getWritePointer (1) };
-        if (dryHeard)
-            for (int c = 0; c < 2; ++c)
-                std::copy (channels[c] + start, channels[c] + start + n, dry[c]);
-
-        float* const chunk[2] = { channels[0] + start, channels[1] + start };
-        engine.process (chunk, chunk, n);
-
-        if (dryHeard)
-            addDry (chunk, dry, n);
+        const int m = std::min (maxChunk, n - start);
+        const auto from = [&] (int c) { return in[c] != nullptr ? in[c] + start : scratch.getReadPointer (silence); };
+        processChunk ({ from (0), from (1) }, { out[0] + start, out[1] + start }, m);
     }
+}
 
-    raisePeaks (outPeak, buffer);
+void TeskReverbProcessor::processChunk (const float* const (&in)[2], float* const (&out)[2], int n)
+{
+    raisePeaks (inPeak, in, n);
+
+    // A dry input that an output overwrites is kept first.
+    const bool dryHeard = dryGain.isSmoothing() || dryGain.getTargetValue() != 0.0f;
+    const float* dry[2] = { in[0], in[1] };
+    if (dryHeard)
+        for (int c = 0; c < 2; ++c)
+            if (overlap (in[c], out[0], n) || overlap (in[c], out[1], n))
+            {
+                float* kept = scratch.getWritePointer (c == 0 ? dryLeft : dryRight);
+                std::copy_n (in[c], n, kept);
+                dry[c] = kept;
+            }
+
+    // Outputs that share a buffer: the left one goes aside, the right one stays.
+    const bool sharedOut = overlap (out[0], out[1], n);
+    float* const wet[2] = { sharedOut ? scratch.getWritePointer (sharedLeftOut) : out[0], out[1] };
+    engine.process (in, wet, n);
+
+    if (dryHeard)
+        addDry (wet, dry, n, sharedOut);
+
+    raisePeaks (outPeak, { wet[0], wet[1] }, n);
 }
 
 double TeskReverbProcessor::getTailLengthSeconds() const

@@ -29,6 +29,12 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+
+    /** Processes n frames from in to out as processBlock does in place. The four buffers may be
+        the same or distinct in any combination (every input is read before an output is
+        written); outputs that share a buffer leave the right channel in it; a null input is
+        silence. Audio thread. */
+    void process (const float* const (&in)[2], float* const (&out)[2], int n);
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
@@ -80,7 +86,17 @@ public:
     int maxChunk = 512;
     bool prepared = false;
     juce::String lackedMemory; ///< set and cleared by prepareToPlay, read under the callback lock
-    juce::AudioBuffer<float> dryBuffer;
+    /** Scratch of maxChunk frames: the dry input (while it shares a buffer with an output), the
+        left output (while both outputs share one buffer) and silence (for a missing input). */
+    juce::AudioBuffer<float> scratch;
+    enum ScratchChannel
+    {
+        dryLeft,
+        dryRight,
+        sharedLeftOut,
+        silence,
+        scratchChannels
+    };
     juce::SmoothedValue<float> dryGain;
     UpdateChecker updateChecker;
 
@@ -108,9 +124,12 @@ private:
     void prepareEngine (double sampleRate, int samplesPerBlock);
     /** Records p's host value as seen and sets it on the engine (see tesk::SwitchingEngine::setParameter). */
     void passToEngine (tesk::Param p);
-    /** Adds n frames of the dry signal, times the dry gain as it glides, to the output. */
-    void addDry (float* const (&out)[2], float* const (&dry)[2], int n);
-    static void raisePeaks (std::array<std::atomic<float>, 2>& peaks, const juce::AudioBuffer<float>& buffer);
+    /** Adds n frames of the dry signal, times the dry gain as it glides, to the output; with
+        rightOnly the left channel is left alone. */
+    void addDry (float* const (&out)[2], const float* const (&dry)[2], int n, bool rightOnly);
+    /** One chunk of at most maxChunk frames of process(). */
+    void processChunk (const float* const (&in)[2], float* const (&out)[2], int n);
+    static void raisePeaks (std::array<std::atomic<float>, 2>& peaks, const float* const (&channels)[2], int n);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TeskReverbProcessor)
 };

@@ -69,6 +69,28 @@ void processorBlocks (benchmark::State& state)
     reportRealtime (state, blockSize);
 }
 
+/** Arg: frames per call, 0 or 1: what one processBlock costs beyond its frames' work, on steady noise. */
+void processorCall (benchmark::State& state)
+{
+    const auto n = static_cast<int> (state.range (0));
+    auto processor = startupProcessor (512);
+    const auto signal = noise (0.1f);
+    juce::AudioBuffer<float> block (2, 512);
+    processAll (*processor, signal, block); // a ringing tail, as in play
+    juce::AudioBuffer<float> call (2, n);
+    juce::MidiBuffer midi;
+    int at = 0;
+    for (auto _ : state)
+    {
+        if (n > 0)
+            for (int c = 0; c < 2; ++c)
+                call.setSample (c, 0, signal.getSample (c, at));
+        at = (at + 1) % frames;
+        processor->processBlock (call, midi);
+        benchmark::DoNotOptimize (call.getReadPointer (0));
+    }
+}
+
 /** Arg: host block size. Steady noise; "worstBlock" is the longest block as a share of its time budget. */
 void processorWorstBlock (benchmark::State& state)
 {
@@ -104,9 +126,10 @@ void processorNoiseOrSilence (benchmark::State& state)
 } // namespace
 
 BENCHMARK (processorBlocks)
-    ->ArgsProduct ({ { 16, 32, 64, 128, 512 } })
+    ->ArgsProduct ({ { 16, 32, 64, 128, 512, 4096 } })
     ->ArgNames ({ "block" })
     ->Unit (benchmark::kMillisecond);
+BENCHMARK (processorCall)->Arg (0)->Arg (1)->ArgName ("frames")->Unit (benchmark::kNanosecond);
 BENCHMARK (processorWorstBlock)->Arg (512)->ArgNames ({ "block" })->Unit (benchmark::kMillisecond);
 BENCHMARK (processorNoiseOrSilence)
     ->ArgsProduct ({ { 0, 1, 2 }, { 32, 64 }, { 0, 1 } })

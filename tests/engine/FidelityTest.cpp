@@ -95,7 +95,7 @@ template <typename T>
 void referenceResponse (tesk::Engine& e, tesk::detail::Core<T>& core, std::vector<float>& l, std::vector<float>& r)
 {
     impulseInput (l, r);
-    DirectConverter<tesk::Resampler<double>> in { tesk::EngineInternals::inputConverter (e), {}, {} };
+    DirectConverter<tesk::Resampler<T>> in { tesk::EngineInternals::inputConverter<T> (e), {}, {} };
     DirectConverter<tesk::Resampler<T>> out { tesk::EngineInternals::outputConverter<T> (e), {}, {} };
     for (int i = 0; i < irLength; ++i)
     {
@@ -140,8 +140,6 @@ TEST (Fidelity, EveryRoomQualityAndPrecisionStaysWithinRoundingOfTheFrameByFrame
             for (int quality = 0; quality <= 2; ++quality)
                 for (int type = 0; type < 13; ++type)
                 {
-                    if (wide && bits == 32)
-                        continue; // one path serves 32-bit on every processor
                     tesk::Engine fast, reference;
                     configure (fast, type, quality, bits, wide);
                     configure (reference, type, quality, bits, false);

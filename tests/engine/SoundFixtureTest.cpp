@@ -272,7 +272,7 @@ void checkOrRewrite (const std::vector<Case>& cases)
         }
         for (const bool wide : { false, true })
         {
-            if (wide && ! (c.sixtyFourBit && tesk::Engine::cpuHasWideVectors()))
+            if (wide && ! tesk::Engine::cpuHasWideVectors())
                 continue;
             const auto mismatch = compare (c, sketchOf (c, wide), want->second);
             EXPECT_TRUE (mismatch.empty())

@@ -130,6 +130,10 @@ void Instance::run (const float* left, const float* right, unsigned n)
     lilv_instance_run (instance, n);
 }
 
+void Instance::connectAudio (unsigned index, float* data) { lilv_instance_connect_port (instance, index, data); }
+
+void Instance::runConnected (unsigned n) { lilv_instance_run (instance, n); }
+
 int Instance::indexOf (const std::string& symbol) const
 {
     const auto it = std::find (symbols.begin(), symbols.end(), symbol);

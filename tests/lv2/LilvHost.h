@@ -61,6 +61,12 @@ public:
     /** Copies n samples per channel to the inputs, runs, and the outputs are in out[0..1]. */
     void run (const float* left, const float* right, unsigned n);
 
+    /** Connects audio port index (0 and 1 in, 2 and 3 out) to a buffer of the caller's, until connected again. */
+    void connectAudio (unsigned index, float* data);
+
+    /** Runs n samples on the buffers the audio ports are connected to. */
+    void runConnected (unsigned n);
+
     /** Sets the control port with the given symbol. */
     void set (const std::string& symbol, float value);
     float get (const std::string& symbol) const;

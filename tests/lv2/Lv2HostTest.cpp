@@ -498,6 +498,64 @@ INSTANTIATE_TEST_SUITE_P (RatesAndBlocks, Lv2Processing,
                                      + std::to_string (std::get<1> (test.param));
                           });
 
+// Regression: with the right input in the left output's buffer the right output became the left
+// input, and with all four ports on one buffer the dry signal was added twice.
+TEST (Lv2Processing, AnyArrangementOfTheAudioBuffersGivesWhatSeparateBuffersGive)
+{
+    struct Arrangement
+    {
+        const char* name;
+        int buffer[4]; // the buffer of each audio port: left in, right in, left out, right out
+    };
+    // Where the two inputs share a buffer both carry the left signal; where the outputs share
+    // one it holds the right output (the last written).
+    const Arrangement arrangements[] = {
+        { "in place", { 0, 1, 0, 1 } },       { "crossed", { 0, 1, 1, 0 } },
+        { "all the same", { 0, 0, 0, 0 } },   { "shared inputs", { 0, 0, 1, 2 } },
+        { "shared outputs", { 0, 1, 2, 2 } }, { "inputs on one output", { 0, 1, 2, 0 } },
+    };
+    constexpr unsigned block = 256, blocks = 24;
+    const std::map<std::string, float> ports { { "dry_db", 0.0f }, { "dry_on", 1.0f }, { "predelay", 0.0f } };
+    std::vector<float> signal[2];
+    uint32_t seed = 7;
+    for (auto& channel : signal)
+        for (unsigned i = 0; i < block * blocks; ++i)
+            channel.push_back (static_cast<float> ((seed = seed * 1664525u + 1013904223u) >> 8) / 16777216.0f - 0.5f);
+
+    for (const auto& a : arrangements)
+    {
+        const bool sameInputs = a.buffer[0] == a.buffer[1];
+        const float* right = sameInputs ? signal[0].data() : signal[1].data();
+        Instance separate (world(), 48000.0, static_cast<int> (block), ports);
+        Instance arranged (world(), 48000.0, static_cast<int> (block), ports);
+        std::vector<float> buffers[3];
+        for (auto& b : buffers)
+            b.assign (block, 0.0f);
+        for (unsigned port = 0; port < 4; ++port)
+            arranged.connectAudio (port, buffers[a.buffer[port]].data());
+
+        double worst[2] = { 0, 0 };
+        for (unsigned b = 0; b < blocks; ++b)
+        {
+            const float* in[2] = { signal[0].data() + b * block, right + b * block };
+            separate.run (in[0], in[1], block);
+            for (int c = 0; c < 2; ++c)
+                std::copy_n (in[c], block, buffers[a.buffer[c]].data());
+            arranged.runConnected (block);
+            for (int c = 0; c < 2; ++c)
+            {
+                if (c == 0 && a.buffer[2] == a.buffer[3])
+                    continue; // the shared buffer holds the right output
+                const auto& got = buffers[a.buffer[2 + c]];
+                for (unsigned i = 0; i < block; ++i)
+                    worst[c] = std::max (worst[c], std::abs (static_cast<double> (got[i]) - separate.out[c][i]));
+            }
+        }
+        EXPECT_EQ (worst[0], 0.0) << a.name << ": left";
+        EXPECT_EQ (worst[1], 0.0) << a.name << ": right";
+    }
+}
+
 #if TESK_COUNTS_ALLOCATIONS
 TEST (Lv2Realtime, RunAllocatesNothingWhilePortsChange)
 {

@@ -30,7 +30,14 @@ struct EngineInternals
     /** The wet gain as it stands (it glides toward wetTarget()). */
     static double wetGain (const Engine& e) { return e.wetGain; }
 
-    static const Resampler<double>& inputConverter (const Engine& e) { return e.inResampler; }
+    /** The input converter of the network in Sample precision. */
+    template <typename Sample = float> static const Resampler<Sample>& inputConverter (const Engine& e)
+    {
+        if constexpr (std::is_same_v<Sample, float>)
+            return e.inResamplerSingle;
+        else
+            return e.inResampler;
+    }
 
     /** The output converter of the network in Sample precision. */
     template <typename Sample> static Resampler<Sample>& outputConverter (Engine& e)
