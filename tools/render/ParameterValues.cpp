@@ -33,9 +33,7 @@ juce::String expectedText (Param p)
 {
     const auto& info = tesk::paramInfo (p);
     if (info.kind == tesk::Kind::toggle)
-        return info.min == 0.0 && info.max == 1.0
-                   ? juce::String ("on or off")
-                   : juce::String (std::lround (info.min)) + " or " + juce::String (std::lround (info.max));
+        return switchValuesText (p);
     const juce::String unit = info.unit;
     return unit.isEmpty() ? "a number" : "a number in " + unit;
 }
@@ -52,6 +50,14 @@ double clampToRange (Param p, double v, juce::String& warning)
     return clamped;
 }
 } // namespace
+
+juce::String switchValuesText (Param p)
+{
+    const auto& info = tesk::paramInfo (p);
+    if (info.min == 0.0 && info.max == 1.0)
+        return "on or off";
+    return juce::String (std::lround (info.min)) + " or " + juce::String (std::lround (info.max));
+}
 
 std::optional<Param> findParam (const juce::String& id)
 {
