@@ -2,6 +2,7 @@
 
 #include "editor/EditorSize.h"
 #include "engine/Params.h"
+#include "plugin/PresetName.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,7 +62,8 @@ TeskReverbEditor::TeskReverbEditor (TeskReverbProcessor& p)
       toneView (p.hostParameters),
       inMeter (p.inPeak.data(), "In"),
       outMeter (p.outPeak.data(), "Out"),
-      tips ([this] (juce::Component& c) { return describe (c); })
+      tips ([this] (juce::Component& c) { return describe (c); }),
+      changeMark (p.hostParameters)
 {
     setLookAndFeel (&lnf);
     tips.setLookAndFeel (&lnf);
@@ -97,7 +99,7 @@ TeskReverbEditor::TeskReverbEditor (TeskReverbProcessor& p)
     presetPrev.onClick = [this] { stepPreset (-1); };
     presetNext.onClick = [this] { stepPreset (+1); };
     presetButton.onClick = [this] { showPresetMenu(); };
-    saveButton.onClick = [this] { showSaveDialog(); };
+    saveButton.onClick = [this] { showSaveDialog (audioProcessor.presets.currentName()); };
 
     for (auto* b : { &slotA, &slotB, &copyButton, &undoButton, &redoButton })
         b->setLookAndFeel (&smallLnf);
@@ -116,6 +118,7 @@ TeskReverbEditor::TeskReverbEditor (TeskReverbProcessor& p)
     refreshSessionButtons();
 
     content.addChildComponent (updateButton);
+    content.addChildComponent (statusLine);
     updateButton.setTooltip (updateTooltip);
     updateButton.onClick = [this] { audioProcessor.updateChecker.openDownloadPage(); };
 
@@ -151,6 +154,8 @@ TeskReverbEditor::~TeskReverbEditor()
         saveDialog->setLookAndFeel (nullptr);
         saveDialog->exitModalState (0);
     }
+    if (fileManager != nullptr)
+        fileManager->waitForProcessToFinish (2000); // reaped, not left behind
 }
 
 void TeskReverbEditor::paint (juce::Graphics& g)
@@ -297,6 +302,7 @@ void TeskReverbEditor::layoutBody()
 {
     const int w = content.getWidth(), h = content.getHeight();
     juce::Rectangle<int> area (20, 72, std::max (w - 40, 0), std::max (h - 92, 0));
+    statusLine.setBounds (area.getX(), area.getBottom() + 1, area.getWidth(), 18);
 
     auto left = area.removeFromLeft (320);
     spaceCard.setBounds (left.removeFromTop (300));
@@ -380,12 +386,13 @@ void TeskReverbEditor::layoutBody()
 
 void TeskReverbEditor::timerCallback()
 {
-    const auto name = audioProcessor.presets.currentName();
+    const auto name = changeMark.mark (audioProcessor.presets.currentName());
     if (presetButton.getButtonText() != name)
         presetButton.setButtonText (name);
 
     if (++updateTick % 10 == 0)
         refreshUpdateNotice();
+    watchFileManager();
 
     if (scaleToRemember)
     {
@@ -517,9 +524,12 @@ void TeskReverbEditor::stepType (int delta)
 void TeskReverbEditor::stepPreset (int delta)
 {
     audioProcessor.presets.takeBackgroundScan();
-    const int n = (int) audioProcessor.presets.entries().size();
-    if (n > 0)
-        loadPreset (wrapIndex (audioProcessor.presets.currentIndex() + delta, n));
+    const auto order = menuOrder (audioProcessor.presets.entries());
+    if (order.empty())
+        return;
+    const auto at = std::find (order.begin(), order.end(), audioProcessor.presets.currentIndex());
+    const int position = at == order.end() ? 0 : (int) (at - order.begin());
+    loadPreset (order[(size_t) wrapIndex (position + delta, (int) order.size())]);
 }
 
 void TeskReverbEditor::loadPreset (int index)
@@ -528,28 +538,59 @@ void TeskReverbEditor::loadPreset (int index)
     if (index < 0 || index >= (int) presets.entries().size())
         return;
     const tesk::editor::ScopedStep step (session, "Preset " + presets.entries()[(size_t) index]->name);
-    presets.load (index);
+    if (presets.load (index))
+        changeMark.settle();
+    else
+        statusLine.show ("The preset \"" + presets.entries()[(size_t) index]->name + "\" cannot be read.");
+}
+
+std::vector<TeskReverbEditor::MenuGroup> TeskReverbEditor::menuGroups (const Presets::List& entries)
+{
+    MenuGroup factoryTop, userTop;
+    userTop.factory = false;
+    std::map<juce::String, MenuGroup> factoryCategories, userCategories;
+
+    for (int i = 0; i < (int) entries.size(); ++i)
+    {
+        const auto& entry = *entries[(size_t) i];
+        auto& categories = entry.factory ? factoryCategories : userCategories;
+        auto& group = entry.category.isEmpty() ? (entry.factory ? factoryTop : userTop) : categories[entry.category];
+        group.factory = entry.factory;
+        group.category = entry.category;
+        group.entries.push_back (i);
+    }
+
+    std::vector<MenuGroup> groups { factoryTop };
+    for (auto& [category, group] : factoryCategories)
+        groups.push_back (group);
+    groups.push_back (userTop);
+    for (auto& [category, group] : userCategories)
+        groups.push_back (group);
+    return groups;
+}
+
+std::vector<int> TeskReverbEditor::menuOrder (const Presets::List& entries)
+{
+    std::vector<int> order;
+    for (const auto& group : menuGroups (entries))
+        order.insert (order.end(), group.entries.begin(), group.entries.end());
+    return order;
 }
 
 juce::PopupMenu TeskReverbEditor::buildPresetMenu (const Presets::List& entries, int current,
                                                    const juce::StringArray& notes)
 {
     juce::PopupMenu menu, userMenu;
-    std::map<juce::String, juce::PopupMenu> factoryCategories, userCategories;
-
-    for (int i = 0; i < (int) entries.size(); ++i)
+    for (const auto& group : menuGroups (entries))
     {
-        const auto& entry = *entries[(size_t) i];
-        auto& own = entry.factory ? menu : userMenu;
-        auto& categories = entry.factory ? factoryCategories : userCategories;
-        auto& target = entry.category.isEmpty() ? own : categories[entry.category];
-        target.addItem (firstEntryId + i, entry.name, true, i == current);
+        juce::PopupMenu sub;
+        auto& own = group.factory ? menu : userMenu;
+        auto& target = group.category.isEmpty() ? own : sub;
+        for (const int i : group.entries)
+            target.addItem (firstEntryId + i, entries[(size_t) i]->name, true, i == current);
+        if (group.category.isNotEmpty())
+            own.addSubMenu (group.category, sub);
     }
-
-    for (auto& [category, sub] : factoryCategories)
-        menu.addSubMenu (category, sub);
-    for (auto& [category, sub] : userCategories)
-        userMenu.addSubMenu (category, sub);
 
     menu.addSeparator();
     if (userMenu.getNumItems() > 0)
@@ -604,40 +645,102 @@ void TeskReverbEditor::chooseAndLoadPresetFile()
     chooser->launchAsync (
         juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
         [safe = juce::Component::SafePointer<TeskReverbEditor> (this), chooser] (const juce::FileChooser& fc) {
-            if (safe != nullptr)
+            if (safe != nullptr && fc.getResult() != juce::File())
                 safe->loadPresetFile (fc.getResult());
         });
 }
 
 void TeskReverbEditor::showUserFolder()
 {
+    const auto folder = Presets::userFolder();
+    const auto& path = folder.getFullPathName();
     // The file manager needs the folder to be there.
-    if (Presets::createUserFolder().wasOk())
-        Presets::userFolder().startAsProcess();
+    if (const auto made = Presets::createUserFolder(); made.failed())
+    {
+        statusLine.show ("The preset folder cannot be made: " + path);
+        return;
+    }
+    // xdg-open is run directly, without a shell, and reaped by the timer; the path is shown if it fails.
+    const auto opener = juce::File ("/usr/bin/xdg-open");
+    auto process = std::make_unique<juce::ChildProcess>();
+    if (fileManager != nullptr || ! opener.existsAsFile()
+        || ! process->start (juce::StringArray { opener.getFullPathName(), path }, 0))
+    {
+        statusLine.show ("User presets: " + path, 60000);
+        return;
+    }
+    fileManager = std::move (process);
+}
+
+void TeskReverbEditor::watchFileManager()
+{
+    if (fileManager == nullptr || fileManager->isRunning())
+        return;
+    if (fileManager->getExitCode() != 0)
+        statusLine.show ("No file manager opened. User presets: " + Presets::userFolder().getFullPathName(), 60000);
+    fileManager = nullptr;
 }
 
 bool TeskReverbEditor::loadPresetFile (const juce::File& file)
 {
     const tesk::editor::ScopedStep step (session, "Preset file " + file.getFileNameWithoutExtension());
-    return audioProcessor.presets.loadFile (file).wasOk();
+    if (audioProcessor.presets.loadFile (file).failed())
+    {
+        statusLine.show ("Not a TeskReverb preset: " + file.getFileName());
+        return false;
+    }
+    changeMark.settle();
+    return true;
 }
 
-void TeskReverbEditor::showSaveDialog()
+bool TeskReverbEditor::loadStateFile (const juce::File& file)
 {
-    auto* dialog = new juce::AlertWindow ("Save preset", "Name:", juce::MessageBoxIconType::NoIcon, this);
+    juce::MemoryBlock data;
+    const tesk::editor::ScopedStep step (session, "State " + file.getFileNameWithoutExtension());
+    // A state file is small; anything far larger is not one.
+    if (file.getSize() > 1 << 20 || ! file.loadFileAsData (data)
+        || ! audioProcessor.restoreState (data.getData(), (int) data.getSize()))
+    {
+        statusLine.show ("Not a TeskReverb state: " + file.getFileName());
+        return false;
+    }
+    changeMark.settle();
+    return true;
+}
+
+juce::AlertWindow* TeskReverbEditor::openDialog (const juce::String& title, const juce::String& message)
+{
+    if (saveDialog != nullptr)
+        saveDialog->exitModalState (0);
+    auto* dialog = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, this);
     dialog->setLookAndFeel (&lnf);
-    dialog->addTextEditor ("name", audioProcessor.presets.currentName(), {});
+    saveDialog = dialog;
+    return dialog;
+}
+
+void TeskReverbEditor::showSaveDialog (const juce::String& name, const juce::String& problem)
+{
+    auto* dialog = openDialog ("Save preset", "Name:");
+    if (problem.isNotEmpty())
+        dialog->addTextBlock (problem);
+    dialog->addTextEditor ("name", name, {});
+    if (auto* field = dialog->getTextEditor ("name"))
+        field->setInputRestrictions (tesk::presetname::maxLength + 8);
     dialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    saveDialog = dialog;
 
     // Modal callbacks run before the dialog deletes itself, so its text is still there.
     dialog->enterModalState (true,
                              juce::ModalCallbackFunction::create (
                                  [safe = juce::Component::SafePointer<TeskReverbEditor> (this), dialog] (int result) {
                                      if (safe != nullptr && result == 1)
-                                         safe->audioProcessor.presets.saveUserPreset (
-                                             dialog->getTextEditorContents ("name"));
+                                     {
+                                         const auto typed = dialog->getTextEditorContents ("name");
+                                         juce::MessageManager::callAsync ([safe, typed] {
+                                             if (safe != nullptr)
+                                                 safe->saveUserPreset (typed);
+                                         });
+                                     }
                                  }),
                              true);
 
@@ -647,4 +750,70 @@ void TeskReverbEditor::showSaveDialog()
         field->grabKeyboardFocus();
         field->selectAll();
     }
+}
+
+void TeskReverbEditor::saveUserPreset (const juce::String& name)
+{
+    juce::StringArray factoryNames;
+    for (const auto& entry : audioProcessor.presets.entries())
+        if (entry->factory)
+            factoryNames.add (entry->name);
+
+    const auto trimmed = name.trim();
+    if (const auto problem = tesk::presetname::problemWith (trimmed, factoryNames); problem.isNotEmpty())
+        showSaveDialog (trimmed, problem);
+    else if (Presets::userFolder().getChildFile (trimmed + Presets::fileExtension).exists())
+        askToReplace (trimmed);
+    else
+        writeUserPreset (trimmed);
+}
+
+void TeskReverbEditor::askToReplace (const juce::String& name)
+{
+    auto* dialog = openDialog ("Replace preset", "A user preset called \"" + name + "\" exists. Replace it?");
+    dialog->addButton ("Replace", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    dialog->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [safe = juce::Component::SafePointer<TeskReverbEditor> (this), name] (int result) {
+                                     if (safe != nullptr && result == 1)
+                                         safe->writeUserPreset (name);
+                                 }),
+                             true);
+}
+
+void TeskReverbEditor::writeUserPreset (const juce::String& name)
+{
+    if (const auto written = audioProcessor.presets.saveUserPreset (name); written.failed())
+        statusLine.show ("The preset was not saved: " + written.getErrorMessage());
+    else
+        changeMark.settle();
+}
+
+void TeskReverbEditor::askToResetToDefaults()
+{
+    auto* dialog =
+        openDialog ("Reset to default state", "Set every control to its start-up value? Undo takes it back.");
+    dialog->addButton ("Reset", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    dialog->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [safe = juce::Component::SafePointer<TeskReverbEditor> (this)] (int result) {
+                                     if (safe != nullptr && result == 1)
+                                         safe->resetToDefaults();
+                                 }),
+                             true);
+}
+
+void TeskReverbEditor::resetToDefaults()
+{
+    auto& presets = audioProcessor.presets;
+    const tesk::editor::ScopedStep step (session, "Reset");
+    for (int i = 0; i < tesk::numParams; ++i)
+    {
+        const auto p = static_cast<Param> (i);
+        audioProcessor.hostParameters.setPlain (p, tesk::paramInfo (p).def);
+    }
+    if (presets.load (presets.indexOf (TeskReverbProcessor::startupPresetName)))
+        changeMark.settle();
 }

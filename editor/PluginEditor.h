@@ -1,8 +1,10 @@
 #pragma once
 
+#include "editor/ChangeMark.h"
 #include "editor/ControlTips.h"
 #include "editor/ImpulseView.h"
 #include "editor/LevelMeter.h"
+#include "editor/StatusLine.h"
 #include "editor/TeskLookAndFeel.h"
 #include "editor/ToneView.h"
 #include "editor/Widgets.h"
@@ -12,6 +14,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <vector>
 
 /** The plug-in's window: a header with the logo, the A/B and undo controls,
     the preset row, the update notice, quality and precision; below it six
@@ -62,8 +65,22 @@ public:
         firstEntryId = 1000
     };
 
-    /** Loads the entry delta steps away from the current one, wrapping around the whole list. */
+    /** Loads the entry delta steps away from the current one in the menu's order, wrapping around. */
     void stepPreset (int delta);
+
+    /** One list of the preset menu: the top level or a category's submenu, its entries in list order. */
+    struct MenuGroup
+    {
+        bool factory = true;
+        juce::String category; ///< empty for the factory or user top level
+        std::vector<int> entries;
+    };
+
+    /** The preset menu's lists, in the order the menu shows them. */
+    static std::vector<MenuGroup> menuGroups (const Presets::List& entries);
+
+    /** Every entry index in the order the preset menu lists them. */
+    static std::vector<int> menuOrder (const Presets::List& entries);
 
     /** The preset menu for a list of entries, entry current ticked, notes (what the folder's scan left
         out, or that it is still running) shown as lines that cannot be chosen. */
@@ -73,8 +90,28 @@ public:
     /** Reacts to a choice from the preset menu (0 = dismissed). */
     void handlePresetMenuResult (int result);
 
-    /** Loads a preset file from anywhere as one step; false (nothing changed) if it is missing or not XML. */
+    /** Loads a preset file from anywhere as one step; false (nothing changed, the status line says why)
+        if it is missing or not a preset. */
     bool loadPresetFile (const juce::File& file);
+
+    /** Saves the current settings as the user preset called name (trimmed): a name that cannot be one
+        opens the save dialog again with the reason, an existing preset is replaced only once confirmed. */
+    void saveUserPreset (const juce::String& name);
+
+    /** Opens the save dialog with name in its field and, when not empty, a line on why it was refused. */
+    void showSaveDialog (const juce::String& name, const juce::String& problem = {});
+
+    /** Opens the user preset folder in the file manager; without one, the status line shows its path. */
+    void showUserFolder();
+
+    /** Sets every parameter to its start-up value, as one step, once the user has confirmed it. */
+    void askToResetToDefaults();
+
+    /** Sets every parameter to the start-up preset's value now, as one step. */
+    void resetToDefaults();
+
+    /** Restores a saved state file as one step; false (the status line says why) if it is not one. */
+    bool loadStateFile (const juce::File& file);
 
     /** Calls this once a second at most: refreshes the update button from the checker. */
     void refreshUpdateNotice();
@@ -125,6 +162,8 @@ public:
         wetOnAttachment;
 
     tesk::editor::ControlTips tips;
+    tesk::editor::StatusLine statusLine;
+    tesk::editor::ChangeMark changeMark;
 
 private:
     void timerCallback() override;
@@ -139,11 +178,14 @@ private:
     bool scaleToRemember = false;
 
     void showPresetMenu();
-    void showSaveDialog();
     void chooseAndLoadPresetFile();
-    void showUserFolder();
+    void askToReplace (const juce::String& name);
+    void writeUserPreset (const juce::String& name);
+    juce::AlertWindow* openDialog (const juce::String& title, const juce::String& message);
+    void watchFileManager();
 
     juce::Component::SafePointer<juce::AlertWindow> saveDialog;
+    std::unique_ptr<juce::ChildProcess> fileManager;
 
     void layoutHeader();
     void layoutSessionButtons();

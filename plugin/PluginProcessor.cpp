@@ -10,8 +10,6 @@ using tesk::Param;
 
 namespace
 {
-constexpr const char* startupPreset = "Kestrin Signature";
-
 std::unique_ptr<juce::RangedAudioParameter> makeParameter (Param p)
 {
     const auto& info = tesk::paramInfo (p);
@@ -55,7 +53,7 @@ TeskReverbProcessor::TeskReverbProcessor (EditorMaker makeEditor)
       presets (hostParameters),
       editorMaker (makeEditor)
 {
-    presets.load (presets.indexOf (startupPreset));
+    presets.load (presets.indexOf (startupPresetName));
 
     for (int i = 0; i < tesk::numParams; ++i)
     {
