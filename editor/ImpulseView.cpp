@@ -138,7 +138,7 @@ struct ImpulsePlot
 
 void drawTimeGrid (juce::Graphics& g, const ImpulsePlot& plot)
 {
-    g.setFont (LookAndFeel::font (11.0f, 400));
+    g.setFont (LookAndFeel::font (LookAndFeel::smallestText, 400));
     const auto step = impulse::gridStep (plot.length);
     if (plot.length <= step)
         return;
@@ -223,8 +223,8 @@ void drawDecayReadout (juce::Graphics& g, const ImpulsePlot& plot, double decay)
     drawBackedText (g, decayText (decay), { 20, 20, textWidth, std::min (std::max (plot.ph - 12.0f, 0.0f), 28.0f) },
                     LookAndFeel::font (22.0f, 600), Colours::ink);
     drawBackedText (g, "impulse response  -  drag to change decay",
-                    { 20, 48, textWidth, std::clamp (plot.ph - 40.0f, 0.0f, 16.0f) }, LookAndFeel::font (11.5f, 400),
-                    Colours::dust);
+                    { 20, 48, textWidth, std::clamp (plot.ph - 40.0f, 0.0f, 16.0f) },
+                    LookAndFeel::font (LookAndFeel::smallestText, 400), Colours::dust);
 }
 } // namespace
 

@@ -181,7 +181,7 @@ void TeskReverbEditor::paintHeader (juce::Graphics& g)
     g.drawText ("Reverb", 70, 36, 120, 18, juce::Justification::centredLeft, true);
 
     g.drawRoundedRectangle (128, 38, 50, 16, 8, 1);
-    g.setFont (font (10.5f, 600));
+    g.setFont (font (tesk::editor::LookAndFeel::smallestText, 600));
     g.drawText ("v" JucePlugin_VersionString, 128, 38, 50, 16, juce::Justification::centred, true);
 }
 
@@ -200,10 +200,51 @@ void TeskReverbEditor::resized()
 
 void TeskReverbEditor::setScale (float newScale)
 {
-    const float s = tesk::editor::EditorSize::clampScale (newScale);
-    setSize (juce::roundToInt (baseWidth * s), juce::roundToInt (baseHeight * s));
-    tesk::editor::EditorSize::rememberScale (s);
+    showAt (newScale);
+    // The choice is kept even where this screen allows less: the next, larger screen shows it.
+    tesk::editor::EditorSize::rememberScale (tesk::editor::EditorSize::clampScale (newScale));
     scaleToRemember = false;
+}
+
+void TeskReverbEditor::showAt (float wanted)
+{
+    const float s = scaleThatFits (wanted);
+    setSize (juce::roundToInt (baseWidth * s), juce::roundToInt (baseHeight * s));
+    keepWindowOnScreen();
+}
+
+const juce::Displays::Display* TeskReverbEditor::display() const
+{
+    const auto* top = getTopLevelComponent();
+    if (! top->isOnDesktop())
+        return nullptr;
+    return juce::Desktop::getInstance().getDisplays().getDisplayForRect (top->getScreenBounds());
+}
+
+float TeskReverbEditor::scaleThatFits (float wanted) const
+{
+    const auto* screen = display();
+    if (screen == nullptr)
+        return tesk::editor::EditorSize::clampScale (wanted);
+    // Whatever the window adds around the editor: the app's title bar, a native frame.
+    const auto* top = getTopLevelComponent();
+    juce::Point<int> frame { top->getWidth() - getWidth(), top->getHeight() - getHeight() };
+    if (const auto* peer = top->getPeer())
+        if (const auto border = peer->getFrameSizeIfPresent())
+            frame += { border->getLeftAndRight(), border->getTopAndBottom() };
+    return tesk::editor::EditorSize::fittingScale (wanted, screen->userArea, frame);
+}
+
+void TeskReverbEditor::keepWindowOnScreen()
+{
+    auto* top = getTopLevelComponent();
+    const auto* screen = display();
+    if (top == this || screen == nullptr) // a host's window is the host's to place
+        return;
+    const auto bounds = top->getBounds();
+    const auto inside = bounds.constrainedWithin (screen->userArea);
+    if (inside != bounds)
+        top->setTopLeftPosition (inside.getPosition());
 }
 
 juce::PopupMenu TeskReverbEditor::buildSizeMenu() const
@@ -223,11 +264,14 @@ void TeskReverbEditor::showSizeMenu()
 {
     auto menu = buildSizeMenu();
     menu.setLookAndFeel (&lnf);
-    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(),
-                        [safe = juce::Component::SafePointer<TeskReverbEditor> (this)] (int result) {
-                            if (safe != nullptr && result > 0)
-                                safe->setScale (tesk::editor::EditorSize::menuScales[(size_t) result - 1]);
-                        });
+    // Aimed at the content, so that the menu takes the window's scale as the other menus do.
+    const auto mouse = juce::Desktop::getMousePosition();
+    menu.showMenuAsync (
+        juce::PopupMenu::Options().withTargetComponent (&content).withTargetScreenArea ({ mouse.x, mouse.y, 1, 1 }),
+        [safe = juce::Component::SafePointer<TeskReverbEditor> (this)] (int result) {
+            if (safe != nullptr && result > 0)
+                safe->setScale (tesk::editor::EditorSize::menuScales[(size_t) result - 1]);
+        });
 }
 
 void TeskReverbEditor::backgroundClicked (const juce::MouseEvent& e)
@@ -398,6 +442,15 @@ void TeskReverbEditor::timerCallback()
     {
         tesk::editor::EditorSize::rememberScale (scale);
         scaleToRemember = false;
+    }
+
+    // The remembered size may be too large for the screen the window first shows on.
+    if (! fittedToScreen && isShowing())
+    {
+        fittedToScreen = true;
+        if (scaleThatFits (scale) < scale)
+            showAt (scale);
+        keepWindowOnScreen();
     }
 }
 

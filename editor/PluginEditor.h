@@ -21,7 +21,7 @@
     cards of knobs, the impulse and tone views and the level meters. Every
     control is bound to a host parameter; the preset row drives the preset
     library. Everything is laid out at the 100 % size inside `content`, which
-    the editor scales to its own size (70 % to 200 %, the aspect ratio kept). */
+    the editor scales to its own size (75 % to 200 %, the aspect ratio kept). */
 class TeskReverbEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
@@ -35,8 +35,12 @@ public:
     /** The scale the window is shown at, 1 for the 1120 x 680 layout. */
     float getScale() const { return scale; }
 
-    /** Resizes the window to scale (limited to 70 % to 200 %) and remembers it for the next editor. */
+    /** Resizes the window to scale (limited to 75 % to 200 %, and to what fits the screen's work area, the
+        window moved onto it) and remembers it for the next editor. */
     void setScale (float newScale);
+
+    /** The largest scale up to wanted at which the whole window fits its screen's work area. */
+    float scaleThatFits (float wanted) const;
 
     /** The size menu: item id = 1 + index into EditorSize::menuScales. */
     juce::PopupMenu buildSizeMenu() const;
@@ -176,6 +180,10 @@ private:
 
     float scale = 1.0f;
     bool scaleToRemember = false;
+    bool fittedToScreen = false;
+    void showAt (float wanted);
+    const juce::Displays::Display* display() const;
+    void keepWindowOnScreen();
 
     void showPresetMenu();
     void chooseAndLoadPresetFile();

@@ -293,6 +293,6 @@ void LookAndFeel::drawCornerResizer (juce::Graphics& g, int w, int h, bool isMou
         g.drawLine ((float) w - size * i, (float) h - 2, (float) w - 2, (float) h - size * i, 1.5f);
 }
 
-juce::Font SmallButtonLookAndFeel::getTextButtonFont (juce::TextButton&, int) { return font (11.5f, 500); }
+juce::Font SmallButtonLookAndFeel::getTextButtonFont (juce::TextButton&, int) { return font (smallestText, 500); }
 
 } // namespace tesk::editor

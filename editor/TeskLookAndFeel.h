@@ -61,6 +61,9 @@ public:
     /** A font of the embedded typeface; weights above 599 carry the bold flag. */
     static juce::Font font (float height, int weight);
 
+    /** The smallest text height at the 100 % size: 9 px at the smallest window. */
+    static constexpr float smallestText = 12.0f;
+
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
 
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,

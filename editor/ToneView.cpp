@@ -188,7 +188,7 @@ namespace
 {
 void drawFrequencyGrid (juce::Graphics& g, const tone::Geometry& geo)
 {
-    g.setFont (LookAndFeel::font (11.0f, 400));
+    g.setFont (LookAndFeel::font (LookAndFeel::smallestText, 400));
     for (int f : { 50, 100, 200, 500, 1000, 2000, 5000, 10000 })
     {
         const auto x = (int) geo.xOf (f);

@@ -168,7 +168,7 @@ TEST_F (EditorTest, SizeMenuOffersTheStepsAndTicksTheCurrentOne)
     EXPECT_EQ (ticked, juce::StringArray ({ "125 %" }));
 }
 
-TEST_F (EditorTest, ResizingKeepsTheAspectRatioBetween70And200Percent)
+TEST_F (EditorTest, ResizingKeepsTheAspectRatioBetween75And200Percent)
 {
     EXPECT_TRUE (editor.isResizable());
     // Asked for sizes too small, too large and out of proportion, as a host or the corner handle would.
@@ -177,7 +177,7 @@ TEST_F (EditorTest, ResizingKeepsTheAspectRatioBetween70And200Percent)
         juce::Rectangle<int> asked;
         int width, height;
     };
-    for (const auto& c : { Case { { 0, 0, 100, 100 }, 784, 476 }, Case { { 0, 0, 5000, 5000 }, 2240, 1360 },
+    for (const auto& c : { Case { { 0, 0, 100, 100 }, 840, 510 }, Case { { 0, 0, 5000, 5000 }, 2240, 1360 },
                            Case { { 0, 0, 1680, 1020 }, 1680, 1020 } })
     {
         editor.setBoundsConstrained (c.asked);
@@ -214,7 +214,7 @@ TEST (EditorSizeFile, UnreadableOrOutOfRangeContentsGiveASafeScale)
     const Case cases[] = {
         { "<TeskReverbEditor scale=\"1.5\"/>", 1.5f },
         { "<TeskReverbEditor scale=\"9\"/>", 2.0f },
-        { "<TeskReverbEditor scale=\"0.1\"/>", 0.7f },
+        { "<TeskReverbEditor scale=\"0.1\"/>", 0.75f },
         { "<TeskReverbEditor scale=\"nan\"/>", 1.0f },
         { "<TeskReverbEditor scale=\"-inf\"/>", 1.0f },
         { "<TeskReverbEditor/>", 1.0f },
@@ -231,6 +231,76 @@ TEST (EditorSizeFile, UnreadableOrOutOfRangeContentsGiveASafeScale)
     }
     file.deleteFile();
     EXPECT_EQ (tesk::editor::EditorSize::rememberedScale(), 1.0f);
+}
+
+TEST (EditorSizeFit, TheScaleStopsWhereTheWindowWouldLeaveTheWorkArea)
+{
+    struct Case
+    {
+        float wanted;
+        juce::Rectangle<int> area;
+        juce::Point<int> frame;
+        float scale;
+    };
+    const Case cases[] = {
+        { 2.0f, { 0, 0, 1920, 1200 }, { 0, 28 }, 1920.0f / 1120 }, // the width limits
+        { 2.0f, { 0, 24, 1920, 1000 }, { 0, 28 }, (1000.0f - 28) / 680 }, // a panel takes height: the height does
+        { 1.25f, { 0, 0, 1920, 1200 }, { 0, 28 }, 1.25f }, // fits: as asked
+        { 2.0f, { 0, 0, 800, 600 }, { 0, 28 }, 0.75f }, // never below the smallest size
+        { 9.0f, { 0, 0, 8000, 8000 }, {}, 2.0f }, // nor above the largest
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (tesk::editor::EditorSize::fittingScale (c.wanted, c.area, c.frame), c.scale)
+            << c.wanted << " in " << c.area.toString();
+}
+
+TEST (EditorWindow, ALargeSizeChoiceFitsTheScreenAndMovesTheWindowOntoIt)
+{
+    ForgetRememberedSize fresh;
+    TeskReverbProcessor processor;
+    juce::DocumentWindow window ("TeskReverb", juce::Colours::black, 0);
+    auto* editor = new TeskReverbEditor (processor);
+    window.setContentOwned (editor, true);
+    window.setTopLeftPosition (900, 600);
+    window.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    const auto area = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window.getBounds())->userArea;
+    for (const float chosen : { 2.0f, 1.5f })
+    {
+        editor->setScale (chosen);
+        EXPECT_TRUE (area.contains (window.getBounds())) << window.getBounds().toString() << " in " << area.toString();
+        EXPECT_LE (editor->getScale(), chosen);
+        EXPECT_GE (editor->getScale(), std::min (chosen, (float) area.getWidth() / 1120) - 0.05f);
+    }
+    EXPECT_FLOAT_EQ (tesk::editor::EditorSize::rememberedScale(), 1.5f); // the choice, for a larger screen
+    window.clearContentComponent();
+}
+
+/** A renderer that notes the smallest text height it is asked to draw, in device pixels. */
+struct TextHeightRecorder : juce::LowLevelGraphicsSoftwareRenderer
+{
+    using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+    void setFont (const juce::Font& f) override
+    {
+        smallest = std::min (smallest, f.getHeight() * getPhysicalPixelScaleFactor());
+        juce::LowLevelGraphicsSoftwareRenderer::setFont (f);
+    }
+    float smallest = 1000.0f;
+};
+
+TEST_F (EditorTest, AtTheSmallestSizeEveryTextIsAtLeastNinePixelsHigh)
+{
+    processor.presets.setCurrentName ("Kestrin Signature");
+    editor.setBoundsConstrained ({ 0, 0, 10, 10 });
+    ASSERT_EQ (editor.getWidth(), 840);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (400); // preset name, first impulse render
+
+    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    TextHeightRecorder recorder (image);
+    juce::Graphics g (recorder);
+    editor.paintEntireComponent (g, true);
+    EXPECT_GE (recorder.smallest, 9.0f - 1e-3f);
 }
 
 TEST_F (EditorTest, EveryControlHasATooltipWithItsValue)
