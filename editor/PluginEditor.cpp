@@ -28,6 +28,21 @@ juce::Rectangle<int> cardInterior (const juce::Component& card)
     return { b.getX() + 16, b.getY() + 40, std::max (b.getWidth() - 32, 0), std::max (b.getHeight() - 56, 0) };
 }
 
+constexpr int typeRowHeight = 34;
+constexpr int meterWidth = 58;
+
+/** The knobs' row height in the tone card, below the tone view. */
+int toneKnobHeight (juce::Rectangle<int> interior) { return std::min (110, interior.getHeight()); }
+
+/** The output card's interior left of its meters: the knobs over their switches. */
+juce::Rectangle<int> outputControls (const juce::Component& card)
+{
+    return cardInterior (card).withTrimmedRight (meterWidth + 8);
+}
+
+/** The height of the switches' strip under the output knobs. */
+int switchStripHeight (juce::Rectangle<int> controls) { return std::min (24, controls.getHeight()); }
+
 int wrapIndex (int index, int count) { return ((index % count) + count) % count; }
 
 /** The host parameter id of p, from the parameter table. */
@@ -38,26 +53,6 @@ TeskReverbEditor::TeskReverbEditor (TeskReverbProcessor& p)
     : juce::AudioProcessorEditor (p),
       audioProcessor (p),
       session (p.editSession),
-      sizeKnob (p.apvts, Param::size, "Size", false),
-      widthKnob (p.apvts, Param::width, "Width", false),
-      diffusionKnob (p.apvts, Param::diffusion, "Diffusion", false),
-      densityKnob (p.apvts, Param::density, "Density", false),
-      decayKnob (p.apvts, Param::decay, "Decay", true),
-      predelayKnob (p.apvts, Param::predelay, "Predelay", false),
-      attackKnob (p.apvts, Param::attack, "Attack", false),
-      spreadKnob (p.apvts, Param::spread, "Spread", false),
-      ratioLoKnob (p.apvts, Param::ratioLo, "Low", false),
-      ratioMidKnob (p.apvts, Param::ratioMid, "Mid", false),
-      ratioHiKnob (p.apvts, Param::ratioHi, "High", false),
-      xoverLoKnob (p.apvts, Param::xoverLo, "Low / Mid", false),
-      xoverHiKnob (p.apvts, Param::xoverHi, "Mid / High", false),
-      echoIntKnob (p.apvts, Param::echoInt, "Echo", false),
-      echoSizeKnob (p.apvts, Param::echoSize, "Echo Size", false),
-      modulationKnob (p.apvts, Param::modulation, "Modulation", false),
-      loCutKnob (p.apvts, Param::loCut, "Lo Cut", false),
-      hiCutKnob (p.apvts, Param::hiCut, "Hi Cut", false),
-      dryKnob (p.apvts, Param::dryDb, "Dry", false),
-      wetKnob (p.apvts, Param::wetDb, "Wet", false),
       impulseView (p),
       toneView (p.hostParameters),
       inMeter (p.inPeak.data(), "In"),
@@ -65,20 +60,23 @@ TeskReverbEditor::TeskReverbEditor (TeskReverbProcessor& p)
       tips ([this] (juce::Component& c) { return describe (c); }),
       changeMark (p.hostParameters)
 {
+    for (const auto& place : knobPlaces())
+        knobs.push_back (std::make_unique<tesk::editor::Knob> (p.apvts, place.param,
+                                                               tesk::paramInfo (place.param).label, place.big));
+
     setLookAndFeel (&lnf);
     tips.setLookAndFeel (&lnf);
     addAndMakeVisible (content);
     content.setBounds (0, 0, baseWidth, baseHeight);
 
+    for (auto* c : { &spaceCard, &timeCard, &toneCard, &characterCard, &filterCard, &outputCard })
+        content.addAndMakeVisible (c);
+    for (auto& k : knobs)
+        content.addAndMakeVisible (*k);
     for (auto* c : std::initializer_list<juce::Component*> {
-             &spaceCard,   &timeCard,    &toneCard,        &characterCard,  &filterCard,   &outputCard,
-             &sizeKnob,    &widthKnob,   &diffusionKnob,   &densityKnob,    &decayKnob,    &predelayKnob,
-             &attackKnob,  &spreadKnob,  &ratioLoKnob,     &ratioMidKnob,   &ratioHiKnob,  &xoverLoKnob,
-             &xoverHiKnob, &echoIntKnob, &echoSizeKnob,    &modulationKnob, &loCutKnob,    &hiCutKnob,
-             &dryKnob,     &wetKnob,     &impulseView,     &toneView,       &inMeter,      &outMeter,
-             &typeBox,     &qualityBox,  &typePrev,        &typeNext,       &presetButton, &presetPrev,
-             &presetNext,  &saveButton,  &precisionToggle, &dryToggle,      &wetToggle,    &slotA,
-             &slotB,       &copyButton,  &undoButton,      &redoButton })
+             &impulseView, &toneView,     &inMeter,    &outMeter,   &typeBox,    &qualityBox,      &typePrev,
+             &typeNext,    &presetButton, &presetPrev, &presetNext, &saveButton, &precisionToggle, &dryToggle,
+             &wetToggle,   &slotA,        &slotB,      &copyButton, &undoButton, &redoButton })
         content.addAndMakeVisible (c);
 
     using ComboAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
@@ -368,64 +366,117 @@ void TeskReverbEditor::layoutBody()
     right.removeFromTop (16);
     outputCard.setBounds (right);
 
-    { // Space: the room-type row, then a 2 x 2 grid of knobs
-        auto in = cardInterior (spaceCard);
-        auto typeRow = in.removeFromTop (34);
+    { // Space: the room-type row above its knobs
+        auto typeRow = cardInterior (spaceCard).removeFromTop (typeRowHeight);
         const auto prev = typeRow.removeFromLeft (34), next = typeRow.removeFromRight (34);
         typePrev.setBounds (prev);
         typeNext.setBounds (next);
         typeBox.setBounds (prev.getRight() + 6, prev.getY(), std::max (typeRow.getWidth() - 12, 0), prev.getHeight());
-        in.removeFromTop (8);
-        const int cw = in.getWidth() / 2, ch = in.getHeight() / 2;
-        sizeKnob.setBounds (in.getX(), in.getY(), cw, ch);
-        widthKnob.setBounds (in.getX() + cw, in.getY(), cw, ch);
-        diffusionKnob.setBounds (in.getX(), in.getY() + ch, cw, ch);
-        densityKnob.setBounds (in.getX() + cw, in.getY() + ch, cw, ch);
     }
-    { // Time: the big decay knob on the left, three knobs on the right
-        const auto in = cardInterior (timeCard);
-        const auto card = timeCard.getBounds();
-        const int half = in.getWidth() / 2, rightWidth = in.getWidth() - half, x = in.getX() + half;
-        decayKnob.setBounds (in.getX(), card.getY() + 50, half, std::max (card.getHeight() - 76, 0));
-        predelayKnob.setBounds (x, in.getY(), rightWidth, in.getHeight() / 2);
-        const int lowerY = in.getY() + in.getHeight() / 2, lowerHeight = in.getHeight() - in.getHeight() / 2;
-        attackKnob.setBounds (x, lowerY, rightWidth / 2, lowerHeight);
-        spreadKnob.setBounds (x + rightWidth / 2, lowerY, rightWidth - rightWidth / 2, lowerHeight);
-    }
-    { // Tone: the tone view over a row of five knobs
+    { // Tone: the tone view above its row of knobs
         const auto in = cardInterior (toneCard);
-        const int k = std::min (110, in.getHeight());
-        toneView.setBounds (in.getX(), in.getY(), in.getWidth(), std::max (in.getHeight() - k - 8, 0));
-        tesk::editor::Knob* row[] = { &ratioLoKnob, &ratioMidKnob, &ratioHiKnob, &xoverLoKnob, &xoverHiKnob };
-        for (int i = 0; i < 5; ++i)
-            row[i]->setBounds (in.getX() + (i * in.getWidth()) / 5, in.getBottom() - k, in.getWidth() / 5, k);
+        toneView.setBounds (in.getX(), in.getY(), in.getWidth(),
+                            std::max (in.getHeight() - toneKnobHeight (in) - 8, 0));
     }
-    { // Character: three knobs side by side
-        const auto in = cardInterior (characterCard);
-        tesk::editor::Knob* row[] = { &echoIntKnob, &echoSizeKnob, &modulationKnob };
-        for (int i = 0; i < 3; ++i)
-            row[i]->setBounds (in.getX() + (i * in.getWidth()) / 3, in.getY(), in.getWidth() / 3, in.getHeight());
-    }
-    { // Filter: two knobs side by side
-        const auto in = cardInterior (filterCard);
-        loCutKnob.setBounds (in.getX(), in.getY(), in.getWidth() / 2, in.getHeight());
-        hiCutKnob.setBounds (in.getX() + in.getWidth() / 2, in.getY(), in.getWidth() / 2, in.getHeight());
-    }
-    { // Output: dry and wet knobs with their switches, meters on the right
-        auto in = cardInterior (outputCard);
-        auto meters = in.removeFromRight (58);
+    { // Output: the switches under the knobs, meters on the right
+        auto meters = cardInterior (outputCard).removeFromRight (meterWidth);
         inMeter.setBounds (meters.removeFromLeft (26));
         meters.removeFromLeft (6);
         outMeter.setBounds (meters);
 
-        in.removeFromRight (8);
-        const int c = in.getWidth(), s = std::min (24, in.getHeight());
-        const int knobHeight = in.getHeight() - s, stripY = in.getY() + knobHeight + (s - 22) / 2;
-        dryKnob.setBounds (in.getX(), in.getY(), c / 2, knobHeight);
-        wetKnob.setBounds (in.getX() + c / 2, in.getY(), c / 2, knobHeight);
+        const auto in = outputControls (outputCard);
+        const int c = in.getWidth(), s = switchStripHeight (in);
+        const int stripY = in.getY() + in.getHeight() - s + (s - 22) / 2;
         dryToggle.setBounds (in.getX() + (c / 2 - 56) / 2, stripY, 56, 22);
         wetToggle.setBounds (in.getX() + c / 2 + ((c - c / 2) - 56) / 2, stripY, 56, 22);
     }
+    layoutKnobs();
+}
+
+const std::vector<TeskReverbEditor::KnobPlace>& TeskReverbEditor::knobPlaces()
+{
+    static const std::vector<KnobPlace> places {
+        { Param::size, 0 },        { Param::width, 1 },    { Param::diffusion, 2 }, { Param::density, 3 },
+        { Param::decay, 0, true }, { Param::predelay, 1 }, { Param::attack, 2 },    { Param::spread, 3 },
+        { Param::ratioLo, 0 },     { Param::ratioMid, 1 }, { Param::ratioHi, 2 },   { Param::xoverLo, 3 },
+        { Param::xoverHi, 4 },     { Param::echoInt, 0 },  { Param::echoSize, 1 },  { Param::modulation, 2 },
+        { Param::loCut, 0 },       { Param::hiCut, 1 },    { Param::dryDb, 0 },     { Param::wetDb, 1 },
+    };
+    return places;
+}
+
+tesk::editor::Knob& TeskReverbEditor::knob (Param p)
+{
+    const auto& places = knobPlaces();
+    const auto found = std::find_if (places.begin(), places.end(), [p] (const KnobPlace& k) { return k.param == p; });
+    jassert (found != places.end());
+    return *knobs[(size_t) std::distance (places.begin(), found)];
+}
+
+const tesk::editor::Card& TeskReverbEditor::cardOf (tesk::CardId card) const
+{
+    switch (card)
+    {
+        case tesk::CardId::space: return spaceCard;
+        case tesk::CardId::time: return timeCard;
+        case tesk::CardId::tone: return toneCard;
+        case tesk::CardId::character: return characterCard;
+        case tesk::CardId::filter: return filterCard;
+        case tesk::CardId::output:
+        case tesk::CardId::header:
+        default: return outputCard;
+    }
+}
+
+void TeskReverbEditor::layoutKnobs()
+{
+    const auto& places = knobPlaces();
+    for (size_t i = 0; i < places.size(); ++i)
+    {
+        const auto card = tesk::paramInfo (places[i].param).card;
+        const auto count = std::count_if (places.begin(), places.end(), [card] (const KnobPlace& k) {
+            return tesk::paramInfo (k.param).card == card;
+        });
+        knobs[i]->setBounds (knobArea (card, places[i].slot, (int) count));
+    }
+}
+
+juce::Rectangle<int> TeskReverbEditor::knobArea (tesk::CardId card, int slot, int count) const
+{
+    const auto in = cardInterior (cardOf (card));
+    if (card == tesk::CardId::time)
+    {
+        // The big decay knob on the left, one knob above two on the right.
+        const auto bounds = timeCard.getBounds();
+        const int half = in.getWidth() / 2, rightWidth = in.getWidth() - half, x = in.getX() + half;
+        const int lowerY = in.getY() + in.getHeight() / 2, lowerHeight = in.getHeight() - in.getHeight() / 2;
+        switch (slot)
+        {
+            case 0: return { in.getX(), bounds.getY() + 50, half, std::max (bounds.getHeight() - 76, 0) };
+            case 1: return { x, in.getY(), rightWidth, in.getHeight() / 2 };
+            case 2: return { x, lowerY, rightWidth / 2, lowerHeight };
+            default: return { x + rightWidth / 2, lowerY, rightWidth - rightWidth / 2, lowerHeight };
+        }
+    }
+
+    // The other cards: a grid over the card's knob area, two columns in the space card, one row elsewhere.
+    auto area = in;
+    int columns = std::max (count, 1);
+    if (card == tesk::CardId::space)
+    {
+        area.removeFromTop (typeRowHeight + 8);
+        columns = 2;
+    }
+    else if (card == tesk::CardId::tone)
+        area = area.removeFromBottom (toneKnobHeight (in));
+    else if (card == tesk::CardId::output)
+    {
+        area = outputControls (outputCard);
+        area.removeFromBottom (switchStripHeight (area));
+    }
+    const int rows = (std::max (count, 1) + columns - 1) / columns, column = slot % columns, row = slot / columns;
+    return { area.getX() + (column * area.getWidth()) / columns, area.getY() + (row * area.getHeight()) / rows,
+             area.getWidth() / columns, area.getHeight() / rows };
 }
 
 void TeskReverbEditor::timerCallback()
@@ -488,12 +539,9 @@ void TeskReverbEditor::redo()
 
 juce::String TeskReverbEditor::describe (juce::Component& c)
 {
-    for (auto* knob :
-         { &sizeKnob,     &widthKnob,      &diffusionKnob, &densityKnob, &decayKnob,   &predelayKnob, &attackKnob,
-           &spreadKnob,   &ratioLoKnob,    &ratioMidKnob,  &ratioHiKnob, &xoverLoKnob, &xoverHiKnob,  &echoIntKnob,
-           &echoSizeKnob, &modulationKnob, &loCutKnob,     &hiCutKnob,   &dryKnob,     &wetKnob })
-        if (&c == knob)
-            return knob->label + ": " + knob->slider.getTextFromValue (knob->slider.getValue())
+    for (auto& k : knobs)
+        if (&c == k.get())
+            return k->label + ": " + k->slider.getTextFromValue (k->slider.getValue())
                    + "  (double-click or Alt-click: default)";
 
     const auto onOff = [] (const juce::Button& b) { return b.getToggleState() ? juce::String ("On") : "Off"; };
@@ -541,8 +589,11 @@ juce::String TeskReverbEditor::describe (juce::Component& c)
     if (&c == &redoButton)
         return step ("Redo", session.redoName(), "Ctrl+Shift+Z or Ctrl+Y");
     if (&c == &impulseView)
-        return "Impulse response, decay " + decayKnob.slider.getTextFromValue (decayKnob.slider.getValue())
+    {
+        auto& decay = knob (Param::decay).slider;
+        return "Impulse response, decay " + decay.getTextFromValue (decay.getValue())
                + "  (drag sideways to change the decay)";
+    }
     if (&c == &toneView)
         return "Band decay times and filters  (drag a bar up or down, a crossover sideways)";
     if (&c == &inMeter)

@@ -138,12 +138,23 @@ public:
     tesk::editor::Card spaceCard { "Space" }, timeCard { "Time" }, toneCard { "Tone" }, characterCard { "Character" },
         filterCard { "Filter" }, outputCard { "Output" };
 
-    tesk::editor::Knob sizeKnob, widthKnob, diffusionKnob, densityKnob;
-    tesk::editor::Knob decayKnob, predelayKnob, attackKnob, spreadKnob;
-    tesk::editor::Knob ratioLoKnob, ratioMidKnob, ratioHiKnob, xoverLoKnob, xoverHiKnob;
-    tesk::editor::Knob echoIntKnob, echoSizeKnob, modulationKnob;
-    tesk::editor::Knob loCutKnob, hiCutKnob;
-    tesk::editor::Knob dryKnob, wetKnob;
+    /** Where a knob sits: its parameter, its slot in its card (the card is the parameter table's) and whether
+        it is the big one. Slots count from 0 in the card's reading order. */
+    struct KnobPlace
+    {
+        tesk::Param param;
+        int slot;
+        bool big = false;
+    };
+
+    /** Every knob of the window, in the order they are made, added and described. */
+    static const std::vector<KnobPlace>& knobPlaces();
+
+    /** The knob of parameter p; p must have one (see knobPlaces). */
+    tesk::editor::Knob& knob (tesk::Param p);
+
+    /** The knobs, one per entry of knobPlaces and in its order. */
+    std::vector<std::unique_ptr<tesk::editor::Knob>> knobs;
 
     juce::ComboBox typeBox, qualityBox;
     juce::TextButton typePrev { "<" }, typeNext { ">" };
@@ -198,6 +209,10 @@ private:
     void layoutHeader();
     void layoutSessionButtons();
     void layoutBody();
+    void layoutKnobs();
+    /** The area of the knob in slot of card, for a card that holds count knobs. */
+    juce::Rectangle<int> knobArea (tesk::CardId card, int slot, int count) const;
+    const tesk::editor::Card& cardOf (tesk::CardId card) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TeskReverbEditor)
 };

@@ -1,7 +1,8 @@
 #pragma once
 
-// The one table of the reverb's 25 parameters: identity, range, default.
-// Host parameters, presets, the state blob and the engine all key on `id`.
+// The one table of the reverb's 25 parameters: identity, range, default and
+// where the editor shows them. Host parameters, presets, the state blob and the
+// engine all key on `id`.
 
 namespace tesk
 {
@@ -35,8 +36,20 @@ enum Param : int
     wetOn
 };
 
-constexpr int numParams = 25;
+constexpr int numParams = wetOn + 1;
 constexpr int numRoomTypes = 13;
+
+/** The editor's card that holds a parameter's control; `header` is the window's top row. */
+enum class CardId : int
+{
+    header,
+    space,
+    time,
+    tone,
+    character,
+    filter,
+    output
+};
 
 struct ParamInfo
 {
@@ -46,6 +59,9 @@ struct ParamInfo
     double max;
     double def;
     const char* unit;
+    /** The caption of the parameter's control in the editor. */
+    const char* label;
+    CardId card;
     /** A mix setting (dry and wet levels and switches): preset loads and A/B switches leave it as it is. */
     bool mix = false;
 };

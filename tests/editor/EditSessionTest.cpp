@@ -165,7 +165,7 @@ TEST_F (EditSessionTest, DragPresetLoadAndSwitchUndoAndRedoInOrder)
 
 TEST_F (EditSessionTest, AWholeKnobDragIsOneStep)
 {
-    auto& slider = editor.sizeKnob.slider;
+    auto& slider = editor.knob (tesk::Param::size).slider;
     slider.setBounds (0, 0, 100, 100);
     const auto before = session.historySize();
     const auto startValue = plain (Param::size);

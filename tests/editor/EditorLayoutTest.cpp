@@ -69,33 +69,33 @@ std::map<juce::String, juce::Component*> componentsByName (TeskReverbEditor& e)
              { "typePrev", &e.typePrev },
              { "typeBox", &e.typeBox },
              { "typeNext", &e.typeNext },
-             { "sizeKnob", &e.sizeKnob },
-             { "widthKnob", &e.widthKnob },
-             { "diffusionKnob", &e.diffusionKnob },
-             { "densityKnob", &e.densityKnob },
+             { "sizeKnob", &e.knob (tesk::Param::size) },
+             { "widthKnob", &e.knob (tesk::Param::width) },
+             { "diffusionKnob", &e.knob (tesk::Param::diffusion) },
+             { "densityKnob", &e.knob (tesk::Param::density) },
              { "timeCard", &e.timeCard },
-             { "decayKnob", &e.decayKnob },
-             { "predelayKnob", &e.predelayKnob },
-             { "attackKnob", &e.attackKnob },
-             { "spreadKnob", &e.spreadKnob },
+             { "decayKnob", &e.knob (tesk::Param::decay) },
+             { "predelayKnob", &e.knob (tesk::Param::predelay) },
+             { "attackKnob", &e.knob (tesk::Param::attack) },
+             { "spreadKnob", &e.knob (tesk::Param::spread) },
              { "impulseView", &e.impulseView },
              { "toneCard", &e.toneCard },
              { "toneView", &e.toneView },
-             { "ratioLoKnob", &e.ratioLoKnob },
-             { "ratioMidKnob", &e.ratioMidKnob },
-             { "ratioHiKnob", &e.ratioHiKnob },
-             { "xoverLoKnob", &e.xoverLoKnob },
-             { "xoverHiKnob", &e.xoverHiKnob },
+             { "ratioLoKnob", &e.knob (tesk::Param::ratioLo) },
+             { "ratioMidKnob", &e.knob (tesk::Param::ratioMid) },
+             { "ratioHiKnob", &e.knob (tesk::Param::ratioHi) },
+             { "xoverLoKnob", &e.knob (tesk::Param::xoverLo) },
+             { "xoverHiKnob", &e.knob (tesk::Param::xoverHi) },
              { "characterCard", &e.characterCard },
-             { "echoIntKnob", &e.echoIntKnob },
-             { "echoSizeKnob", &e.echoSizeKnob },
-             { "modulationKnob", &e.modulationKnob },
+             { "echoIntKnob", &e.knob (tesk::Param::echoInt) },
+             { "echoSizeKnob", &e.knob (tesk::Param::echoSize) },
+             { "modulationKnob", &e.knob (tesk::Param::modulation) },
              { "filterCard", &e.filterCard },
-             { "loCutKnob", &e.loCutKnob },
-             { "hiCutKnob", &e.hiCutKnob },
+             { "loCutKnob", &e.knob (tesk::Param::loCut) },
+             { "hiCutKnob", &e.knob (tesk::Param::hiCut) },
              { "outputCard", &e.outputCard },
-             { "dryKnob", &e.dryKnob },
-             { "wetKnob", &e.wetKnob },
+             { "dryKnob", &e.knob (tesk::Param::dryDb) },
+             { "wetKnob", &e.knob (tesk::Param::wetDb) },
              { "dryToggle", &e.dryToggle },
              { "wetToggle", &e.wetToggle },
              { "inMeter", &e.inMeter },
@@ -318,7 +318,7 @@ TEST_F (EditorTest, EveryControlHasATooltipWithItsValue)
     param ("decay").setValueNotifyingHost (param ("decay").convertTo0to1 (3.0f));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     // The knob's parts show the knob's tip.
-    const auto decayTip = editor.tips.getTipFor (editor.decayKnob.slider);
+    const auto decayTip = editor.tips.getTipFor (editor.knob (tesk::Param::decay).slider);
     EXPECT_TRUE (decayTip.startsWith ("Decay: 3.00 s")) << decayTip;
     EXPECT_TRUE (editor.tips.getTipFor (editor.undoButton).contains ("Ctrl+Z"));
     EXPECT_TRUE (editor.tips.getTipFor (editor.redoButton).contains ("Ctrl+Y"));
@@ -327,8 +327,8 @@ TEST_F (EditorTest, EveryControlHasATooltipWithItsValue)
 
 TEST_F (EditorTest, KnobShorterThanItsCaptionGivesTheSliderNoHeight)
 {
-    editor.sizeKnob.setSize (60, 12);
-    EXPECT_EQ (editor.sizeKnob.slider.getBounds(), juce::Rectangle<int> (0, 18, 60, 0));
+    editor.knob (tesk::Param::size).setSize (60, 12);
+    EXPECT_EQ (editor.knob (tesk::Param::size).slider.getBounds(), juce::Rectangle<int> (0, 18, 60, 0));
 }
 
 TEST_F (EditorTest, EveryKnobIsBoundToItsParameterInBothDirections)
@@ -340,26 +340,26 @@ TEST_F (EditorTest, EveryKnobIsBoundToItsParameterInBothDirections)
         const char* caption;
         bool big;
     };
-    const Row rows[] = { { editor.sizeKnob, "size", "Size", false },
-                         { editor.widthKnob, "width", "Width", false },
-                         { editor.diffusionKnob, "diffusion", "Diffusion", false },
-                         { editor.densityKnob, "density", "Density", false },
-                         { editor.decayKnob, "decay", "Decay", true },
-                         { editor.predelayKnob, "predelay", "Predelay", false },
-                         { editor.attackKnob, "attack", "Attack", false },
-                         { editor.spreadKnob, "spread", "Spread", false },
-                         { editor.ratioLoKnob, "ratio_lo", "Low", false },
-                         { editor.ratioMidKnob, "ratio_mid", "Mid", false },
-                         { editor.ratioHiKnob, "ratio_hi", "High", false },
-                         { editor.xoverLoKnob, "xover_lo", "Low / Mid", false },
-                         { editor.xoverHiKnob, "xover_hi", "Mid / High", false },
-                         { editor.echoIntKnob, "echo_int", "Echo", false },
-                         { editor.echoSizeKnob, "echo_size", "Echo Size", false },
-                         { editor.modulationKnob, "modulation", "Modulation", false },
-                         { editor.loCutKnob, "locut", "Lo Cut", false },
-                         { editor.hiCutKnob, "hicut", "Hi Cut", false },
-                         { editor.dryKnob, "dry_db", "Dry", false },
-                         { editor.wetKnob, "wet_db", "Wet", false } };
+    const Row rows[] = { { editor.knob (tesk::Param::size), "size", "Size", false },
+                         { editor.knob (tesk::Param::width), "width", "Width", false },
+                         { editor.knob (tesk::Param::diffusion), "diffusion", "Diffusion", false },
+                         { editor.knob (tesk::Param::density), "density", "Density", false },
+                         { editor.knob (tesk::Param::decay), "decay", "Decay", true },
+                         { editor.knob (tesk::Param::predelay), "predelay", "Predelay", false },
+                         { editor.knob (tesk::Param::attack), "attack", "Attack", false },
+                         { editor.knob (tesk::Param::spread), "spread", "Spread", false },
+                         { editor.knob (tesk::Param::ratioLo), "ratio_lo", "Low", false },
+                         { editor.knob (tesk::Param::ratioMid), "ratio_mid", "Mid", false },
+                         { editor.knob (tesk::Param::ratioHi), "ratio_hi", "High", false },
+                         { editor.knob (tesk::Param::xoverLo), "xover_lo", "Low / Mid", false },
+                         { editor.knob (tesk::Param::xoverHi), "xover_hi", "Mid / High", false },
+                         { editor.knob (tesk::Param::echoInt), "echo_int", "Echo", false },
+                         { editor.knob (tesk::Param::echoSize), "echo_size", "Echo Size", false },
+                         { editor.knob (tesk::Param::modulation), "modulation", "Modulation", false },
+                         { editor.knob (tesk::Param::loCut), "locut", "Lo Cut", false },
+                         { editor.knob (tesk::Param::hiCut), "hicut", "Hi Cut", false },
+                         { editor.knob (tesk::Param::dryDb), "dry_db", "Dry", false },
+                         { editor.knob (tesk::Param::wetDb), "wet_db", "Wet", false } };
 
     // Every row gets its own value, so two knobs bound to swapped ids would show up.
     float normalised = 0.11f;
@@ -381,7 +381,29 @@ TEST_F (EditorTest, EveryKnobIsBoundToItsParameterInBothDirections)
     }
 
     // The dry knob returns to the host default of 0 dB, not the engine's silent default.
-    EXPECT_NEAR (editor.dryKnob.slider.getDoubleClickReturnValue(), 0.0, 1e-4);
+    EXPECT_NEAR (editor.knob (tesk::Param::dryDb).slider.getDoubleClickReturnValue(), 0.0, 1e-4);
+}
+
+TEST_F (EditorTest, EveryKnobSitsInsideTheCardOfItsParameter)
+{
+    const std::map<tesk::CardId, juce::Component*> cards {
+        { tesk::CardId::space, &editor.spaceCard },   { tesk::CardId::time, &editor.timeCard },
+        { tesk::CardId::tone, &editor.toneCard },     { tesk::CardId::character, &editor.characterCard },
+        { tesk::CardId::filter, &editor.filterCard }, { tesk::CardId::output, &editor.outputCard },
+    };
+    std::map<tesk::Param, int> knobsOf;
+    for (const auto& place : TeskReverbEditor::knobPlaces())
+    {
+        const auto& info = tesk::paramInfo (place.param);
+        ++knobsOf[place.param];
+        ASSERT_EQ (cards.count (info.card), 1u) << info.id;
+        const auto& knob = editor.knob (place.param);
+        EXPECT_EQ (knob.label, info.label) << info.id;
+        EXPECT_TRUE (cards.at (info.card)->getBounds().contains (knob.getBounds())) << info.id;
+    }
+    for (const auto& [param, count] : knobsOf)
+        EXPECT_EQ (count, 1) << tesk::paramInfo (param).id;
+    EXPECT_EQ (knobsOf.size(), 20u);
 }
 
 TEST_F (EditorTest, ChoicesAndSwitchesAreBoundToTheirParameters)
