@@ -542,7 +542,7 @@ juce::String TeskReverbEditor::describe (juce::Component& c)
     for (auto& k : knobs)
         if (&c == k.get())
             return k->label + ": " + k->slider.getTextFromValue (k->slider.getValue())
-                   + "  (double-click or Alt-click: default)";
+                   + "  (drag; Shift or Ctrl-drag: fine; double-click or Alt-click: default)";
 
     const auto onOff = [] (const juce::Button& b) { return b.getToggleState() ? juce::String ("On") : "Off"; };
     const auto slotTip = [this] (int slot) {
@@ -595,7 +595,8 @@ juce::String TeskReverbEditor::describe (juce::Component& c)
                + "  (drag sideways to change the decay)";
     }
     if (&c == &toneView)
-        return "Band decay times and filters  (drag a bar up or down, a crossover sideways)";
+        return "Band decay times and filters  (drag a bar up or down, a crossover sideways; "
+               "double-click or Alt-click: default)";
     if (&c == &inMeter)
         return "Input level";
     if (&c == &outMeter)

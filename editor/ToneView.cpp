@@ -157,15 +157,22 @@ void ToneView::mouseMove (const juce::MouseEvent& e)
 void ToneView::mouseDown (const juce::MouseEvent& e)
 {
     dragTarget = hit (e.position);
+    selected = dragTarget;
     frozenScale = tone::timeScale (values());
+    if (e.mods.isAltDown() && dragTarget != noTarget)
+    {
+        resetToDefault (static_cast<Param> (dragTarget));
+        dragTarget = noTarget;
+    }
+    // Nothing changes until the mouse moves: a click only selects.
     if (dragTarget != noTarget)
         parameters.beginGesture (static_cast<Param> (dragTarget));
-    mouseDrag (e);
+    repaint();
 }
 
 void ToneView::mouseDrag (const juce::MouseEvent& e)
 {
-    if (dragTarget == noTarget)
+    if (dragTarget == noTarget || ! e.mouseWasDraggedSinceMouseDown())
         return;
     const auto target = static_cast<Param> (dragTarget);
     const auto g = geometry();
@@ -183,6 +190,15 @@ void ToneView::mouseUp (const juce::MouseEvent&)
     dragTarget = noTarget;
     repaint();
 }
+
+void ToneView::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    const auto target = hit (e.position);
+    if (target != static_cast<Param> (noTarget))
+        resetToDefault (target);
+}
+
+void ToneView::resetToDefault (Param p) { parameters.setPlain (p, tesk::paramInfo (p).def); }
 
 namespace
 {
@@ -262,7 +278,7 @@ void ToneView::paint (juce::Graphics& g)
     const float edges[] = { 10.0f, xLo, xHi, 10.0f + geo.pw };
     const double ratios[] = { v.ratioLo, v.ratioMid, v.ratioHi };
     for (int k = 0; k < 3; ++k)
-        drawBandBar (g, geo, v, edges[k], edges[k + 1], ratios[k] * v.decay, scale, dragTarget == Param::ratioLo + k);
+        drawBandBar (g, geo, v, edges[k], edges[k + 1], ratios[k] * v.decay, scale, selected == Param::ratioLo + k);
 
     drawCrossoverHandle (g, geo, xLo);
     drawCrossoverHandle (g, geo, xHi);

@@ -97,6 +97,11 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
+    /** Returns the band or crossover under the mouse to its default, as the knobs do. */
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+
+    /** The band or crossover last clicked (highlighted), tesk::numParams for none. */
+    int selection() const { return selected; }
 
 private:
     static constexpr int noTarget = tesk::numParams;
@@ -107,6 +112,8 @@ private:
     HostParameters& parameters;
     float lastFingerprint = 0;
     int dragTarget = noTarget;
+    int selected = noTarget;
+    void resetToDefault (tesk::Param p);
     double frozenScale = 1.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToneView)

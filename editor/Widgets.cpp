@@ -19,7 +19,10 @@ Knob::Knob (juce::AudioProcessorValueTreeState& state, tesk::Param param, const 
     slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 96, 18);
     slider.setRotaryParameters (1.25f * juce::MathConstants<float>::pi, 2.75f * juce::MathConstants<float>::pi, true);
-    slider.setMouseDragSensitivity (big ? 320 : 230);
+    slider.setMouseDragSensitivity (coarseDrag());
+    // Ctrl is the fine drag here, not the framework's switch to velocity dragging.
+    slider.setVelocityModeParameters (1.0, 1, 0.0, false);
+    slider.addMouseListener (this, false);
     slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
     addAndMakeVisible (slider);
 
@@ -28,6 +31,15 @@ Knob::Knob (juce::AudioProcessorValueTreeState& state, tesk::Param param, const 
     if (auto* p = state.getParameter (paramId))
         slider.setDoubleClickReturnValue (true, p->convertFrom0to1 (p->getDefaultValue()),
                                           juce::ModifierKeys::altModifier);
+}
+
+int Knob::coarseDrag() const { return big ? 320 : 230; }
+
+void Knob::mouseDown (const juce::MouseEvent& e)
+{
+    // The slider has taken the press already; the drag that follows reads the sensitivity.
+    const bool fine = e.mods.isShiftDown() || e.mods.isCtrlDown();
+    slider.setMouseDragSensitivity (fine ? coarseDrag() * fineDragFactor : coarseDrag());
 }
 
 void Knob::resized() { slider.setBounds (0, captionHeight, getWidth(), std::max (getHeight() - captionHeight, 0)); }

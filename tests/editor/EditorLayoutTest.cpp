@@ -303,6 +303,54 @@ TEST_F (EditorTest, AtTheSmallestSizeEveryTextIsAtLeastNinePixelsHigh)
     EXPECT_GE (recorder.smallest, 9.0f - 1e-3f);
 }
 
+/** A left-button event on c at pos, pressed at down, with modifiers mods. */
+juce::MouseEvent pressOn (juce::Component& c, juce::Point<float> pos, juce::Point<float> down, juce::ModifierKeys mods)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             pos,
+             mods.withFlags (juce::ModifierKeys::leftButtonModifier),
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             &c,
+             &c,
+             now,
+             down,
+             now,
+             1,
+             pos != down };
+}
+
+TEST_F (EditorTest, ShiftOrCtrlDragIsFineAndTheTooltipSaysSo)
+{
+    auto& knob = editor.knob (tesk::Param::size);
+    knob.slider.setBounds (0, 0, 90, 90);
+    const auto dragBy = [&knob] (juce::ModifierKeys mods) {
+        knob.slider.setValue (knob.slider.getMinimum() + 10, juce::sendNotificationSync);
+        const auto before = knob.slider.getValue();
+        const juce::Point<float> down (45, 45), to (45, 25);
+        // The knob listens to its slider's presses, after the slider itself.
+        knob.slider.mouseDown (pressOn (knob.slider, down, down, mods));
+        knob.mouseDown (pressOn (knob.slider, down, down, mods));
+        knob.slider.mouseDrag (pressOn (knob.slider, to, down, mods));
+        knob.slider.mouseUp (pressOn (knob.slider, to, down, mods));
+        return knob.slider.getValue() - before;
+    };
+    const auto coarse = dragBy ({});
+    ASSERT_GT (coarse, 0.0);
+    for (const auto mods : { juce::ModifierKeys::shiftModifier, juce::ModifierKeys::ctrlModifier })
+    {
+        const auto fine = dragBy (mods);
+        EXPECT_GT (fine, 0.0) << mods;
+        EXPECT_NEAR (fine * tesk::editor::Knob::fineDragFactor, coarse, coarse * 0.2) << mods;
+    }
+    EXPECT_NEAR (dragBy ({}), coarse, 1e-9) << "the next plain drag is coarse again";
+    EXPECT_TRUE (editor.describe (knob).contains ("Shift or Ctrl-drag: fine"));
+}
+
 TEST_F (EditorTest, EveryControlHasATooltipWithItsValue)
 {
     auto components = componentsByName (editor);

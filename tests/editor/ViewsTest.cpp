@@ -24,12 +24,13 @@ namespace
 {
 
 /** A mouse event on c at pos, for a press that started at downPos. */
-juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> pos, juce::Point<float> downPos)
+juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> pos, juce::Point<float> downPos,
+                          juce::ModifierKeys mods = {})
 {
     const auto now = juce::Time::getCurrentTime();
     return { juce::Desktop::getInstance().getMainMouseSource(),
              pos,
-             juce::ModifierKeys(),
+             mods,
              0.0f,
              0.0f,
              0.0f,
@@ -392,23 +393,54 @@ TEST (ToneRules, FingerprintSeesEveryDrawnValue)
     }
 }
 
-TEST_F (ViewsTest, ToneViewClickBetweenCrossoversSetsTheMidRatio)
+TEST_F (ViewsTest, ToneViewClickSelectsTheBandAndOnlyADragChangesIt)
 {
     tesk::editor::ToneView view (processor.hostParameters);
     view.setBounds (0, 0, 420, 200);
     setPlain (processor, Param::decay, 2.0);
     for (auto p : { Param::ratioLo, Param::ratioMid, Param::ratioHi })
-        setPlain (processor, p, 1.0);
+        setPlain (processor, p, 1.2);
     setPlain (processor, Param::xoverLo, 800);
     setPlain (processor, Param::xoverHi, 4000);
 
     const juce::Point<float> pt ((toneGeometry.xOf (800) + toneGeometry.xOf (4000)) / 2,
-                                 toneGeometry.bottom() - toneGeometry.ph / 2);
+                                 toneGeometry.bottom() - toneGeometry.ph / 8); // far below the bar's top
     EXPECT_EQ (view.hit (pt), Param::ratioMid);
     view.mouseDown (mouseAt (view, pt, pt));
+    view.mouseDrag (mouseAt (view, pt, pt)); // pressed and held, not moved
     view.mouseUp (mouseAt (view, pt, pt));
-    EXPECT_NEAR (plain (processor, Param::ratioMid), 0.5 * 2.0 * 1.3 / 2.0, 1e-3);
-    EXPECT_NEAR (plain (processor, Param::ratioLo), 1.0, 1e-4);
+    EXPECT_NEAR (plain (processor, Param::ratioMid), 1.2, 1e-4) << "a click leaves the band as it was";
+    EXPECT_EQ (view.selection(), (int) Param::ratioMid);
+
+    const auto to = pt.translated (0, -10);
+    view.mouseDown (mouseAt (view, pt, pt));
+    view.mouseDrag (mouseAt (view, to, pt));
+    view.mouseUp (mouseAt (view, to, pt));
+    tesk::editor::tone::Values v;
+    v.decay = 2.0;
+    const auto dragged = tesk::editor::tone::ratioAt (toneGeometry, v, to.y, 1.2 * 2.0 * 1.3);
+    EXPECT_LT (dragged, 0.5);
+    EXPECT_NEAR (plain (processor, Param::ratioMid), dragged, 1e-3) << "a drag moves it";
+    EXPECT_NEAR (plain (processor, Param::ratioLo), 1.2, 1e-4);
+}
+
+TEST_F (ViewsTest, ToneViewDoubleClickOrAltClickReturnsTheBandOrCrossoverToItsDefault)
+{
+    tesk::editor::ToneView view (processor.hostParameters);
+    view.setBounds (0, 0, 420, 200);
+    setPlain (processor, Param::ratioHi, 0.4);
+    setPlain (processor, Param::xoverLo, 300);
+    setPlain (processor, Param::xoverHi, 4000);
+
+    const juce::Point<float> high (toneGeometry.xOf (10000), 100), crossover (toneGeometry.xOf (300), 100);
+    view.mouseDoubleClick (mouseAt (view, high, high));
+    EXPECT_NEAR (plain (processor, Param::ratioHi), tesk::paramInfo (Param::ratioHi).def, 1e-4);
+
+    const auto alt =
+        mouseAt (view, crossover, crossover, juce::ModifierKeys::altModifier | juce::ModifierKeys::leftButtonModifier);
+    view.mouseDown (alt);
+    view.mouseUp (alt);
+    EXPECT_NEAR (plain (processor, Param::xoverLo), tesk::paramInfo (Param::xoverLo).def, 0.5);
 }
 
 TEST_F (ViewsTest, ToneViewCrossoverDragStopsAtTheOtherCrossoverAndItsRange)
