@@ -117,6 +117,7 @@ TeskReverbEditor::TeskReverbEditor (TeskReverbProcessor& p)
 
     content.addChildComponent (updateButton);
     content.addChildComponent (statusLine);
+    content.addChildComponent (focusRing);
     updateButton.setTooltip (updateTooltip);
     updateButton.onClick = [this] { audioProcessor.updateChecker.openDownloadPage(); };
 
@@ -297,6 +298,7 @@ bool TeskReverbEditor::keyPressed (const juce::KeyPress& key)
 
 void TeskReverbEditor::layout()
 {
+    focusRing.follow (juce::Component::getCurrentlyFocusedComponent());
     layoutHeader();
     layoutSessionButtons();
     layoutBody();
@@ -488,6 +490,7 @@ void TeskReverbEditor::timerCallback()
     if (++updateTick % 10 == 0)
         refreshUpdateNotice();
     watchFileManager();
+    refreshPathStates();
 
     if (scaleToRemember)
     {
@@ -503,6 +506,13 @@ void TeskReverbEditor::timerCallback()
             showAt (scale);
         keepWindowOnScreen();
     }
+}
+
+void TeskReverbEditor::refreshPathStates()
+{
+    // An off path's knob keeps working, drawn grey, so that its level can be set before it is switched on.
+    tesk::editor::LookAndFeel::showPathOff (knob (Param::dryDb).slider, ! dryToggle.getToggleState());
+    tesk::editor::LookAndFeel::showPathOff (knob (Param::wetDb).slider, ! wetToggle.getToggleState());
 }
 
 void TeskReverbEditor::refreshSessionButtons()

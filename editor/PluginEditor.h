@@ -2,9 +2,11 @@
 
 #include "editor/ChangeMark.h"
 #include "editor/ControlTips.h"
+#include "editor/FocusRing.h"
 #include "editor/ImpulseView.h"
 #include "editor/LevelMeter.h"
 #include "editor/StatusLine.h"
+#include "editor/TabOrder.h"
 #include "editor/TeskLookAndFeel.h"
 #include "editor/ToneView.h"
 #include "editor/Widgets.h"
@@ -128,7 +130,14 @@ public:
     /** The 100 % panel that holds every control; painted with the header decoration. */
     struct Content : juce::Component
     {
-        explicit Content (TeskReverbEditor& e) : editor (e) {}
+        explicit Content (TeskReverbEditor& e) : editor (e)
+        {
+            setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
+        }
+        std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override
+        {
+            return std::make_unique<tesk::editor::TabOrder>();
+        }
         void paint (juce::Graphics& g) override { editor.paintHeader (g); }
         void resized() override { editor.layout(); }
         void mouseDown (const juce::MouseEvent& e) override { editor.backgroundClicked (e); }
@@ -178,6 +187,7 @@ public:
 
     tesk::editor::ControlTips tips;
     tesk::editor::StatusLine statusLine;
+    tesk::editor::FocusRing focusRing { content };
     tesk::editor::ChangeMark changeMark;
 
 private:
@@ -187,6 +197,7 @@ private:
     void backgroundClicked (const juce::MouseEvent& e);
     void showSizeMenu();
     void refreshSessionButtons();
+    void refreshPathStates();
     void loadPreset (int index);
 
     float scale = 1.0f;

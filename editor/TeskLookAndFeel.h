@@ -61,6 +61,12 @@ public:
     /** A font of the embedded typeface; weights above 599 carry the bold flag. */
     static juce::Font font (float height, int weight);
 
+    /** Draws slider grey (its arc and its value) while the signal path it sets is switched off. */
+    static void showPathOff (juce::Slider& slider, bool off);
+
+    /** True while slider is drawn as the control of a path that is off. */
+    static bool isPathOff (const juce::Slider& slider);
+
     /** The smallest text height at the 100 % size: 9 px at the smallest window. */
     static constexpr float smallestText = 12.0f;
 

@@ -23,6 +23,8 @@ Knob::Knob (juce::AudioProcessorValueTreeState& state, tesk::Param param, const 
     // Ctrl is the fine drag here, not the framework's switch to velocity dragging.
     slider.setVelocityModeParameters (1.0, 1, 0.0, false);
     slider.addMouseListener (this, false);
+    // Tab moves from knob to knob (never into a value's text box) and the arrow keys turn the focused one.
+    slider.setWantsKeyboardFocus (true);
     slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
     addAndMakeVisible (slider);
 

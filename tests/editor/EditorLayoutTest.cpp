@@ -277,6 +277,71 @@ TEST (EditorWindow, ALargeSizeChoiceFitsTheScreenAndMovesTheWindowOntoIt)
     window.clearContentComponent();
 }
 
+TEST (EditorWindow, TabMovesTheFocusRingFromKnobToKnobWithoutOpeningATextBox)
+{
+    ForgetRememberedSize fresh;
+    TeskReverbProcessor processor;
+    juce::DocumentWindow window ("TeskReverb", juce::Colours::black, 0);
+    auto* editor = new TeskReverbEditor (processor);
+    window.setContentOwned (editor, true);
+    window.setVisible (true);
+    const auto pump = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (60); };
+    pump();
+
+    auto& size = editor->knob (tesk::Param::size).slider;
+    size.grabKeyboardFocus();
+    pump();
+    ASSERT_TRUE (size.hasKeyboardFocus (false));
+    EXPECT_TRUE (editor->focusRing.isVisible());
+    EXPECT_EQ (editor->focusRing.target(), &size);
+    EXPECT_TRUE (editor->focusRing.getBounds().contains (editor->content.getLocalArea (&size, size.getLocalBounds())));
+
+    for (int tab = 0; tab < 6; ++tab) // what the Tab key does
+    {
+        juce::Component::getCurrentlyFocusedComponent()->moveKeyboardFocusToSibling (true);
+        pump();
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        ASSERT_NE (focused, nullptr);
+        EXPECT_EQ (dynamic_cast<juce::TextEditor*> (focused), nullptr)
+            << "tab " << tab << " opened a text box in "
+            << (focused->getParentComponent() != nullptr ? typeid (*focused->getParentComponent()).name() : "");
+        EXPECT_EQ (editor->focusRing.target(), focused) << "tab " << tab;
+    }
+    EXPECT_NE (juce::Component::getCurrentlyFocusedComponent(), &size);
+    window.clearContentComponent();
+}
+
+TEST_F (EditorTest, AnOffPathGreysItsKnobAndSwitchesDrawOnAndOffApart)
+{
+    const auto refresh = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (150); };
+    auto& dry = editor.knob (tesk::Param::dryDb).slider;
+    auto& wet = editor.knob (tesk::Param::wetDb).slider;
+    for (const bool dryOn : { false, true })
+    {
+        param ("dry_on").setValueNotifyingHost (dryOn ? 1.0f : 0.0f);
+        param ("wet_on").setValueNotifyingHost (1.0f);
+        refresh();
+        EXPECT_EQ (tesk::editor::LookAndFeel::isPathOff (dry), ! dryOn);
+        EXPECT_FALSE (tesk::editor::LookAndFeel::isPathOff (wet));
+        EXPECT_TRUE (dry.isEnabled()) << "an off path's level can still be set";
+    }
+
+    // Off is not the dimmed look of a control that cannot be used: it keeps an outline and bright text.
+    const auto picture = [this] (bool on) {
+        editor.precisionToggle.setToggleState (on, juce::dontSendNotification);
+        return editor.precisionToggle.createComponentSnapshot (editor.precisionToggle.getLocalBounds(), true, 1.0f);
+    };
+    const auto brightest = [] (const juce::Image& image) {
+        float best = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                best = std::max (best, image.getPixelAt (x, y).getBrightness());
+        return best;
+    };
+    EXPECT_GT (brightest (picture (false)), tesk::editor::Colours::dust.getBrightness() + 0.05f);
+    EXPECT_NE (picture (true).getPixelAt (40, 14), picture (false).getPixelAt (40, 14));
+}
+
 /** A renderer that notes the smallest text height it is asked to draw, in device pixels. */
 struct TextHeightRecorder : juce::LowLevelGraphicsSoftwareRenderer
 {
