@@ -95,7 +95,8 @@ TEST (ImpulseRules, RenderLengthAndGridFollowTheDecay)
         double decay, predelay, length, step;
     };
     const Case cases[] = {
-        { 40, 0, 12, 2 },     { 0.2, 0, 0.5, 0.1 },      { 1, 0, 1.45, 0.1 },
+        { 40, 0, 50.2, 10 },  { 40, 1000, 51.2, 10 },    { 12, 0, 15.2, 2 },
+        { 20, 0, 25.2, 5 },   { 0.2, 0, 0.5, 0.1 },      { 1, 0, 1.45, 0.1 },
         { 2, 0, 2.7, 0.5 },   { 3, 500, 4.45, 1 },       { 6, 0, 7.7, 1 },
         { 6.5, 0, 8.325, 2 }, { 0.1, 1000, 1.325, 0.1 }, { std::numeric_limits<double>::quiet_NaN(), 0, 0.5, 0.1 },
     };
@@ -191,7 +192,7 @@ TEST_F (ViewsTest, ImpulseViewFollowsParametersButNotTheOutputControls)
     EXPECT_EQ (view.publishedRenders(), renders);
 
     setPlain (processor, Param::decay, 40);
-    EXPECT_TRUE (pumpUntil ([&] { return view.publishedLength() == 12.0; }, 20000));
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (view.publishedLength() - 50.2) < 1e-3; }, 20000));
     saveScreenshot (view, "impulse-view");
 }
 
