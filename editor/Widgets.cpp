@@ -10,6 +10,7 @@ namespace tesk::editor
 namespace
 {
 constexpr int captionHeight = 18;
+constexpr int gapBelowValue = 6; // keeps the value text clear of the caption of a knob underneath
 } // namespace
 
 Knob::Knob (juce::AudioProcessorValueTreeState& state, tesk::Param param, const juce::String& labelText, bool isBig)
@@ -44,7 +45,10 @@ void Knob::mouseDown (const juce::MouseEvent& e)
     slider.setMouseDragSensitivity (fine ? coarseDrag() * fineDragFactor : coarseDrag());
 }
 
-void Knob::resized() { slider.setBounds (0, captionHeight, getWidth(), std::max (getHeight() - captionHeight, 0)); }
+void Knob::resized()
+{
+    slider.setBounds (0, captionHeight, getWidth(), std::max (getHeight() - captionHeight - gapBelowValue, 0));
+}
 
 void Knob::paint (juce::Graphics& g)
 {

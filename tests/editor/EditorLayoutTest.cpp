@@ -368,6 +368,45 @@ TEST_F (EditorTest, AtTheSmallestSizeEveryTextIsAtLeastNinePixelsHigh)
     EXPECT_GE (recorder.smallest, 9.0f - 1e-3f);
 }
 
+TEST_F (EditorTest, AKnobsValueTextKeepsClearOfTheCaptionBelowIt)
+{
+    int pairs = 0;
+    for (const auto& upper : editor.knobs)
+        for (const auto& lower : editor.knobs)
+        {
+            const auto a = upper->getBounds(), b = lower->getBounds();
+            const bool stacked = b.getY() >= a.getBottom() && b.getX() < a.getRight() && a.getX() < b.getRight();
+            if (! stacked || b.getY() - a.getBottom() > 20)
+                continue;
+            ++pairs;
+            const auto valueBottom = a.getY() + upper->slider.getBottom();
+            EXPECT_GE (b.getY() - valueBottom, 6) << upper->label << " over " << lower->label;
+        }
+    EXPECT_GE (pairs, 3); // Size, Width and Predelay have knobs right under them
+}
+
+TEST_F (EditorTest, SnapshotsAtTheSmallestAndLargestSizesForALookAtTheText)
+{
+    processor.presets.setCurrentName ("Kestrin Signature");
+    const char* dir = std::getenv ("TESK_SCREENSHOT_DIR");
+    for (const auto& [scale, name] : { std::pair { 0.75f, "editor-75.png" }, std::pair { 2.0f, "editor-200.png" } })
+    {
+        editor.setScale (scale);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+        const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+        EXPECT_EQ (image.getWidth(), juce::roundToInt (1120 * scale));
+        if (dir == nullptr || *dir == 0)
+            continue;
+        juce::File folder (dir);
+        ASSERT_TRUE (folder.createDirectory());
+        const auto file = folder.getChildFile (name);
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    }
+}
+
 /** A left-button event on c at pos, pressed at down, with modifiers mods. */
 juce::MouseEvent pressOn (juce::Component& c, juce::Point<float> pos, juce::Point<float> down, juce::ModifierKeys mods)
 {
