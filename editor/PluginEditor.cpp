@@ -43,6 +43,14 @@ juce::Rectangle<int> outputControls (const juce::Component& card)
 /** The height of the switches' strip under the output knobs. */
 int switchStripHeight (juce::Rectangle<int> controls) { return std::min (24, controls.getHeight()); }
 
+/** A preset's name as its menu item shows it: a name from a file made elsewhere may be any length. */
+juce::String menuText (const juce::String& name)
+{
+    constexpr int longest = 40;
+    return name.length() <= longest ? name
+                                    : name.substring (0, longest - 1).trimEnd() + juce::String::fromUTF8 ("\u2026");
+}
+
 int wrapIndex (int index, int count) { return ((index % count) + count) % count; }
 
 /** The host parameter id of p, from the parameter table. */
@@ -702,7 +710,7 @@ juce::PopupMenu TeskReverbEditor::buildPresetMenu (const Presets::List& entries,
         auto& own = group.factory ? menu : userMenu;
         auto& target = group.category.isEmpty() ? own : sub;
         for (const int i : group.entries)
-            target.addItem (firstEntryId + i, entries[(size_t) i]->name, true, i == current);
+            target.addItem (firstEntryId + i, menuText (entries[(size_t) i]->name), true, i == current);
         if (group.category.isNotEmpty())
             own.addSubMenu (group.category, sub);
     }

@@ -159,6 +159,17 @@ void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
 
 juce::Font LookAndFeel::getTextButtonFont (juce::TextButton&, int) { return font (14, 500); }
 
+void LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    g.setFont (getTextButtonFont (button, button.getHeight()));
+    const auto colour = button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
+                                                                   : juce::TextButton::textColourOffId);
+    g.setColour (colour.withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+    const int inset = std::min (8, button.getHeight() / 2);
+    g.drawFittedText (button.getButtonText(), button.getLocalBounds().reduced (inset, 0), juce::Justification::centred,
+                      1, 0.85f);
+}
+
 void LookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool shouldDrawAsHighlighted, bool)
 {
     const auto r = button.getLocalBounds().toFloat().reduced (1.0f);

@@ -89,6 +89,9 @@ public:
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
     juce::Label* createSliderTextBox (juce::Slider&) override;
+    /** One line, squeezed a little and then cut with an ellipsis: a long preset name never wraps. */
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawAsHighlighted,
+                         bool shouldDrawAsDown) override;
 
     juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
                                            juce::Rectangle<int> parentArea) override;

@@ -435,3 +435,27 @@ TEST_F (PresetRowTest, ResetSetsTheStartUpValuesAsOneStepThatUndoTakesBack)
     EXPECT_NEAR (plain ("decay"), 11.0f, 1e-4);
     EXPECT_NEAR (plain ("dry_db"), -20.0f, 1e-4);
 }
+
+TEST_F (PresetRowTest, ALongNameStaysOneLineInTheHeaderAndShortInTheMenu)
+{
+    const auto longName = juce::String::repeatedString ("Wide ", 60).trim();
+    writeUserFile ("long.teskpreset", "<Preset name=\"" + longName + "\" decay=\"3\"/>");
+    presets.rescan();
+    for (const auto& line : describe (TeskReverbEditor::buildPresetMenu (presets.entries(), -1)))
+        EXPECT_LE (juce::String (line).trim().length(), 48) << line;
+
+    ASSERT_TRUE (editor.loadPresetFile (folder.getChildFile ("long.teskpreset")));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+    auto& button = editor.presetButton;
+    const auto image = button.createComponentSnapshot (button.getLocalBounds(), true, 1.0f);
+    int top = image.getHeight(), bottom = -1;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 8; x < image.getWidth() - 8; ++x)
+            if (image.getPixelAt (x, y).getBrightness() > 0.8f)
+            {
+                top = std::min (top, y);
+                bottom = std::max (bottom, y);
+            }
+    ASSERT_GE (bottom, top) << "no text drawn";
+    EXPECT_LE (bottom - top, 16) << "the name wrapped onto a second line";
+}
