@@ -20,9 +20,10 @@ namespace impulse
 Snapshot snapshotOf (const std::array<float, tesk::numParams>& raw)
 {
     Snapshot s {};
-    for (int i = 0; i <= Param::precision; ++i)
-        s[(size_t) i] = tesk::plainFromHost (static_cast<Param> (i), (double) raw[(size_t) i]);
-    return s; // the output controls stay 0
+    for (int i = 0; i < tesk::numParams; ++i)
+        if (! tesk::paramInfo (static_cast<Param> (i)).mix)
+            s[(size_t) i] = tesk::plainFromHost (static_cast<Param> (i), (double) raw[(size_t) i]);
+    return s; // the mix settings stay 0
 }
 
 bool sameSnapshot (const Snapshot& a, const Snapshot& b)
@@ -47,8 +48,9 @@ int rawCaptureLength (double predelayMs)
 
 void configureEngine (tesk::Engine& engine, const Snapshot& s)
 {
-    for (int i = 0; i <= Param::precision; ++i)
-        engine.setParameter (static_cast<Param> (i), s[(size_t) i]);
+    for (int i = 0; i < tesk::numParams; ++i)
+        if (! tesk::paramInfo (static_cast<Param> (i)).mix)
+            engine.setParameter (static_cast<Param> (i), s[(size_t) i]);
     engine.setParameter (Param::wetDb, 0);
     engine.setParameter (Param::wetOn, 1);
     engine.prepare (renderRate, renderBlock);

@@ -77,10 +77,10 @@ void PluginInstance::connect (uint32_t index, void* data)
         audioIn[index - audioInLeft] = static_cast<const float*> (data);
     else if (index == audioOutLeft || index == audioOutRight)
         audioOut[index - audioOutLeft] = static_cast<float*> (data);
-    else if (index >= firstControl && index < latency)
-        controls[index - firstControl] = static_cast<const float*> (data);
     else if (index == latency)
         latencyOut = static_cast<float*> (data);
+    else if (const auto p = paramAtPort (index))
+        controls[static_cast<size_t> (*p)] = static_cast<const float*> (data);
 }
 
 void PluginInstance::activate()

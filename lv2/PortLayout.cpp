@@ -10,9 +10,29 @@ using tesk::Param;
 namespace lv2port
 {
 
-bool isToggle (Param p) { return p == Param::dryOn || p == Param::wetOn; }
+uint32_t indexOf (Param p) { return static_cast<uint32_t> (tesk::paramInfo (p).lv2Port); }
 
-bool isEnumeration (Param p) { return p == Param::type || p == Param::quality || p == Param::precision; }
+std::optional<Param> paramAtPort (uint32_t index)
+{
+    for (int i = 0; i < tesk::numParams; ++i)
+        if (indexOf (static_cast<Param> (i)) == index)
+            return static_cast<Param> (i);
+    return std::nullopt;
+}
+
+bool isToggle (Param p)
+{
+    const auto& info = tesk::paramInfo (p);
+    return info.kind == tesk::Kind::toggle && info.min == 0.0 && info.max == 1.0;
+}
+
+bool isEnumeration (Param p)
+{
+    const auto kind = tesk::paramInfo (p).kind;
+    return kind == tesk::Kind::choice || (kind == tesk::Kind::toggle && ! isToggle (p));
+}
+
+bool isLogarithmic (Param p) { return tesk::paramInfo (p).step == tesk::StepMeasure::octaves; }
 
 double minimumOf (Param p) { return tesk::paramInfo (p).min; }
 

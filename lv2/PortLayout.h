@@ -1,14 +1,16 @@
 #pragma once
 
 // The LV2 plug-in's ports: stereo audio in and out, one control input per
-// parameter in table order, a latency output. A control port carries the
-// parameter's plain value, except "precision", which carries 32 or 64.
+// parameter at the port number its table row fixes, a latency output. Port
+// numbers never move, since saved host sessions remember ports by number. A
+// control port carries the parameter's plain value ("precision" 32 or 64).
 
 #include "engine/Params.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdint>
+#include <optional>
 
 namespace lv2port
 {
@@ -17,18 +19,23 @@ constexpr uint32_t audioInLeft = 0;
 constexpr uint32_t audioInRight = 1;
 constexpr uint32_t audioOutLeft = 2;
 constexpr uint32_t audioOutRight = 3;
-constexpr uint32_t firstControl = 4;
-constexpr uint32_t latency = firstControl + tesk::numParams;
-constexpr uint32_t count = latency + 1;
+constexpr uint32_t latency = 29;
 
-/** The port index of parameter p. */
-constexpr uint32_t indexOf (tesk::Param p) { return firstControl + static_cast<uint32_t> (p); }
+/** The port index of parameter p, from the parameter table. */
+uint32_t indexOf (tesk::Param p);
 
-/** True for the parameters published as lv2:toggled. */
+/** The parameter whose control port is index; nothing for any other port. */
+std::optional<tesk::Param> paramAtPort (uint32_t index);
+
+/** True for the parameters published as lv2:toggled: the switches between 0 and 1. */
 bool isToggle (tesk::Param p);
 
-/** True for the parameters published as lv2:integer + lv2:enumeration. */
+/** True for the parameters published as lv2:integer + lv2:enumeration: the choices, and the switches whose
+    values are other numbers ("precision", 32 or 64). */
 bool isEnumeration (tesk::Param p);
+
+/** True for the parameters published as pprop:logarithmic: those whose steps are measured in octaves. */
+bool isLogarithmic (tesk::Param p);
 
 /** The port's lowest and highest value. */
 double minimumOf (tesk::Param p);

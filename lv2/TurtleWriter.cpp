@@ -89,8 +89,8 @@ juce::String unitOf (Param p)
 juce::String scalePoints (Param p)
 {
     std::vector<int> values;
-    if (p == Param::precision)
-        values = { 32, 64 };
+    if (tesk::paramInfo (p).kind == tesk::Kind::toggle)
+        values = { static_cast<int> (minimumOf (p)), static_cast<int> (maximumOf (p)) };
     else
         for (int k = static_cast<int> (minimumOf (p)); k <= static_cast<int> (maximumOf (p)); ++k)
             values.push_back (k);
@@ -118,7 +118,7 @@ juce::String controlPort (Param p, float defaultValue)
         port << " ;\n\t\tlv2:portProperty lv2:integer , lv2:enumeration ;\n\t\tlv2:scalePoint " << scalePoints (p);
     if (const auto unit = unitOf (p); unit.isNotEmpty())
         port << " ;\n\t\tunits:unit " << unit;
-    if (juce::String (info.unit) == "Hz")
+    if (isLogarithmic (p))
         port << " ;\n\t\tlv2:portProperty pprop:logarithmic";
     return port + "\n\t]";
 }

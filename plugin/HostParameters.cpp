@@ -24,9 +24,6 @@ HostParameters::HostParameters (juce::AudioProcessorValueTreeState& state, std::
         jassert (parameter != nullptr); // the layout makes all of them
         params[index (p)] = parameter;
         exactAt[index (p)] = noneKept;
-        kinds[index (p)] = dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr     ? Kind::toggle
-                           : dynamic_cast<juce::AudioParameterChoice*> (parameter) != nullptr ? Kind::choice
-                                                                                              : Kind::continuous;
         host[index (p)] = parameter->convertFrom0to1 (parameter->getValue());
         parameter->addListener (this);
     }
@@ -55,7 +52,7 @@ double HostParameters::plainOfNormalised (Param p, float n) const
 {
     const auto& target = parameter (p);
     const double held = target.convertFrom0to1 (n);
-    if (kinds[index (p)] != Kind::continuous)
+    if (paramInfo (p).kind != Kind::continuous)
         return plainFromHost (p, held);
     const auto& info = paramInfo (p);
     return shortestDecimal (held, [&] (double v) {
@@ -66,11 +63,13 @@ double HostParameters::plainOfNormalised (Param p, float n) const
 double HostParameters::settable (Param p, double v) const
 {
     const auto clamped = std::isfinite (v) ? juce::jlimit (paramInfo (p).min, paramInfo (p).max, v) : paramInfo (p).min;
-    const auto i = index (p);
-    if (kinds[i] == Kind::continuous)
-        return clamped;
-    const double h = hostFromPlain (p, clamped);
-    return plainFromHost (p, kinds[i] == Kind::toggle ? (h >= 0.5 ? 1.0 : 0.0) : std::round (h));
+    switch (paramInfo (p).kind)
+    {
+        case Kind::choice: return std::round (clamped);
+        case Kind::toggle: return plainFromHost (p, hostFromPlain (p, clamped));
+        case Kind::continuous:
+        default: return clamped;
+    }
 }
 
 float HostParameters::normalisedOf (Param p, double v) const
@@ -82,7 +81,7 @@ float HostParameters::heldAfterSetting (Param p, float n) const
 {
     // What the framework's parameters keep of normalised n: a switch keeps n, the others a plain float.
     const auto& target = parameter (p);
-    return kinds[index (p)] == Kind::toggle ? n : target.convertTo0to1 (target.convertFrom0to1 (n));
+    return paramInfo (p).kind == Kind::toggle ? n : target.convertTo0to1 (target.convertFrom0to1 (n));
 }
 
 void HostParameters::store (Param p, double v, bool notify)

@@ -75,13 +75,6 @@ public:
 
 private:
     static size_t index (Param p) { return static_cast<size_t> (p); }
-    enum class Kind
-    {
-        continuous,
-        choice,
-        toggle
-    };
-
     /** The plain value p takes for v: clamped to the range (non-finite gives the minimum), whole for a choice or
         switch. */
     double settable (Param p, double v) const;
@@ -98,7 +91,6 @@ private:
     void handleAsyncUpdate() override { notifyMoved(); }
 
     std::array<juce::RangedAudioParameter*, numParams> params {};
-    std::array<Kind, numParams> kinds {};
     std::array<std::atomic<float>, numParams> host {};
     std::array<std::atomic<double>, numParams> exact {};
     /** The normalised value each parameter held when its exact value was set; NaN while none is kept. */

@@ -5,16 +5,17 @@ namespace tesk
 
 double plainFromHost (Param p, double v)
 {
-    if (p == Param::precision)
-        return v >= 0.5 ? 64.0 : 32.0;
-    return v;
+    const auto& info = paramInfo (p);
+    if (info.kind != Kind::toggle)
+        return v;
+    return v >= 0.5 ? info.max : info.min;
 }
 
 double hostFromPlain (Param p, double x)
 {
-    if (p == Param::precision)
-        return meansSixtyFourBit (x) ? 1.0 : 0.0;
-    return x;
+    if (paramInfo (p).kind != Kind::toggle)
+        return x;
+    return x >= switchThreshold (p) ? 1.0 : 0.0;
 }
 
 } // namespace tesk

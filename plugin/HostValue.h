@@ -3,8 +3,9 @@
 #include "engine/Params.h"
 
 // A host parameter's own value (the state tree's raw value) is the plain value
-// for every parameter but "precision": to the host that one is a switch, 0 or 1,
-// while its plain value, as presets, the renderer and the engine use it, is 32 or 64.
+// for every parameter but the switches: to the host a switch is 0 or 1, while
+// its plain value, as presets, the renderer and the engine use it, is the lowest
+// or highest value of its range ("precision" 32 or 64).
 
 namespace tesk
 {

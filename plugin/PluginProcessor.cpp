@@ -1,49 +1,12 @@
 #include "plugin/PluginProcessor.h"
 
 #include "plugin/HostValue.h"
-#include "plugin/ParameterText.h"
+#include "plugin/ParameterLayout.h"
 
 #include <algorithm>
 #include <cmath>
 
 using tesk::Param;
-
-namespace
-{
-std::unique_ptr<juce::RangedAudioParameter> makeParameter (Param p)
-{
-    const auto& info = tesk::paramInfo (p);
-    const juce::ParameterID pid { info.id, 1 };
-
-    if (p == Param::type || p == Param::quality)
-    {
-        juce::StringArray items;
-        for (int k = 0; k <= static_cast<int> (info.max); ++k)
-            items.add (tesk::parameterText (p, k));
-        return std::make_unique<juce::AudioParameterChoice> (pid, info.name, items, static_cast<int> (info.def),
-                                                             juce::AudioParameterChoiceAttributes());
-    }
-
-    if (p == Param::precision || p == Param::dryOn || p == Param::wetOn)
-    {
-        return std::make_unique<juce::AudioParameterBool> (pid, info.name, tesk::hostFromPlain (p, info.def) >= 0.5,
-                                                           juce::AudioParameterBoolAttributes());
-    }
-
-    juce::NormalisableRange<float> range (
-        static_cast<float> (info.min), static_cast<float> (info.max),
-        [p] (float, float, float d) { return static_cast<float> (tesk::fromNormalised (p, d)); },
-        [p] (float, float, float v) { return static_cast<float> (tesk::toNormalised (p, v)); },
-        [p] (float, float, float v) { return static_cast<float> (tesk::snapToRange (p, v)); });
-
-    // The host default of the dry level is unity; the engine's own default stays silent.
-    const float hostDefault = p == Param::dryDb ? 0.0f : static_cast<float> (info.def);
-
-    auto attributes = juce::AudioParameterFloatAttributes().withStringFromValueFunction (
-        [p] (float v, int) { return tesk::parameterText (p, v); });
-    return std::make_unique<juce::AudioParameterFloat> (pid, info.name, range, hostDefault, attributes);
-}
-} // namespace
 
 TeskReverbProcessor::TeskReverbProcessor (EditorMaker makeEditor)
     : juce::AudioProcessor (BusesProperties()
@@ -67,10 +30,7 @@ TeskReverbProcessor::~TeskReverbProcessor() = default;
 
 juce::AudioProcessorValueTreeState::ParameterLayout TeskReverbProcessor::createLayout()
 {
-    juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    for (int i = 0; i < tesk::numParams; ++i)
-        layout.add (makeParameter (static_cast<Param> (i)));
-    return layout;
+    return tesk::makeParameterLayout();
 }
 
 const juce::String TeskReverbProcessor::getName() const { return JucePlugin_Name; }

@@ -572,6 +572,42 @@ TEST (HostedVst3, ANormalisedSetFromTheHostIsSavedAsTheShortestDecimal)
     }
 }
 
+TEST (HostedVst3, TypedTextReadsBackThroughTheHostsStringCall)
+{
+    juce::String error;
+    auto instance = hosting::load (Format::vst3, 48000.0, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+
+    std::map<Param, juce::AudioProcessorParameter*> parameters;
+    for (auto* parameter : instance->getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+            for (int i = 0; i < tesk::numParams; ++i)
+                if (hosted->getParameterID() == hostIdOf (Format::vst3, tesk::paramInfo (static_cast<Param> (i)).id))
+                    parameters[static_cast<Param> (i)] = parameter;
+    ASSERT_EQ (parameters.size(), static_cast<size_t> (tesk::numParams));
+
+    // Every parameter's own text at its bounds and a middle value, typed back through the host's string call.
+    for (const auto& [p, parameter] : parameters)
+        for (const float v : { 0.0f, 0.5f, 1.0f })
+        {
+            const auto text = parameter->getText (v, 128);
+            EXPECT_EQ (parameter->getText (parameter->getValueForText (text), 128), text)
+                << tesk::paramInfo (p).id << " " << text;
+        }
+
+    // The fault it caught: "8.00 kHz" read as 8 Hz and clamped to 200 Hz.
+    auto& hiCut = *parameters.at (Param::hiCut);
+    for (const char* typed : { "8.00 kHz", "8 k", "8000 Hz" })
+        EXPECT_NEAR (tesk::fromNormalised (Param::hiCut, hiCut.getValueForText (typed)), 8000.0, 0.01) << typed;
+    EXPECT_EQ (hiCut.getText (hiCut.getValueForText ("Off"), 128), "Off");
+    EXPECT_EQ (parameters.at (Param::type)->getText (parameters.at (Param::type)->getValueForText ("hall"), 128),
+               "Hall");
+
+    // Unreadable text leaves the value as it is.
+    hiCut.setValueNotifyingHost (0.4f);
+    EXPECT_EQ (hiCut.getValueForText ("abc"), hiCut.getValue());
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, Hosted, ::testing::Values (Format::vst3, Format::lv2),
                           [] (const auto& test) { return std::string (nameOf (test.param)); });
 

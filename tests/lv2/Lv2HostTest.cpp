@@ -14,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <regex>
 #include <set>
@@ -171,6 +172,37 @@ TEST (Lv2Bundle, StereoAudioThenOneControlPortPerParameterThenLatency)
         EXPECT_EQ (hasProperty (index, LV2_CORE__toggled), toggle);
         const auto unit = units.find (info.unit);
         EXPECT_EQ (portValue (index, LV2_UNITS__unit), unit != units.end() ? unit->second : "");
+    }
+}
+
+/** The index of the port with the given symbol, as the bundle's Turtle gives it; -1 for none. */
+long portIndexOf (const char* symbol)
+{
+    const Node node { lilv_new_string (world().lilv(), symbol), &lilv_node_free };
+    const auto* found = lilv_plugin_get_port_by_symbol (world().plugin(), node.get());
+    return found != nullptr ? static_cast<long> (lilv_port_get_index (world().plugin(), found)) : -1;
+}
+
+TEST (Lv2Bundle, PortNumbersAreTheOnesSavedSessionsRemember)
+{
+    // Hosts save sessions by port number: these numbers never move, wherever a parameter is added.
+    const std::pair<const char*, long> shipped[] = {
+        { "in_l", 0 },       { "in_r", 1 },      { "out_l", 2 },     { "out_r", 3 },       { "type", 4 },
+        { "decay", 5 },      { "size", 6 },      { "diffusion", 7 }, { "density", 8 },     { "attack", 9 },
+        { "spread", 10 },    { "predelay", 11 }, { "ratio_lo", 12 }, { "ratio_mid", 13 },  { "ratio_hi", 14 },
+        { "xover_lo", 15 },  { "xover_hi", 16 }, { "width", 17 },    { "modulation", 18 }, { "echo_int", 19 },
+        { "echo_size", 20 }, { "locut", 21 },    { "hicut", 22 },    { "quality", 23 },    { "precision", 24 },
+        { "dry_db", 25 },    { "wet_db", 26 },   { "dry_on", 27 },   { "wet_on", 28 },     { "latency", 29 },
+    };
+    EXPECT_EQ (lilv_plugin_get_num_ports (world().plugin()), std::size (shipped));
+    for (const auto& [symbol, index] : shipped)
+        EXPECT_EQ (portIndexOf (symbol), index) << symbol;
+
+    // The parameter table says the same numbers.
+    for (int i = 0; i < tesk::numParams; ++i)
+    {
+        const auto& info = tesk::paramInfo (static_cast<Param> (i));
+        EXPECT_EQ (portIndexOf (info.id), info.lv2Port) << info.id;
     }
 }
 
@@ -437,6 +469,28 @@ TEST (Lv2State, RestoredWithoutPortValuesPlaysWhatThePortsSay)
     const auto expected = impulseResponse (reference, 48000.0, 512, 2.0);
     const auto got = impulseResponse (restored, 48000.0, 512, 2.0);
     EXPECT_NEAR (got.energy (0.5, 2.0), expected.energy (0.5, 2.0), 1e-3 * expected.energy (0.0, 2.0));
+}
+
+TEST (Lv2Processing, ASwitchPortIsOffUpToZeroAndOnAboveItAcrossTheWholeRange)
+{
+    // An LV2 toggle is on above zero; values outside 0..1 and non-finite ones count as their nearest end.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::pair<float, bool> values[] = { { -1.0f, false }, { -0.0f, false },  { 0.0f, false }, { 1e-6f, true },
+                                              { 0.25f, true },  { 0.4999f, true }, { 0.5f, true },  { 0.75f, true },
+                                              { 1.0f, true },   { 2.0f, true },    { nan, false } };
+    for (const auto& [value, on] : values)
+    {
+        SCOPED_TRACE (value);
+        // The dry path alone at unity: its switch decides whether the input comes through.
+        Instance dry (world(), 48000.0, 512, { { "dry_db", 0.0f }, { "wet_on", 0.0f }, { "dry_on", value } });
+        const auto dryOut = impulseResponse (dry, 48000.0, 512, 0.05);
+        EXPECT_EQ (dryOut.energy (0.0, 0.05) > 0.5, on) << "dry_on, energy " << dryOut.energy (0.0, 0.05);
+
+        // The wet path alone: its switch decides whether the reverb sounds.
+        Instance wet (world(), 48000.0, 512, { { "dry_on", 0.0f }, { "wet_on", value } });
+        const auto wetOut = impulseResponse (wet, 48000.0, 512, 0.5);
+        EXPECT_EQ (wetOut.energy (0.0, 0.5) > 1e-6, on) << "wet_on, energy " << wetOut.energy (0.0, 0.5);
+    }
 }
 
 TEST (Lv2Processing, StartsAtThePortValuesSetBeforeActivationWithoutGlidingFromTheStartupPreset)

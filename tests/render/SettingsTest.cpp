@@ -71,6 +71,15 @@ TEST (SetOption, ReadsNumbersUnitsAndNames)
         { "ratio_lo=2.5x", "ratio_lo", 2.5 },
         { "width=90", "width", 90 },
         { "spread=35%", "spread", 35 },
+        // The forms the editor shows and a user types.
+        { "hicut=8 k", "hicut", 8000 },
+        { "hicut=11.00 kHz", "hicut", 11000 },
+        { "hicut=Off", "hicut", 20000 },
+        { "locut=off", "locut", 20 },
+        { "xover_lo=1k", "xover_lo", 1000 },
+        { "decay=1500 ms", "decay", 1.5 },
+        { "predelay=1 s", "predelay", 1000 },
+        { "width=45 deg", "width", 45 },
     };
 
     Scratch s;
@@ -80,6 +89,18 @@ TEST (SetOption, ReadsNumbersUnitsAndNames)
         ASSERT_EQ (run.exitCode, 0) << c.set << ": " << run.err;
         EXPECT_EQ (run.err, "") << c.set;
         EXPECT_NEAR (listedValue (run.out, c.id), c.expected, 1e-3 * std::max (1.0, std::abs (c.expected))) << c.set;
+    }
+}
+
+TEST (SetOption, RefusesValuesThatAreNotPlainDecimalsInTheParametersUnits)
+{
+    Scratch s;
+    for (const char* set : { "decay=0x10", "decay=1e1", "decay=inf", "hicut=8 kg", "predelay=5 Hz", "size=" })
+    {
+        const auto run = listWith (s.dir, { "--set", set });
+        EXPECT_NE (run.exitCode, 0) << set;
+        ASSERT_EQ (run.errLines().size(), 1) << set << ": " << run.err;
+        EXPECT_TRUE (run.errLines()[0].contains ("bad value for")) << run.err;
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include "plugin/ParameterText.h"
 #include "tools/render/CloseMatches.h"
-#include "tools/render/CommandLine.h"
 #include "tools/render/Paths.h"
 
 #include <cmath>
@@ -14,92 +13,27 @@ namespace render
 
 namespace
 {
-bool isChoice (Param p) { return p == Param::type || p == Param::quality; }
-bool isSwitch (Param p) { return p == Param::dryOn || p == Param::wetOn; }
-bool isLevel (Param p) { return p == Param::dryDb || p == Param::wetDb; }
+bool isChoice (Param p) { return tesk::paramInfo (p).kind == tesk::Kind::choice; }
 
-/** A number, optionally followed by the parameter's unit ("20ms", "8 kHz", "-6 dB"). */
-std::optional<double> numberWithUnit (Param p, const juce::String& text)
+/** Why a choice's text was refused: a fraction for an index, or a name that is none of the choices. */
+juce::String choiceError (Param p, const juce::String& text)
 {
-    const juce::String unit = tesk::paramInfo (p).unit;
-    auto s = text.trim();
-
-    if (isLevel (p) && s.endsWithIgnoreCase ("db"))
-        s = s.dropLastCharacters (2).trim();
-    if (isLevel (p) && (s.equalsIgnoreCase ("-inf") || s.equalsIgnoreCase ("off")))
-        return -100.0;
-
-    double scale = 1;
-    if (unit == "Hz" && s.endsWithIgnoreCase ("khz"))
-    {
-        s = s.dropLastCharacters (3);
-        scale = 1000;
-    }
-    else if (unit == "deg" && s.endsWith (juce::String::charToString (0x00b0)))
-        s = s.dropLastCharacters (1);
-    else if (unit.isNotEmpty() && ! isLevel (p) && s.endsWithIgnoreCase (unit))
-        s = s.dropLastCharacters (unit.length());
-
-    const auto v = parseNumber (s);
-    if (! v)
-        return std::nullopt;
-    return *v * scale;
-}
-
-/** A choice by its name (whole text or first word, any case) or by its index. */
-std::optional<double> choiceValue (Param p, const juce::String& text, juce::String& error)
-{
-    const int count = static_cast<int> (tesk::paramInfo (p).max) + 1;
+    const auto& info = tesk::paramInfo (p);
     juce::StringArray names;
-    for (int k = 0; k < count; ++k)
-    {
-        const auto name = tesk::parameterText (p, k);
-        names.add (name);
-        if (text.trim().equalsIgnoreCase (name)
-            || text.trim().equalsIgnoreCase (name.upToFirstOccurrenceOf (" ", false, false)))
-            return k;
-    }
-    if (auto v = parseNumber (text))
-    {
-        if (*v == std::floor (*v))
-            return *v;
-        error = juce::String (tesk::paramInfo (p).id) + " takes a choice by name or by whole index, not "
-                + quoted (text.trim()) + " (choices: " + names.joinIntoString (", ") + ")";
-        return std::nullopt;
-    }
-
-    error = "unknown " + juce::String (tesk::paramInfo (p).id) + " " + quoted (text.trim())
-            + didYouMean (text.trim(), names) + " (choices: " + names.joinIntoString (", ") + ")";
-    return std::nullopt;
-}
-
-std::optional<double> switchValue (const juce::String& text)
-{
-    const auto s = text.trim().toLowerCase();
-    if (s == "on" || s == "true" || s == "yes" || s == "1")
-        return 1.0;
-    if (s == "off" || s == "false" || s == "no" || s == "0")
-        return 0.0;
-    return std::nullopt;
-}
-
-std::optional<double> precisionValue (const juce::String& text)
-{
-    const auto s = text.trim().toLowerCase();
-    if (s == "32" || s == "32-bit" || s == "32bit")
-        return 32.0;
-    if (s == "64" || s == "64-bit" || s == "64bit")
-        return 64.0;
-    return std::nullopt;
+    for (int k = 0; k <= static_cast<int> (info.max); ++k)
+        names.add (tesk::parameterText (p, k));
+    const auto s = text.trim();
+    const auto choices = " (choices: " + names.joinIntoString (", ") + ")";
+    if (s.isNotEmpty() && s.containsOnly ("+-.0123456789"))
+        return juce::String (info.id) + " takes a choice by name or by whole index, not " + quoted (s) + choices;
+    return "unknown " + juce::String (info.id) + " " + quoted (s) + didYouMean (s, names) + choices;
 }
 
 juce::String expectedText (Param p)
 {
     const auto& info = tesk::paramInfo (p);
-    if (p == Param::precision)
-        return "32 or 64";
-    if (isSwitch (p))
-        return "on or off";
+    if (info.kind == tesk::Kind::toggle)
+        return switchValuesText (p);
     const juce::String unit = info.unit;
     return unit.isEmpty() ? "a number" : "a number in " + unit;
 }
@@ -116,6 +50,14 @@ double clampToRange (Param p, double v, juce::String& warning)
     return clamped;
 }
 } // namespace
+
+juce::String switchValuesText (Param p)
+{
+    const auto& info = tesk::paramInfo (p);
+    if (info.min == 0.0 && info.max == 1.0)
+        return "on or off";
+    return juce::String (std::lround (info.min)) + " or " + juce::String (std::lround (info.max));
+}
 
 std::optional<Param> findParam (const juce::String& id)
 {
@@ -150,23 +92,12 @@ std::optional<ParameterSetting> parseParameterSetting (const juce::String& text,
         return std::nullopt;
     }
 
-    std::optional<double> value;
-    if (isChoice (*param))
-    {
-        value = choiceValue (*param, valueText, error);
-        if (! value)
-            return std::nullopt;
-    }
-    else if (*param == Param::precision)
-        value = precisionValue (valueText);
-    else if (isSwitch (*param))
-        value = switchValue (valueText);
-    else
-        value = numberWithUnit (*param, valueText);
-
+    const auto value = tesk::valueOfText (*param, valueText);
     if (! value)
     {
-        error = "bad value for " + id + ": " + quoted (valueText) + " (expected " + expectedText (*param) + ")";
+        error = isChoice (*param)
+                    ? choiceError (*param, valueText)
+                    : "bad value for " + id + ": " + quoted (valueText) + " (expected " + expectedText (*param) + ")";
         return std::nullopt;
     }
 

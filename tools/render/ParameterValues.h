@@ -23,6 +23,9 @@ std::optional<ParameterSetting> parseParameterSetting (const juce::String& text,
 /** Finds a parameter by its id (exact). */
 std::optional<tesk::Param> findParam (const juce::String& id);
 
+/** The two values a switch takes, as --set reads them: "on or off", or its two numbers ("32 or 64"). */
+juce::String switchValuesText (tesk::Param p);
+
 /** The ids of all parameters, in table order. */
 juce::StringArray paramIds();
 

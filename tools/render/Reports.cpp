@@ -1,6 +1,8 @@
 #include "tools/render/Reports.h"
 
+#include "plugin/HostValue.h"
 #include "plugin/ParameterText.h"
+#include "tools/render/ParameterValues.h"
 #include "tools/render/Settings.h"
 
 #include <cmath>
@@ -146,8 +148,8 @@ juce::String parameterList (const TeskReverbProcessor& processor)
         const auto& info = tesk::paramInfo (p);
         const auto* parameter = processor.apvts.getParameter (info.id);
         double def = info.def;
-        if (parameter != nullptr && p != Param::precision)
-            def = parameter->convertFrom0to1 (parameter->getDefaultValue());
+        if (parameter != nullptr)
+            def = tesk::plainFromHost (p, parameter->convertFrom0to1 (parameter->getDefaultValue()));
         text << column (info.id, 12) << column (info.name, 20)
              << column (plainText (info.min) + " to " + plainText (info.max), 18) << column (plainText (def), 12)
              << column (plainText (plainValue (processor, p)), 14) << info.unit << "\n";
@@ -159,9 +161,22 @@ juce::String parameterList (const TeskReverbProcessor& processor)
             names.add (juce::String (k) + " " + tesk::parameterText (p, k));
         return names.joinIntoString (", ");
     };
-    text << "\ntype: " << choices (Param::type) << "\n"
-         << "quality: " << choices (Param::quality) << "\n"
-         << "precision: 32 or 64; dry_on, wet_on: on or off (1 or 0)\n"
+    // The choices one per line, then the switches: those between other numbers, then the on/off ones.
+    text << "\n";
+    juce::StringArray switches, onOff;
+    for (int i = 0; i < tesk::numParams; ++i)
+    {
+        const auto p = static_cast<Param> (i);
+        const juce::String id = tesk::paramInfo (p).id;
+        if (tesk::paramInfo (p).kind == tesk::Kind::choice)
+            text << id << ": " << choices (p) << "\n";
+        else if (tesk::paramInfo (p).kind == tesk::Kind::toggle && switchValuesText (p) == "on or off")
+            onOff.add (id);
+        else if (tesk::paramInfo (p).kind == tesk::Kind::toggle)
+            switches.add (id + ": " + switchValuesText (p));
+    }
+    switches.add (onOff.joinIntoString (", ") + ": on or off (1 or 0)");
+    text << switches.joinIntoString ("; ") << "\n"
          << "value: the value after the settings given (without any: the start-up preset's)\n";
     return text;
 }
