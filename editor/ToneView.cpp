@@ -98,6 +98,12 @@ double ratioAt (const Geometry& g, const Values& v, float y, double frozenScale)
     return clamp01 ((double) frac) * frozenScale / std::max (v.decay, 0.2);
 }
 
+float barTop (const Geometry& g, const Values& v, double ratio, double frozenScale)
+{
+    const auto frac = frozenScale > 0 ? ratio * std::max (v.decay, 0.2) / frozenScale : 0.0;
+    return g.bottom() - (float) clamp01 (frac) * g.ph;
+}
+
 double crossoverAt (const Geometry& g, const Values& v, Param target, float x)
 {
     const auto f = g.frequencyAt (x);
@@ -159,6 +165,7 @@ void ToneView::mouseDown (const juce::MouseEvent& e)
     dragTarget = hit (e.position);
     selected = dragTarget;
     frozenScale = tone::timeScale (values());
+    startValue = parameters.plain (static_cast<Param> (dragTarget));
     if (e.mods.isAltDown() && dragTarget != noTarget)
     {
         resetToDefault (static_cast<Param> (dragTarget));
@@ -177,10 +184,12 @@ void ToneView::mouseDrag (const juce::MouseEvent& e)
     const auto target = static_cast<Param> (dragTarget);
     const auto g = geometry();
     const auto v = values();
+    // The bar or line moves with the mouse from where it stood, wherever on it the press was.
+    const auto moved = e.position - e.mouseDownPosition;
     if (target == Param::xoverLo || target == Param::xoverHi)
-        set (target, tone::crossoverAt (g, v, target, e.position.x));
+        set (target, tone::crossoverAt (g, v, target, g.xOf (startValue) + moved.x));
     else
-        set (target, tone::ratioAt (g, v, e.position.y, frozenScale));
+        set (target, tone::ratioAt (g, v, tone::barTop (g, v, startValue, frozenScale) + moved.y, frozenScale));
 }
 
 void ToneView::mouseUp (const juce::MouseEvent&)

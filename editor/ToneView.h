@@ -54,6 +54,9 @@ tesk::Param hit (const Geometry& g, const Values& v, float x);
 /** The band ratio for a drag to y with the scale frozen at the drag's start. */
 double ratioAt (const Geometry& g, const Values& v, float y, double frozenScale);
 
+/** The y of the top of a band's bar at ratio, with the scale frozen at a drag's start (ratioAt's inverse). */
+float barTop (const Geometry& g, const Values& v, double ratio, double frozenScale);
+
 /** The crossover value for a drag to x, never past the other crossover. */
 double crossoverAt (const Geometry& g, const Values& v, tesk::Param target, float x);
 
@@ -113,6 +116,7 @@ private:
     float lastFingerprint = 0;
     int dragTarget = noTarget;
     int selected = noTarget;
+    double startValue = 0; // the dragged parameter's value at the press
     void resetToDefault (tesk::Param p);
     double frozenScale = 1.0;
 

@@ -417,10 +417,13 @@ TEST_F (ViewsTest, ToneViewClickSelectsTheBandAndOnlyADragChangesIt)
     view.mouseDown (mouseAt (view, pt, pt));
     view.mouseDrag (mouseAt (view, to, pt));
     view.mouseUp (mouseAt (view, to, pt));
+    // The bar moves with the mouse from where it stood, 10 px up: no jump to the press's height.
     tesk::editor::tone::Values v;
     v.decay = 2.0;
-    const auto dragged = tesk::editor::tone::ratioAt (toneGeometry, v, to.y, 1.2 * 2.0 * 1.3);
-    EXPECT_LT (dragged, 0.5);
+    const double scale = 1.2 * 2.0 * 1.3;
+    const auto dragged = tesk::editor::tone::ratioAt (
+        toneGeometry, v, tesk::editor::tone::barTop (toneGeometry, v, 1.2, scale) - 10, scale);
+    EXPECT_GT (dragged, 1.2);
     EXPECT_NEAR (plain (processor, Param::ratioMid), dragged, 1e-3) << "a drag moves it";
     EXPECT_NEAR (plain (processor, Param::ratioLo), 1.2, 1e-4);
 }
