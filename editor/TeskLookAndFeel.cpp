@@ -161,13 +161,18 @@ juce::Font LookAndFeel::getTextButtonFont (juce::TextButton&, int) { return font
 
 void LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
-    g.setFont (getTextButtonFont (button, button.getHeight()));
+    const auto font = getTextButtonFont (button, button.getHeight());
+    g.setFont (font);
     const auto colour = button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
                                                                    : juce::TextButton::textColourOffId);
     g.setColour (colour.withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
-    const int inset = std::min (8, button.getHeight() / 2);
-    g.drawFittedText (button.getButtonText(), button.getLocalBounds().reduced (inset, 0), juce::Justification::centred,
-                      1, 0.85f);
+
+    // The framework's indents, so that short labels on small buttons keep their room.
+    const int corner = std::min (button.getHeight(), button.getWidth()) / 2;
+    const int inset = std::min (juce::roundToInt (font.getHeight() * 0.6f), 2 + corner / 2);
+    const int yInset = std::min (4, button.proportionOfHeight (0.3f));
+    g.drawFittedText (button.getButtonText(), button.getLocalBounds().reduced (inset, yInset),
+                      juce::Justification::centred, 1, 0.7f);
 }
 
 void LookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool shouldDrawAsHighlighted, bool)

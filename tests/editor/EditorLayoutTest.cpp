@@ -1,5 +1,6 @@
 #include "editor/EditorSize.h"
 #include "editor/PluginEditor.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -285,27 +286,27 @@ TEST (EditorWindow, TabMovesTheFocusRingFromKnobToKnobWithoutOpeningATextBox)
     auto* editor = new TeskReverbEditor (processor);
     window.setContentOwned (editor, true);
     window.setVisible (true);
-    const auto pump = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (60); };
-    pump();
+    window.toFront (true);
+    ASSERT_TRUE (testing_support::pumpUntil ([&] { return window.isShowing(); }));
 
+    // The focus and the ring follow asynchronously, as the window system hands the focus over.
     auto& size = editor->knob (tesk::Param::size).slider;
-    size.grabKeyboardFocus();
-    pump();
-    ASSERT_TRUE (size.hasKeyboardFocus (false));
+    ASSERT_TRUE (testing_support::pumpUntil ([&] {
+        if (! size.hasKeyboardFocus (false))
+            size.grabKeyboardFocus();
+        return editor->focusRing.target() == &size;
+    }));
     EXPECT_TRUE (editor->focusRing.isVisible());
-    EXPECT_EQ (editor->focusRing.target(), &size);
     EXPECT_TRUE (editor->focusRing.getBounds().contains (editor->content.getLocalArea (&size, size.getLocalBounds())));
 
     for (int tab = 0; tab < 6; ++tab) // what the Tab key does
     {
         juce::Component::getCurrentlyFocusedComponent()->moveKeyboardFocusToSibling (true);
-        pump();
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
         ASSERT_NE (focused, nullptr);
-        EXPECT_EQ (dynamic_cast<juce::TextEditor*> (focused), nullptr)
-            << "tab " << tab << " opened a text box in "
-            << (focused->getParentComponent() != nullptr ? typeid (*focused->getParentComponent()).name() : "");
-        EXPECT_EQ (editor->focusRing.target(), focused) << "tab " << tab;
+        EXPECT_EQ (dynamic_cast<juce::TextEditor*> (focused), nullptr) << "tab " << tab << " opened a text box";
+        EXPECT_TRUE (testing_support::pumpUntil ([&] { return editor->focusRing.target() == focused; }, 2000))
+            << "tab " << tab;
     }
     EXPECT_NE (juce::Component::getCurrentlyFocusedComponent(), &size);
     window.clearContentComponent();
