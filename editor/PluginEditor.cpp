@@ -843,7 +843,7 @@ juce::AlertWindow* TeskReverbEditor::openDialog (const juce::String& title, cons
 
 void TeskReverbEditor::showSaveDialog (const juce::String& name, const juce::String& problem)
 {
-    auto* dialog = openDialog ("Save preset", "Name:");
+    auto* dialog = openDialog ("Save preset", problem.isEmpty() ? "Name:" : "");
     if (problem.isNotEmpty())
         dialog->addTextBlock (problem);
     dialog->addTextEditor ("name", name, {});

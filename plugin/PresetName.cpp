@@ -10,7 +10,7 @@ juce::String forbiddenIn (const juce::String& name)
     juce::String found;
     for (auto c : name)
         if ((c < 32 || juce::String (forbiddenCharacters).containsChar (c)) && ! found.containsChar (c))
-            found << (c < 32 ? juce::juce_wchar ('?') : c);
+            found << (c < 32 ? juce::juce_wchar ('?') : c) << ' ';
     return found;
 }
 } // namespace
@@ -24,7 +24,7 @@ juce::String problemWith (const juce::String& name, const juce::StringArray& fac
         return "A preset name has at most " + juce::String (maxLength) + " characters (this one has "
                + juce::String (trimmed.length()) + ").";
     if (const auto found = forbiddenIn (trimmed); found.isNotEmpty())
-        return "A preset name cannot contain " + found + " (it names the file).";
+        return "A preset name cannot contain " + found.trimEnd() + ", as its file name could not.";
     if (trimmed.startsWithChar ('.'))
         return "A preset name cannot start with a dot.";
     for (const auto& factory : factoryNames)

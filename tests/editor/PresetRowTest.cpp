@@ -337,7 +337,7 @@ TEST_F (PresetRowTest, NamesThatCannotBeSavedAsTypedReopenTheDialogWithTheReason
         juce::String typed, reasonHas;
     };
     const Case cases[] = { { "   ", "Type a name" },
-                           { "Verb/Slash: test", "cannot contain /:" },
+                           { "Verb/Slash: test", "cannot contain / :" },
                            { juce::String::repeatedString ("x", 33), "at most 32 characters" },
                            { "kestrin signature", "factory preset" },
                            { "Default", "factory preset" },
