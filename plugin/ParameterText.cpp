@@ -28,7 +28,7 @@ juce::String decimals (double x, int places)
 
 const char* const qualityNames[3] = { "Eco 22k", "Studio 44k", "Ultra 96k" };
 
-const juce::String degreeSign { juce::CharPointer_UTF8 ("\xc2\xb0") };
+juce::String degreeSign() { return juce::String (juce::CharPointer_UTF8 ("\xc2\xb0")); }
 
 // +6 dB as a linear gain: the top of the decibel range.
 constexpr double topGain = 1.9952623149688795;
@@ -132,12 +132,13 @@ std::optional<double> switchOf (const juce::String& text, double off, double on)
     return std::nullopt;
 }
 
+/** "32-bit" or "64-bit" (also "32", "32 bit", "32bit"), or the host's own Off and On of the switch. */
 std::optional<double> bitDepthOf (const juce::String& text)
 {
-    const auto s = text.trim().removeCharacters (" -").toLowerCase();
-    if (s == "32" || s == "32bit" || s == "off")
+    const auto s = text.trim();
+    if (isOneOf (s, { "32-bit", "32 bit", "32bit", "32", "off" }))
         return 32.0;
-    if (s == "64" || s == "64bit" || s == "on")
+    if (isOneOf (s, { "64-bit", "64 bit", "64bit", "64", "on" }))
         return 64.0;
     return std::nullopt;
 }
@@ -174,7 +175,7 @@ juce::String parameterText (Param p, double x)
         case TextFormat::frequency: return frequencyText (x);
         case TextFormat::frequencyOffAtBottom: return x < info.min + 1.0 ? juce::String ("Off") : frequencyText (x);
         case TextFormat::frequencyOffAtTop: return x > info.max - 1.0 ? juce::String ("Off") : frequencyText (x);
-        case TextFormat::degrees: return integerText (x) + degreeSign;
+        case TextFormat::degrees: return integerText (x) + degreeSign();
         case TextFormat::bitDepth: return meansSixtyFourBit (x) ? "64-bit" : "32-bit";
         case TextFormat::level: return x <= info.min ? juce::String ("-inf dB") : decimals (x, 1) + " dB";
         case TextFormat::onOff: return x >= switchThreshold (p) ? "On" : "Off";
@@ -204,7 +205,7 @@ std::optional<double> valueOfText (Param p, const juce::String& text)
         case TextFormat::frequencyOffAtBottom: return offIs (info.min);
         case TextFormat::frequencyOffAtTop: return offIs (info.max);
         case TextFormat::degrees:
-            return numberInUnits (text.replace (degreeSign, "deg"), { { "", 1.0 }, { "deg", 1.0 } });
+            return numberInUnits (text.replace (degreeSign(), "deg"), { { "", 1.0 }, { "deg", 1.0 } });
         case TextFormat::percent: return numberInUnits (text, { { "", 1.0 }, { "%", 1.0 } });
         case TextFormat::bitDepth: return bitDepthOf (text);
         case TextFormat::level: return levelOf (text);

@@ -1,6 +1,6 @@
 // The parameter table's rows agree with themselves: what each kind needs of
-// its range and curve, steps measured as each row says, and LV2 ports that
-// stay within the ports between the audio ports and the latency port.
+// its range and curve, steps measured as each row says, and LV2 ports of their
+// own that leave no gap beside the audio ports and the latency port.
 
 #include "engine/Params.h"
 
@@ -14,7 +14,9 @@ using tesk::Param;
 
 TEST (ParamsTable, EveryRowIsConsistentWithItsKind)
 {
+    constexpr int latencyPort = 29;
     std::set<std::string> ids;
+    std::set<int> ports;
     for (int i = 0; i < tesk::numParams; ++i)
     {
         const auto& info = tesk::paramInfo (static_cast<Param> (i));
@@ -38,10 +40,13 @@ TEST (ParamsTable, EveryRowIsConsistentWithItsKind)
             case tesk::Kind::continuous:
             default: EXPECT_NE (info.curve, tesk::Curve::none); break;
         }
-        // Between the four audio ports and the latency port (29).
-        EXPECT_GE (info.lv2Port, 4);
-        EXPECT_LT (info.lv2Port, 29);
+        EXPECT_TRUE (ports.insert (info.lv2Port).second) << "port " << info.lv2Port << " taken twice";
     }
+    // After the four audio ports, around the latency port (29), with no gap: LV2 numbers ports from 0 up.
+    EXPECT_EQ (ports.count (latencyPort), 0u);
+    ports.insert ({ 0, 1, 2, 3, latencyPort });
+    EXPECT_EQ (*ports.begin(), 0);
+    EXPECT_EQ (*ports.rbegin(), static_cast<int> (ports.size()) - 1);
 }
 
 TEST (ParamsTable, StepsAreMeasuredInOctavesForFrequenciesAndAsARangeShareElsewhere)
