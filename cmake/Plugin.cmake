@@ -111,7 +111,8 @@ endforeach()
 # The standalone app is the framework's window with a checked settings file
 # and a command line that works without a display.
 target_sources(TeskReverb_Standalone PRIVATE
-    "${PROJECT_SOURCE_DIR}/standalone/StandaloneApp.cpp" "${PROJECT_SOURCE_DIR}/standalone/AppCommandLine.cpp")
+    "${PROJECT_SOURCE_DIR}/standalone/StandaloneApp.cpp" "${PROJECT_SOURCE_DIR}/standalone/AppCommandLine.cpp"
+    "${PROJECT_SOURCE_DIR}/standalone/StandaloneWindow.cpp")
 target_compile_definitions(TeskReverb_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
 
 # Anything else that uses the plug-in's code (tests, tools) links the plug-in core, or the

@@ -2,6 +2,7 @@
 
 #include "plugin/XmlReading.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tesk::editor::EditorSize
@@ -12,6 +13,13 @@ const juce::String rootTag { "TeskReverbEditor" }, scaleAttribute { "scale" };
 }
 
 float clampScale (float scale) { return std::isfinite (scale) ? juce::jlimit (minScale, maxScale, scale) : 1.0f; }
+
+float fittingScale (float wanted, juce::Rectangle<int> workArea, juce::Point<int> frame)
+{
+    const float across = (float) (workArea.getWidth() - frame.x) / (float) baseWidth;
+    const float down = (float) (workArea.getHeight() - frame.y) / (float) baseHeight;
+    return clampScale (std::min ({ clampScale (wanted), across, down }));
+}
 
 juce::File settingsFile()
 {

@@ -4,7 +4,7 @@
 // the scale remembered per user for the next editor that opens (a small file
 // in the user's settings folder, apart from the plug-in state).
 
-#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <array>
 
@@ -12,13 +12,17 @@ namespace tesk::editor::EditorSize
 {
 
 constexpr int baseWidth = 1120, baseHeight = 680;
-constexpr float minScale = 0.7f, maxScale = 2.0f;
+constexpr float minScale = 0.75f, maxScale = 2.0f;
 
 /** The steps of the size menu. */
 constexpr std::array<float, 5> menuScales { 0.75f, 1.0f, 1.25f, 1.5f, 2.0f };
 
 /** scale limited to the allowed range; anything not finite gives 100 %. */
 float clampScale (float scale);
+
+/** The largest scale up to wanted at which a window whose frame adds frame to the editor's size fits
+    into workArea; never below minScale. */
+float fittingScale (float wanted, juce::Rectangle<int> workArea, juce::Point<int> frame);
 
 /** The file the scale is remembered in. */
 juce::File settingsFile();

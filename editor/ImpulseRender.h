@@ -23,7 +23,7 @@ constexpr int renderBlock = 512;
 constexpr int envelopeBlock = 96; // 2 ms at 48000 Hz
 constexpr int rawCaptureExtra = 5760; // 120 ms at 48000 Hz
 constexpr double minLength = 0.5;
-constexpr double maxLength = 12;
+constexpr double maxLength = 52; // the longest decay with the longest predelay, whole
 
 using Snapshot = std::array<double, tesk::numParams>;
 
@@ -34,7 +34,7 @@ Snapshot snapshotOf (const std::array<float, tesk::numParams>& raw);
 /** True when every element is equal (a NaN counts as different). */
 bool sameSnapshot (const Snapshot& a, const Snapshot& b);
 
-/** Render length in seconds: decay × 1.25 + predelay + 0.2 s, within [0.5, 12]. */
+/** Render length in seconds: decay × 1.25 + predelay + 0.2 s, within [0.5, 52]. */
 double renderLength (double decay, double predelayMs);
 
 /** Samples of the raw response kept for the early markers: predelay + 120 ms. */

@@ -18,6 +18,10 @@ namespace impulse
 
 double gridStep (double lengthSeconds)
 {
+    if (lengthSeconds > 30)
+        return 10;
+    if (lengthSeconds > 16)
+        return 5;
     if (lengthSeconds > 8)
         return 2;
     if (lengthSeconds > 4)
@@ -129,7 +133,8 @@ struct ImpulsePlot
 {
     float pw, ph;
     double length;
-    static constexpr float left = 14, top = 14;
+    // The decay readout and the hint sit in a strip above the plot, so that no curve runs under them.
+    static constexpr float left = 14, top = 68;
 
     float bottom() const { return top + ph; }
     float xAt (double seconds) const { return (float) clamp01 (seconds / length) * pw + left; }
@@ -138,7 +143,7 @@ struct ImpulsePlot
 
 void drawTimeGrid (juce::Graphics& g, const ImpulsePlot& plot)
 {
-    g.setFont (LookAndFeel::font (11.0f, 400));
+    g.setFont (LookAndFeel::font (LookAndFeel::smallestText, 400));
     const auto step = impulse::gridStep (plot.length);
     if (plot.length <= step)
         return;
@@ -220,11 +225,9 @@ void drawBackedText (juce::Graphics& g, const juce::String& text, juce::Rectangl
 void drawDecayReadout (juce::Graphics& g, const ImpulsePlot& plot, double decay)
 {
     const auto textWidth = std::max (plot.pw - 12.0f, 0.0f);
-    drawBackedText (g, decayText (decay), { 20, 20, textWidth, std::min (std::max (plot.ph - 12.0f, 0.0f), 28.0f) },
-                    LookAndFeel::font (22.0f, 600), Colours::ink);
-    drawBackedText (g, "impulse response  -  drag to change decay",
-                    { 20, 48, textWidth, std::clamp (plot.ph - 40.0f, 0.0f, 16.0f) }, LookAndFeel::font (11.5f, 400),
-                    Colours::dust);
+    drawBackedText (g, decayText (decay), { 20, 16, textWidth, 28 }, LookAndFeel::font (22.0f, 600), Colours::ink);
+    drawBackedText (g, "impulse response  -  drag to change decay", { 20, 46, textWidth, 16 },
+                    LookAndFeel::font (LookAndFeel::smallestText, 400), Colours::dust);
 }
 } // namespace
 
@@ -244,7 +247,7 @@ void ImpulseView::paint (juce::Graphics& g)
     }
 
     const ImpulsePlot plot { std::max ((float) getWidth() - 28.0f, 0.0f),
-                             std::max (std::max ((float) getHeight() - 28.0f, 0.0f) - 14.0f, 0.0f), length };
+                             std::max ((float) getHeight() - ImpulsePlot::top - 28.0f, 0.0f), length };
     drawTimeGrid (g, plot);
     if (! env.empty())
     {

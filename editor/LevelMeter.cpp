@@ -45,7 +45,7 @@ void LevelMeter::paint (juce::Graphics& g)
     const auto bh = h - lh;
 
     g.setColour (Colours::dust);
-    g.setFont (LookAndFeel::font (11.0f, 500));
+    g.setFont (LookAndFeel::font (LookAndFeel::smallestText, 500));
     g.drawText (label, juce::Rectangle<float> (0, bh, w, lh), juce::Justification::centred, true);
 
     const auto bw = (w - 4.0f) * 0.5f;

@@ -2,6 +2,7 @@
 
 #include "editor/EditorSize.h"
 #include "engine/Params.h"
+#include "plugin/PresetName.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,6 +43,14 @@ juce::Rectangle<int> outputControls (const juce::Component& card)
 /** The height of the switches' strip under the output knobs. */
 int switchStripHeight (juce::Rectangle<int> controls) { return std::min (24, controls.getHeight()); }
 
+/** A preset's name as its menu item shows it: a name from a file made elsewhere may be any length. */
+juce::String menuText (const juce::String& name)
+{
+    constexpr int longest = 40;
+    return name.length() <= longest ? name
+                                    : name.substring (0, longest - 1).trimEnd() + juce::String::fromUTF8 ("\u2026");
+}
+
 int wrapIndex (int index, int count) { return ((index % count) + count) % count; }
 
 /** The host parameter id of p, from the parameter table. */
@@ -56,7 +65,8 @@ TeskReverbEditor::TeskReverbEditor (TeskReverbProcessor& p)
       toneView (p.hostParameters),
       inMeter (p.inPeak.data(), "In"),
       outMeter (p.outPeak.data(), "Out"),
-      tips ([this] (juce::Component& c) { return describe (c); })
+      tips ([this] (juce::Component& c) { return describe (c); }),
+      changeMark (p.hostParameters)
 {
     for (const auto& place : knobPlaces())
         knobs.push_back (std::make_unique<tesk::editor::Knob> (p.apvts, place.param,
@@ -95,7 +105,7 @@ TeskReverbEditor::TeskReverbEditor (TeskReverbProcessor& p)
     presetPrev.onClick = [this] { stepPreset (-1); };
     presetNext.onClick = [this] { stepPreset (+1); };
     presetButton.onClick = [this] { showPresetMenu(); };
-    saveButton.onClick = [this] { showSaveDialog(); };
+    saveButton.onClick = [this] { showSaveDialog (audioProcessor.presets.currentName()); };
 
     for (auto* b : { &slotA, &slotB, &copyButton, &undoButton, &redoButton })
         b->setLookAndFeel (&smallLnf);
@@ -114,6 +124,8 @@ TeskReverbEditor::TeskReverbEditor (TeskReverbProcessor& p)
     refreshSessionButtons();
 
     content.addChildComponent (updateButton);
+    content.addChildComponent (statusLine);
+    content.addChildComponent (focusRing);
     updateButton.setTooltip (updateTooltip);
     updateButton.onClick = [this] { audioProcessor.updateChecker.openDownloadPage(); };
 
@@ -149,6 +161,8 @@ TeskReverbEditor::~TeskReverbEditor()
         saveDialog->setLookAndFeel (nullptr);
         saveDialog->exitModalState (0);
     }
+    if (fileManager != nullptr)
+        fileManager->waitForProcessToFinish (2000); // reaped, not left behind
 }
 
 void TeskReverbEditor::paint (juce::Graphics& g)
@@ -174,7 +188,7 @@ void TeskReverbEditor::paintHeader (juce::Graphics& g)
     g.drawText ("Reverb", 70, 36, 120, 18, juce::Justification::centredLeft, true);
 
     g.drawRoundedRectangle (128, 38, 50, 16, 8, 1);
-    g.setFont (font (10.5f, 600));
+    g.setFont (font (tesk::editor::LookAndFeel::smallestText, 600));
     g.drawText ("v" JucePlugin_VersionString, 128, 38, 50, 16, juce::Justification::centred, true);
 }
 
@@ -193,10 +207,51 @@ void TeskReverbEditor::resized()
 
 void TeskReverbEditor::setScale (float newScale)
 {
-    const float s = tesk::editor::EditorSize::clampScale (newScale);
-    setSize (juce::roundToInt (baseWidth * s), juce::roundToInt (baseHeight * s));
-    tesk::editor::EditorSize::rememberScale (s);
+    showAt (newScale);
+    // The choice is kept even where this screen allows less: the next, larger screen shows it.
+    tesk::editor::EditorSize::rememberScale (tesk::editor::EditorSize::clampScale (newScale));
     scaleToRemember = false;
+}
+
+void TeskReverbEditor::showAt (float wanted)
+{
+    const float s = scaleThatFits (wanted);
+    setSize (juce::roundToInt (baseWidth * s), juce::roundToInt (baseHeight * s));
+    keepWindowOnScreen();
+}
+
+const juce::Displays::Display* TeskReverbEditor::display() const
+{
+    const auto* top = getTopLevelComponent();
+    if (! top->isOnDesktop())
+        return nullptr;
+    return juce::Desktop::getInstance().getDisplays().getDisplayForRect (top->getScreenBounds());
+}
+
+float TeskReverbEditor::scaleThatFits (float wanted) const
+{
+    const auto* screen = display();
+    if (screen == nullptr)
+        return tesk::editor::EditorSize::clampScale (wanted);
+    // Whatever the window adds around the editor: the app's title bar, a native frame.
+    const auto* top = getTopLevelComponent();
+    juce::Point<int> frame { top->getWidth() - getWidth(), top->getHeight() - getHeight() };
+    if (const auto* peer = top->getPeer())
+        if (const auto border = peer->getFrameSizeIfPresent())
+            frame += { border->getLeftAndRight(), border->getTopAndBottom() };
+    return tesk::editor::EditorSize::fittingScale (wanted, screen->userArea, frame);
+}
+
+void TeskReverbEditor::keepWindowOnScreen()
+{
+    auto* top = getTopLevelComponent();
+    const auto* screen = display();
+    if (top == this || screen == nullptr) // a host's window is the host's to place
+        return;
+    const auto bounds = top->getBounds();
+    const auto inside = bounds.constrainedWithin (screen->userArea);
+    if (inside != bounds)
+        top->setTopLeftPosition (inside.getPosition());
 }
 
 juce::PopupMenu TeskReverbEditor::buildSizeMenu() const
@@ -216,11 +271,14 @@ void TeskReverbEditor::showSizeMenu()
 {
     auto menu = buildSizeMenu();
     menu.setLookAndFeel (&lnf);
-    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(),
-                        [safe = juce::Component::SafePointer<TeskReverbEditor> (this)] (int result) {
-                            if (safe != nullptr && result > 0)
-                                safe->setScale (tesk::editor::EditorSize::menuScales[(size_t) result - 1]);
-                        });
+    // Aimed at the content, so that the menu takes the window's scale as the other menus do.
+    const auto mouse = juce::Desktop::getMousePosition();
+    menu.showMenuAsync (
+        juce::PopupMenu::Options().withTargetComponent (&content).withTargetScreenArea ({ mouse.x, mouse.y, 1, 1 }),
+        [safe = juce::Component::SafePointer<TeskReverbEditor> (this)] (int result) {
+            if (safe != nullptr && result > 0)
+                safe->setScale (tesk::editor::EditorSize::menuScales[(size_t) result - 1]);
+        });
 }
 
 void TeskReverbEditor::backgroundClicked (const juce::MouseEvent& e)
@@ -248,6 +306,7 @@ bool TeskReverbEditor::keyPressed (const juce::KeyPress& key)
 
 void TeskReverbEditor::layout()
 {
+    focusRing.follow (juce::Component::getCurrentlyFocusedComponent());
     layoutHeader();
     layoutSessionButtons();
     layoutBody();
@@ -295,6 +354,7 @@ void TeskReverbEditor::layoutBody()
 {
     const int w = content.getWidth(), h = content.getHeight();
     juce::Rectangle<int> area (20, 72, std::max (w - 40, 0), std::max (h - 92, 0));
+    statusLine.setBounds (area.getX(), area.getBottom() + 1, area.getWidth(), 18);
 
     auto left = area.removeFromLeft (320);
     spaceCard.setBounds (left.removeFromTop (300));
@@ -431,18 +491,36 @@ juce::Rectangle<int> TeskReverbEditor::knobArea (tesk::CardId card, int slot, in
 
 void TeskReverbEditor::timerCallback()
 {
-    const auto name = audioProcessor.presets.currentName();
+    const auto name = changeMark.mark (audioProcessor.presets.currentName());
     if (presetButton.getButtonText() != name)
         presetButton.setButtonText (name);
 
     if (++updateTick % 10 == 0)
         refreshUpdateNotice();
+    watchFileManager();
+    refreshPathStates();
 
     if (scaleToRemember)
     {
         tesk::editor::EditorSize::rememberScale (scale);
         scaleToRemember = false;
     }
+
+    // The remembered size may be too large for the screen the window first shows on.
+    if (! fittedToScreen && isShowing())
+    {
+        fittedToScreen = true;
+        if (scaleThatFits (scale) < scale)
+            showAt (scale);
+        keepWindowOnScreen();
+    }
+}
+
+void TeskReverbEditor::refreshPathStates()
+{
+    // An off path's knob keeps working, drawn grey, so that its level can be set before it is switched on.
+    tesk::editor::LookAndFeel::showPathOff (knob (Param::dryDb).slider, ! dryToggle.getToggleState());
+    tesk::editor::LookAndFeel::showPathOff (knob (Param::wetDb).slider, ! wetToggle.getToggleState());
 }
 
 void TeskReverbEditor::refreshSessionButtons()
@@ -482,7 +560,7 @@ juce::String TeskReverbEditor::describe (juce::Component& c)
     for (auto& k : knobs)
         if (&c == k.get())
             return k->label + ": " + k->slider.getTextFromValue (k->slider.getValue())
-                   + "  (double-click or Alt-click: default)";
+                   + "  (drag; Shift or Ctrl-drag: fine; double-click or Alt-click: default)";
 
     const auto onOff = [] (const juce::Button& b) { return b.getToggleState() ? juce::String ("On") : "Off"; };
     const auto slotTip = [this] (int slot) {
@@ -535,7 +613,8 @@ juce::String TeskReverbEditor::describe (juce::Component& c)
                + "  (drag sideways to change the decay)";
     }
     if (&c == &toneView)
-        return "Band decay times and filters  (drag a bar up or down, a crossover sideways)";
+        return "Band decay times and filters  (drag a bar up or down, a crossover sideways; "
+               "double-click or Alt-click: default)";
     if (&c == &inMeter)
         return "Input level";
     if (&c == &outMeter)
@@ -568,9 +647,12 @@ void TeskReverbEditor::stepType (int delta)
 void TeskReverbEditor::stepPreset (int delta)
 {
     audioProcessor.presets.takeBackgroundScan();
-    const int n = (int) audioProcessor.presets.entries().size();
-    if (n > 0)
-        loadPreset (wrapIndex (audioProcessor.presets.currentIndex() + delta, n));
+    const auto order = menuOrder (audioProcessor.presets.entries());
+    if (order.empty())
+        return;
+    const auto at = std::find (order.begin(), order.end(), audioProcessor.presets.currentIndex());
+    const int position = at == order.end() ? 0 : (int) (at - order.begin());
+    loadPreset (order[(size_t) wrapIndex (position + delta, (int) order.size())]);
 }
 
 void TeskReverbEditor::loadPreset (int index)
@@ -579,28 +661,59 @@ void TeskReverbEditor::loadPreset (int index)
     if (index < 0 || index >= (int) presets.entries().size())
         return;
     const tesk::editor::ScopedStep step (session, "Preset " + presets.entries()[(size_t) index]->name);
-    presets.load (index);
+    if (presets.load (index))
+        changeMark.settle();
+    else
+        statusLine.show ("The preset \"" + presets.entries()[(size_t) index]->name + "\" cannot be read.");
+}
+
+std::vector<TeskReverbEditor::MenuGroup> TeskReverbEditor::menuGroups (const Presets::List& entries)
+{
+    MenuGroup factoryTop, userTop;
+    userTop.factory = false;
+    std::map<juce::String, MenuGroup> factoryCategories, userCategories;
+
+    for (int i = 0; i < (int) entries.size(); ++i)
+    {
+        const auto& entry = *entries[(size_t) i];
+        auto& categories = entry.factory ? factoryCategories : userCategories;
+        auto& group = entry.category.isEmpty() ? (entry.factory ? factoryTop : userTop) : categories[entry.category];
+        group.factory = entry.factory;
+        group.category = entry.category;
+        group.entries.push_back (i);
+    }
+
+    std::vector<MenuGroup> groups { factoryTop };
+    for (auto& [category, group] : factoryCategories)
+        groups.push_back (group);
+    groups.push_back (userTop);
+    for (auto& [category, group] : userCategories)
+        groups.push_back (group);
+    return groups;
+}
+
+std::vector<int> TeskReverbEditor::menuOrder (const Presets::List& entries)
+{
+    std::vector<int> order;
+    for (const auto& group : menuGroups (entries))
+        order.insert (order.end(), group.entries.begin(), group.entries.end());
+    return order;
 }
 
 juce::PopupMenu TeskReverbEditor::buildPresetMenu (const Presets::List& entries, int current,
                                                    const juce::StringArray& notes)
 {
     juce::PopupMenu menu, userMenu;
-    std::map<juce::String, juce::PopupMenu> factoryCategories, userCategories;
-
-    for (int i = 0; i < (int) entries.size(); ++i)
+    for (const auto& group : menuGroups (entries))
     {
-        const auto& entry = *entries[(size_t) i];
-        auto& own = entry.factory ? menu : userMenu;
-        auto& categories = entry.factory ? factoryCategories : userCategories;
-        auto& target = entry.category.isEmpty() ? own : categories[entry.category];
-        target.addItem (firstEntryId + i, entry.name, true, i == current);
+        juce::PopupMenu sub;
+        auto& own = group.factory ? menu : userMenu;
+        auto& target = group.category.isEmpty() ? own : sub;
+        for (const int i : group.entries)
+            target.addItem (firstEntryId + i, menuText (entries[(size_t) i]->name), true, i == current);
+        if (group.category.isNotEmpty())
+            own.addSubMenu (group.category, sub);
     }
-
-    for (auto& [category, sub] : factoryCategories)
-        menu.addSubMenu (category, sub);
-    for (auto& [category, sub] : userCategories)
-        userMenu.addSubMenu (category, sub);
 
     menu.addSeparator();
     if (userMenu.getNumItems() > 0)
@@ -655,40 +768,102 @@ void TeskReverbEditor::chooseAndLoadPresetFile()
     chooser->launchAsync (
         juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
         [safe = juce::Component::SafePointer<TeskReverbEditor> (this), chooser] (const juce::FileChooser& fc) {
-            if (safe != nullptr)
+            if (safe != nullptr && fc.getResult() != juce::File())
                 safe->loadPresetFile (fc.getResult());
         });
 }
 
 void TeskReverbEditor::showUserFolder()
 {
+    const auto folder = Presets::userFolder();
+    const auto& path = folder.getFullPathName();
     // The file manager needs the folder to be there.
-    if (Presets::createUserFolder().wasOk())
-        Presets::userFolder().startAsProcess();
+    if (const auto made = Presets::createUserFolder(); made.failed())
+    {
+        statusLine.show ("The preset folder cannot be made: " + path);
+        return;
+    }
+    // xdg-open is run directly, without a shell, and reaped by the timer; the path is shown if it fails.
+    const auto opener = juce::File ("/usr/bin/xdg-open");
+    auto process = std::make_unique<juce::ChildProcess>();
+    if (fileManager != nullptr || ! opener.existsAsFile()
+        || ! process->start (juce::StringArray { opener.getFullPathName(), path }, 0))
+    {
+        statusLine.show ("User presets: " + path, 60000);
+        return;
+    }
+    fileManager = std::move (process);
+}
+
+void TeskReverbEditor::watchFileManager()
+{
+    if (fileManager == nullptr || fileManager->isRunning())
+        return;
+    if (fileManager->getExitCode() != 0)
+        statusLine.show ("No file manager opened. User presets: " + Presets::userFolder().getFullPathName(), 60000);
+    fileManager = nullptr;
 }
 
 bool TeskReverbEditor::loadPresetFile (const juce::File& file)
 {
     const tesk::editor::ScopedStep step (session, "Preset file " + file.getFileNameWithoutExtension());
-    return audioProcessor.presets.loadFile (file).wasOk();
+    if (audioProcessor.presets.loadFile (file).failed())
+    {
+        statusLine.show ("Not a TeskReverb preset: " + file.getFileName());
+        return false;
+    }
+    changeMark.settle();
+    return true;
 }
 
-void TeskReverbEditor::showSaveDialog()
+bool TeskReverbEditor::loadStateFile (const juce::File& file)
 {
-    auto* dialog = new juce::AlertWindow ("Save preset", "Name:", juce::MessageBoxIconType::NoIcon, this);
+    juce::MemoryBlock data;
+    const tesk::editor::ScopedStep step (session, "State " + file.getFileNameWithoutExtension());
+    // A state file is small; anything far larger is not one.
+    if (file.getSize() > 1 << 20 || ! file.loadFileAsData (data)
+        || ! audioProcessor.restoreState (data.getData(), (int) data.getSize()))
+    {
+        statusLine.show ("Not a TeskReverb state: " + file.getFileName());
+        return false;
+    }
+    changeMark.settle();
+    return true;
+}
+
+juce::AlertWindow* TeskReverbEditor::openDialog (const juce::String& title, const juce::String& message)
+{
+    if (saveDialog != nullptr)
+        saveDialog->exitModalState (0);
+    auto* dialog = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, this);
     dialog->setLookAndFeel (&lnf);
-    dialog->addTextEditor ("name", audioProcessor.presets.currentName(), {});
+    saveDialog = dialog;
+    return dialog;
+}
+
+void TeskReverbEditor::showSaveDialog (const juce::String& name, const juce::String& problem)
+{
+    auto* dialog = openDialog ("Save preset", problem.isEmpty() ? "Name:" : "");
+    if (problem.isNotEmpty())
+        dialog->addTextBlock (problem);
+    dialog->addTextEditor ("name", name, {});
+    if (auto* field = dialog->getTextEditor ("name"))
+        field->setInputRestrictions (tesk::presetname::maxLength + 8);
     dialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    saveDialog = dialog;
 
     // Modal callbacks run before the dialog deletes itself, so its text is still there.
     dialog->enterModalState (true,
                              juce::ModalCallbackFunction::create (
                                  [safe = juce::Component::SafePointer<TeskReverbEditor> (this), dialog] (int result) {
                                      if (safe != nullptr && result == 1)
-                                         safe->audioProcessor.presets.saveUserPreset (
-                                             dialog->getTextEditorContents ("name"));
+                                     {
+                                         const auto typed = dialog->getTextEditorContents ("name");
+                                         juce::MessageManager::callAsync ([safe, typed] {
+                                             if (safe != nullptr)
+                                                 safe->saveUserPreset (typed);
+                                         });
+                                     }
                                  }),
                              true);
 
@@ -698,4 +873,70 @@ void TeskReverbEditor::showSaveDialog()
         field->grabKeyboardFocus();
         field->selectAll();
     }
+}
+
+void TeskReverbEditor::saveUserPreset (const juce::String& name)
+{
+    juce::StringArray factoryNames;
+    for (const auto& entry : audioProcessor.presets.entries())
+        if (entry->factory)
+            factoryNames.add (entry->name);
+
+    const auto trimmed = name.trim();
+    if (const auto problem = tesk::presetname::problemWith (trimmed, factoryNames); problem.isNotEmpty())
+        showSaveDialog (trimmed, problem);
+    else if (Presets::userFolder().getChildFile (trimmed + Presets::fileExtension).exists())
+        askToReplace (trimmed);
+    else
+        writeUserPreset (trimmed);
+}
+
+void TeskReverbEditor::askToReplace (const juce::String& name)
+{
+    auto* dialog = openDialog ("Replace preset", "A user preset called \"" + name + "\" exists. Replace it?");
+    dialog->addButton ("Replace", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    dialog->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [safe = juce::Component::SafePointer<TeskReverbEditor> (this), name] (int result) {
+                                     if (safe != nullptr && result == 1)
+                                         safe->writeUserPreset (name);
+                                 }),
+                             true);
+}
+
+void TeskReverbEditor::writeUserPreset (const juce::String& name)
+{
+    if (const auto written = audioProcessor.presets.saveUserPreset (name); written.failed())
+        statusLine.show ("The preset was not saved: " + written.getErrorMessage());
+    else
+        changeMark.settle();
+}
+
+void TeskReverbEditor::askToResetToDefaults()
+{
+    auto* dialog =
+        openDialog ("Reset to default state", "Set every control to its start-up value? Undo takes it back.");
+    dialog->addButton ("Reset", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    dialog->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [safe = juce::Component::SafePointer<TeskReverbEditor> (this)] (int result) {
+                                     if (safe != nullptr && result == 1)
+                                         safe->resetToDefaults();
+                                 }),
+                             true);
+}
+
+void TeskReverbEditor::resetToDefaults()
+{
+    auto& presets = audioProcessor.presets;
+    const tesk::editor::ScopedStep step (session, "Reset");
+    for (int i = 0; i < tesk::numParams; ++i)
+    {
+        const auto p = static_cast<Param> (i);
+        audioProcessor.hostParameters.setPlain (p, tesk::paramInfo (p).def);
+    }
+    if (presets.load (presets.indexOf (TeskReverbProcessor::startupPresetName)))
+        changeMark.settle();
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "editor/ChangeMark.h"
 #include "editor/ControlTips.h"
+#include "editor/FocusRing.h"
 #include "editor/ImpulseView.h"
 #include "editor/LevelMeter.h"
+#include "editor/StatusLine.h"
+#include "editor/TabOrder.h"
 #include "editor/TeskLookAndFeel.h"
 #include "editor/ToneView.h"
 #include "editor/Widgets.h"
@@ -19,7 +23,7 @@
     cards of knobs, the impulse and tone views and the level meters. Every
     control is bound to a host parameter; the preset row drives the preset
     library. Everything is laid out at the 100 % size inside `content`, which
-    the editor scales to its own size (70 % to 200 %, the aspect ratio kept). */
+    the editor scales to its own size (75 % to 200 %, the aspect ratio kept). */
 class TeskReverbEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
@@ -33,8 +37,12 @@ public:
     /** The scale the window is shown at, 1 for the 1120 x 680 layout. */
     float getScale() const { return scale; }
 
-    /** Resizes the window to scale (limited to 70 % to 200 %) and remembers it for the next editor. */
+    /** Resizes the window to scale (limited to 75 % to 200 %, and to what fits the screen's work area, the
+        window moved onto it) and remembers it for the next editor. */
     void setScale (float newScale);
+
+    /** The largest scale up to wanted at which the whole window fits its screen's work area. */
+    float scaleThatFits (float wanted) const;
 
     /** The size menu: item id = 1 + index into EditorSize::menuScales. */
     juce::PopupMenu buildSizeMenu() const;
@@ -63,8 +71,22 @@ public:
         firstEntryId = 1000
     };
 
-    /** Loads the entry delta steps away from the current one, wrapping around the whole list. */
+    /** Loads the entry delta steps away from the current one in the menu's order, wrapping around. */
     void stepPreset (int delta);
+
+    /** One list of the preset menu: the top level or a category's submenu, its entries in list order. */
+    struct MenuGroup
+    {
+        bool factory = true;
+        juce::String category; ///< empty for the factory or user top level
+        std::vector<int> entries;
+    };
+
+    /** The preset menu's lists, in the order the menu shows them. */
+    static std::vector<MenuGroup> menuGroups (const Presets::List& entries);
+
+    /** Every entry index in the order the preset menu lists them. */
+    static std::vector<int> menuOrder (const Presets::List& entries);
 
     /** The preset menu for a list of entries, entry current ticked, notes (what the folder's scan left
         out, or that it is still running) shown as lines that cannot be chosen. */
@@ -74,8 +96,28 @@ public:
     /** Reacts to a choice from the preset menu (0 = dismissed). */
     void handlePresetMenuResult (int result);
 
-    /** Loads a preset file from anywhere as one step; false (nothing changed) if it is missing or not XML. */
+    /** Loads a preset file from anywhere as one step; false (nothing changed, the status line says why)
+        if it is missing or not a preset. */
     bool loadPresetFile (const juce::File& file);
+
+    /** Saves the current settings as the user preset called name (trimmed): a name that cannot be one
+        opens the save dialog again with the reason, an existing preset is replaced only once confirmed. */
+    void saveUserPreset (const juce::String& name);
+
+    /** Opens the save dialog with name in its field and, when not empty, a line on why it was refused. */
+    void showSaveDialog (const juce::String& name, const juce::String& problem = {});
+
+    /** Opens the user preset folder in the file manager; without one, the status line shows its path. */
+    void showUserFolder();
+
+    /** Sets every parameter to its start-up value, as one step, once the user has confirmed it. */
+    void askToResetToDefaults();
+
+    /** Sets every parameter to the start-up preset's value now, as one step. */
+    void resetToDefaults();
+
+    /** Restores a saved state file as one step; false (the status line says why) if it is not one. */
+    bool loadStateFile (const juce::File& file);
 
     /** Calls this once a second at most: refreshes the update button from the checker. */
     void refreshUpdateNotice();
@@ -88,7 +130,14 @@ public:
     /** The 100 % panel that holds every control; painted with the header decoration. */
     struct Content : juce::Component
     {
-        explicit Content (TeskReverbEditor& e) : editor (e) {}
+        explicit Content (TeskReverbEditor& e) : editor (e)
+        {
+            setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
+        }
+        std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override
+        {
+            return std::make_unique<tesk::editor::TabOrder>();
+        }
         void paint (juce::Graphics& g) override { editor.paintHeader (g); }
         void resized() override { editor.layout(); }
         void mouseDown (const juce::MouseEvent& e) override { editor.backgroundClicked (e); }
@@ -137,6 +186,9 @@ public:
         wetOnAttachment;
 
     tesk::editor::ControlTips tips;
+    tesk::editor::StatusLine statusLine;
+    tesk::editor::FocusRing focusRing { content };
+    tesk::editor::ChangeMark changeMark;
 
 private:
     void timerCallback() override;
@@ -145,17 +197,25 @@ private:
     void backgroundClicked (const juce::MouseEvent& e);
     void showSizeMenu();
     void refreshSessionButtons();
+    void refreshPathStates();
     void loadPreset (int index);
 
     float scale = 1.0f;
     bool scaleToRemember = false;
+    bool fittedToScreen = false;
+    void showAt (float wanted);
+    const juce::Displays::Display* display() const;
+    void keepWindowOnScreen();
 
     void showPresetMenu();
-    void showSaveDialog();
     void chooseAndLoadPresetFile();
-    void showUserFolder();
+    void askToReplace (const juce::String& name);
+    void writeUserPreset (const juce::String& name);
+    juce::AlertWindow* openDialog (const juce::String& title, const juce::String& message);
+    void watchFileManager();
 
     juce::Component::SafePointer<juce::AlertWindow> saveDialog;
+    std::unique_ptr<juce::ChildProcess> fileManager;
 
     void layoutHeader();
     void layoutSessionButtons();

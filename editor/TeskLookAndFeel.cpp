@@ -159,6 +159,22 @@ void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
 
 juce::Font LookAndFeel::getTextButtonFont (juce::TextButton&, int) { return font (14, 500); }
 
+void LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    const auto font = getTextButtonFont (button, button.getHeight());
+    g.setFont (font);
+    const auto colour = button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
+                                                                   : juce::TextButton::textColourOffId);
+    g.setColour (colour.withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+
+    // The framework's indents, so that short labels on small buttons keep their room.
+    const int corner = std::min (button.getHeight(), button.getWidth()) / 2;
+    const int inset = std::min (juce::roundToInt (font.getHeight() * 0.6f), 2 + corner / 2);
+    const int yInset = std::min (4, button.proportionOfHeight (0.3f));
+    g.drawFittedText (button.getButtonText(), button.getLocalBounds().reduced (inset, yInset),
+                      juce::Justification::centred, 1, 0.7f);
+}
+
 void LookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool shouldDrawAsHighlighted, bool)
 {
     const auto r = button.getLocalBounds().toFloat().reduced (1.0f);
@@ -166,11 +182,40 @@ void LookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& butto
 
     g.setColour (toggleFace (on, shouldDrawAsHighlighted));
     g.fillRoundedRectangle (r, r.getHeight() / 2);
+    if (! on) // an outline and bright text: off, but as clickable as on
+    {
+        g.setColour (shouldDrawAsHighlighted ? Colours::ink : Colours::dust);
+        g.drawRoundedRectangle (r, r.getHeight() / 2, 1.0f);
+    }
 
+    // The lamp: filled while on, an empty ring while off.
+    const float lamp = std::min (8.0f, r.getHeight() * 0.4f);
+    const auto lampArea =
+        juce::Rectangle<float> (lamp, lamp).withCentre ({ r.getX() + r.getHeight() / 2, r.getCentreY() });
     g.setColour (on ? Colours::coal : Colours::dust);
+    if (on)
+        g.fillEllipse (lampArea);
+    else
+        g.drawEllipse (lampArea.reduced (0.5f), 1.2f);
+
+    g.setColour (on ? Colours::coal : Colours::ink);
     g.setFont (font (12, 600));
-    g.drawText (button.getButtonText(), r, juce::Justification::centred, true);
+    g.drawText (button.getButtonText(), r.withTrimmedLeft (lamp + 4), juce::Justification::centred, true);
 }
+
+void LookAndFeel::showPathOff (juce::Slider& slider, bool off)
+{
+    if (isPathOff (slider) == off)
+        return;
+    slider.getProperties().set ("pathOff", off);
+    // The value text greys with the arc.
+    for (auto* child : slider.getChildren())
+        if (auto* text = dynamic_cast<juce::Label*> (child))
+            text->setColour (juce::Label::textColourId, off ? Colours::dust : Colours::ink);
+    slider.repaint();
+}
+
+bool LookAndFeel::isPathOff (const juce::Slider& slider) { return slider.getProperties()["pathOff"]; }
 
 void LookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
@@ -227,7 +272,7 @@ void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, 
     {
         juce::Path value;
         value.addCentredArc (k.centre.x, k.centre.y, k.arcRadius, k.arcRadius, 0, rotaryStartAngle, k.valueAngle, true);
-        if (slider.isEnabled())
+        if (slider.isEnabled() && ! isPathOff (slider))
             g.setGradientFill (
                 { Colours::flareDeep, k.square.getBottomLeft(), Colours::ember, k.square.getTopRight(), false });
         else
@@ -293,6 +338,6 @@ void LookAndFeel::drawCornerResizer (juce::Graphics& g, int w, int h, bool isMou
         g.drawLine ((float) w - size * i, (float) h - 2, (float) w - 2, (float) h - size * i, 1.5f);
 }
 
-juce::Font SmallButtonLookAndFeel::getTextButtonFont (juce::TextButton&, int) { return font (11.5f, 500); }
+juce::Font SmallButtonLookAndFeel::getTextButtonFont (juce::TextButton&, int) { return font (smallestText, 500); }
 
 } // namespace tesk::editor

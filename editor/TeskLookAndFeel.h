@@ -61,6 +61,15 @@ public:
     /** A font of the embedded typeface; weights above 599 carry the bold flag. */
     static juce::Font font (float height, int weight);
 
+    /** Draws slider grey (its arc and its value) while the signal path it sets is switched off. */
+    static void showPathOff (juce::Slider& slider, bool off);
+
+    /** True while slider is drawn as the control of a path that is off. */
+    static bool isPathOff (const juce::Slider& slider);
+
+    /** The smallest text height at the 100 % size: 9 px at the smallest window. */
+    static constexpr float smallestText = 12.0f;
+
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
 
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
@@ -80,6 +89,9 @@ public:
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
     juce::Label* createSliderTextBox (juce::Slider&) override;
+    /** One line, squeezed a little and then cut with an ellipsis: a long preset name never wraps. */
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawAsHighlighted,
+                         bool shouldDrawAsDown) override;
 
     juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
                                            juce::Rectangle<int> parentArea) override;

@@ -98,6 +98,12 @@ double ratioAt (const Geometry& g, const Values& v, float y, double frozenScale)
     return clamp01 ((double) frac) * frozenScale / std::max (v.decay, 0.2);
 }
 
+float barTop (const Geometry& g, const Values& v, double ratio, double frozenScale)
+{
+    const auto frac = frozenScale > 0 ? ratio * std::max (v.decay, 0.2) / frozenScale : 0.0;
+    return g.bottom() - (float) clamp01 (frac) * g.ph;
+}
+
 double crossoverAt (const Geometry& g, const Values& v, Param target, float x)
 {
     const auto f = g.frequencyAt (x);
@@ -157,23 +163,33 @@ void ToneView::mouseMove (const juce::MouseEvent& e)
 void ToneView::mouseDown (const juce::MouseEvent& e)
 {
     dragTarget = hit (e.position);
+    selected = dragTarget;
     frozenScale = tone::timeScale (values());
+    startValue = parameters.plain (static_cast<Param> (dragTarget));
+    if (e.mods.isAltDown() && dragTarget != noTarget)
+    {
+        resetToDefault (static_cast<Param> (dragTarget));
+        dragTarget = noTarget;
+    }
+    // Nothing changes until the mouse moves: a click only selects.
     if (dragTarget != noTarget)
         parameters.beginGesture (static_cast<Param> (dragTarget));
-    mouseDrag (e);
+    repaint();
 }
 
 void ToneView::mouseDrag (const juce::MouseEvent& e)
 {
-    if (dragTarget == noTarget)
+    if (dragTarget == noTarget || ! e.mouseWasDraggedSinceMouseDown())
         return;
     const auto target = static_cast<Param> (dragTarget);
     const auto g = geometry();
     const auto v = values();
+    // The bar or line moves with the mouse from where it stood, wherever on it the press was.
+    const auto moved = e.position - e.mouseDownPosition;
     if (target == Param::xoverLo || target == Param::xoverHi)
-        set (target, tone::crossoverAt (g, v, target, e.position.x));
+        set (target, tone::crossoverAt (g, v, target, g.xOf (startValue) + moved.x));
     else
-        set (target, tone::ratioAt (g, v, e.position.y, frozenScale));
+        set (target, tone::ratioAt (g, v, tone::barTop (g, v, startValue, frozenScale) + moved.y, frozenScale));
 }
 
 void ToneView::mouseUp (const juce::MouseEvent&)
@@ -184,11 +200,20 @@ void ToneView::mouseUp (const juce::MouseEvent&)
     repaint();
 }
 
+void ToneView::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    const auto target = hit (e.position);
+    if (target != static_cast<Param> (noTarget))
+        resetToDefault (target);
+}
+
+void ToneView::resetToDefault (Param p) { parameters.setPlain (p, tesk::paramInfo (p).def); }
+
 namespace
 {
 void drawFrequencyGrid (juce::Graphics& g, const tone::Geometry& geo)
 {
-    g.setFont (LookAndFeel::font (11.0f, 400));
+    g.setFont (LookAndFeel::font (LookAndFeel::smallestText, 400));
     for (int f : { 50, 100, 200, 500, 1000, 2000, 5000, 10000 })
     {
         const auto x = (int) geo.xOf (f);
@@ -262,7 +287,7 @@ void ToneView::paint (juce::Graphics& g)
     const float edges[] = { 10.0f, xLo, xHi, 10.0f + geo.pw };
     const double ratios[] = { v.ratioLo, v.ratioMid, v.ratioHi };
     for (int k = 0; k < 3; ++k)
-        drawBandBar (g, geo, v, edges[k], edges[k + 1], ratios[k] * v.decay, scale, dragTarget == Param::ratioLo + k);
+        drawBandBar (g, geo, v, edges[k], edges[k + 1], ratios[k] * v.decay, scale, selected == Param::ratioLo + k);
 
     drawCrossoverHandle (g, geo, xLo);
     drawCrossoverHandle (g, geo, xHi);

@@ -54,6 +54,9 @@ tesk::Param hit (const Geometry& g, const Values& v, float x);
 /** The band ratio for a drag to y with the scale frozen at the drag's start. */
 double ratioAt (const Geometry& g, const Values& v, float y, double frozenScale);
 
+/** The y of the top of a band's bar at ratio, with the scale frozen at a drag's start (ratioAt's inverse). */
+float barTop (const Geometry& g, const Values& v, double ratio, double frozenScale);
+
 /** The crossover value for a drag to x, never past the other crossover. */
 double crossoverAt (const Geometry& g, const Values& v, tesk::Param target, float x);
 
@@ -97,6 +100,11 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
+    /** Returns the band or crossover under the mouse to its default, as the knobs do. */
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+
+    /** The band or crossover last clicked (highlighted), tesk::numParams for none. */
+    int selection() const { return selected; }
 
 private:
     static constexpr int noTarget = tesk::numParams;
@@ -107,6 +115,9 @@ private:
     HostParameters& parameters;
     float lastFingerprint = 0;
     int dragTarget = noTarget;
+    int selected = noTarget;
+    double startValue = 0; // the dragged parameter's value at the press
+    void resetToDefault (tesk::Param p);
     double frozenScale = 1.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToneView)

@@ -10,6 +10,7 @@ namespace tesk::editor
 namespace
 {
 constexpr int captionHeight = 18;
+constexpr int gapBelowValue = 6; // keeps the value text clear of the caption of a knob underneath
 } // namespace
 
 Knob::Knob (juce::AudioProcessorValueTreeState& state, tesk::Param param, const juce::String& labelText, bool isBig)
@@ -19,7 +20,12 @@ Knob::Knob (juce::AudioProcessorValueTreeState& state, tesk::Param param, const 
     slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 96, 18);
     slider.setRotaryParameters (1.25f * juce::MathConstants<float>::pi, 2.75f * juce::MathConstants<float>::pi, true);
-    slider.setMouseDragSensitivity (big ? 320 : 230);
+    slider.setMouseDragSensitivity (coarseDrag());
+    // Ctrl is the fine drag here, not the framework's switch to velocity dragging.
+    slider.setVelocityModeParameters (1.0, 1, 0.0, false);
+    slider.addMouseListener (this, false);
+    // Tab moves from knob to knob (never into a value's text box) and the arrow keys turn the focused one.
+    slider.setWantsKeyboardFocus (true);
     slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
     addAndMakeVisible (slider);
 
@@ -30,7 +36,19 @@ Knob::Knob (juce::AudioProcessorValueTreeState& state, tesk::Param param, const 
                                           juce::ModifierKeys::altModifier);
 }
 
-void Knob::resized() { slider.setBounds (0, captionHeight, getWidth(), std::max (getHeight() - captionHeight, 0)); }
+int Knob::coarseDrag() const { return big ? 320 : 230; }
+
+void Knob::mouseDown (const juce::MouseEvent& e)
+{
+    // The slider has taken the press already; the drag that follows reads the sensitivity.
+    const bool fine = e.mods.isShiftDown() || e.mods.isCtrlDown();
+    slider.setMouseDragSensitivity (fine ? coarseDrag() * fineDragFactor : coarseDrag());
+}
+
+void Knob::resized()
+{
+    slider.setBounds (0, captionHeight, getWidth(), std::max (getHeight() - captionHeight - gapBelowValue, 0));
+}
 
 void Knob::paint (juce::Graphics& g)
 {

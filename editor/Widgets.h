@@ -22,6 +22,14 @@ public:
 
     void resized() override;
     void paint (juce::Graphics&) override;
+    /** A press with Shift or Ctrl makes the drag that follows fine. */
+    void mouseDown (const juce::MouseEvent& e) override;
+
+    /** How many times finer a Shift or Ctrl drag is. */
+    static constexpr int fineDragFactor = 8;
+
+    /** Pixels of drag for the whole range, without a modifier. */
+    int coarseDrag() const;
 
     juce::Slider slider;
     juce::String label;

@@ -13,11 +13,6 @@
 
 using tesk::Param;
 
-namespace
-{
-constexpr const char* startupPreset = "Kestrin Signature";
-} // namespace
-
 TeskReverbProcessor::TeskReverbProcessor (EditorMaker makeEditor)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -26,7 +21,7 @@ TeskReverbProcessor::TeskReverbProcessor (EditorMaker makeEditor)
       presets (hostParameters),
       editorMaker (makeEditor)
 {
-    presets.load (presets.indexOf (startupPreset));
+    presets.load (presets.indexOf (startupPresetName));
 
     for (int i = 0; i < tesk::numParams; ++i)
     {

@@ -20,6 +20,9 @@ public:
     /** Makes the processor's window (the editor layer has one: see editor/PluginEntry.h). */
     using EditorMaker = juce::AudioProcessorEditor* (*) (TeskReverbProcessor&);
 
+    /** The factory preset a new processor starts with. */
+    static constexpr const char* startupPresetName = "Kestrin Signature";
+
     /** A processor whose window makeEditor makes; without one it has no window. */
     explicit TeskReverbProcessor (EditorMaker makeEditor = nullptr);
     ~TeskReverbProcessor() override;

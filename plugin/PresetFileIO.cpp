@@ -28,7 +28,7 @@ std::optional<double> presetValue (const juce::XmlElement& preset, Param p)
 std::unique_ptr<juce::XmlElement> makePresetElement (const juce::String& name,
                                                      const std::function<double (Param)>& plainOf)
 {
-    auto preset = std::make_unique<juce::XmlElement> ("Preset");
+    auto preset = std::make_unique<juce::XmlElement> (presetTag);
     preset->setAttribute ("name", name);
     for (int i = 0; i < numParams; ++i)
     {

@@ -14,6 +14,15 @@
 namespace tesk
 {
 
+/** The tag of a preset element, in factory documents and preset files alike. */
+inline const char* const presetTag = "Preset";
+
+/** True when element is a preset (its tag presetTag, in any case). */
+inline bool isPresetElement (const juce::XmlElement& element)
+{
+    return element.getTagName().equalsIgnoreCase (presetTag);
+}
+
 /** The plain value of p that a preset element asks for, or nothing to leave p alone. */
 std::optional<double> presetValue (const juce::XmlElement& preset, Param p);
 

@@ -1,6 +1,7 @@
 #include "plugin/PresetList.h"
 
 #include "BinaryData.h"
+#include "plugin/PresetFileIO.h"
 #include "plugin/XmlReading.h"
 
 namespace tesk
@@ -12,7 +13,7 @@ std::shared_ptr<const PresetList> PresetList::factoryList()
     const auto text = juce::String::fromUTF8 (BinaryData::Presets_xml, BinaryData::Presets_xmlSize);
     if (auto root = parseXmlText (text))
         for (auto* element : root->getChildIterator())
-            if (element->getTagName().equalsIgnoreCase ("Preset"))
+            if (isPresetElement (*element))
             {
                 auto entry = std::make_unique<PresetEntry>();
                 entry->category = element->getStringAttribute ("category");

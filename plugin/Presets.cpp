@@ -156,6 +156,8 @@ juce::Result Presets::loadFile (const juce::File& file)
     const auto root = tesk::parseXmlFile (file, &whyNot);
     if (root == nullptr)
         return juce::Result::fail (file.getFullPathName() + ": " + whyNot);
+    if (! tesk::isPresetElement (*root))
+        return juce::Result::fail (file.getFullPathName() + " is not a preset");
 
     apply (*root);
     setCurrentName (root->hasAttribute ("name") ? root->getStringAttribute ("name")

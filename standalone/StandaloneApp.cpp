@@ -1,15 +1,11 @@
-// The standalone app: the framework's standalone window and settings, except
-// that the settings file is checked before the framework's reader sees it, and
-// that --help, --version and a missing display are answered before it starts.
+// The standalone app: the framework's standalone window (with an options menu
+// of its own, see StandaloneWindow.h) and settings, except that the settings
+// file is checked before the framework's reader sees it, and that --help,
+// --version and a missing display are answered before it starts.
 
 #include "plugin/SettingsFileGuard.h"
 #include "standalone/AppCommandLine.h"
-
-#include <juce_audio_devices/juce_audio_devices.h>
-#include <juce_audio_utils/juce_audio_utils.h>
-#include <juce_gui_extra/juce_gui_extra.h>
-
-#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+#include "standalone/StandaloneWindow.h"
 
 #include <cstdlib>
 
@@ -39,8 +35,8 @@ public:
     {
         const auto background =
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
-        mainWindow = std::make_unique<juce::StandaloneFilterWindow> (getApplicationName(), background,
-                                                                     appProperties.getUserSettings(), false);
+        mainWindow = std::make_unique<tesk::standalone::StandaloneWindow> (getApplicationName(), background,
+                                                                           appProperties.getUserSettings());
         mainWindow->setVisible (true);
     }
 
@@ -66,7 +62,7 @@ public:
 
 private:
     juce::ApplicationProperties appProperties;
-    std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    std::unique_ptr<tesk::standalone::StandaloneWindow> mainWindow;
 };
 } // namespace
 

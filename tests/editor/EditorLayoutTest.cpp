@@ -1,5 +1,6 @@
 #include "editor/EditorSize.h"
 #include "editor/PluginEditor.h"
+#include "support/MessageLoop.h"
 #include "support/PngFile.h"
 
 #include <gtest/gtest.h>
@@ -169,7 +170,7 @@ TEST_F (EditorTest, SizeMenuOffersTheStepsAndTicksTheCurrentOne)
     EXPECT_EQ (ticked, juce::StringArray ({ "125 %" }));
 }
 
-TEST_F (EditorTest, ResizingKeepsTheAspectRatioBetween70And200Percent)
+TEST_F (EditorTest, ResizingKeepsTheAspectRatioBetween75And200Percent)
 {
     EXPECT_TRUE (editor.isResizable());
     // Asked for sizes too small, too large and out of proportion, as a host or the corner handle would.
@@ -178,7 +179,7 @@ TEST_F (EditorTest, ResizingKeepsTheAspectRatioBetween70And200Percent)
         juce::Rectangle<int> asked;
         int width, height;
     };
-    for (const auto& c : { Case { { 0, 0, 100, 100 }, 784, 476 }, Case { { 0, 0, 5000, 5000 }, 2240, 1360 },
+    for (const auto& c : { Case { { 0, 0, 100, 100 }, 840, 510 }, Case { { 0, 0, 5000, 5000 }, 2240, 1360 },
                            Case { { 0, 0, 1680, 1020 }, 1680, 1020 } })
     {
         editor.setBoundsConstrained (c.asked);
@@ -215,7 +216,7 @@ TEST (EditorSizeFile, UnreadableOrOutOfRangeContentsGiveASafeScale)
     const Case cases[] = {
         { "<TeskReverbEditor scale=\"1.5\"/>", 1.5f },
         { "<TeskReverbEditor scale=\"9\"/>", 2.0f },
-        { "<TeskReverbEditor scale=\"0.1\"/>", 0.7f },
+        { "<TeskReverbEditor scale=\"0.1\"/>", 0.75f },
         { "<TeskReverbEditor scale=\"nan\"/>", 1.0f },
         { "<TeskReverbEditor scale=\"-inf\"/>", 1.0f },
         { "<TeskReverbEditor/>", 1.0f },
@@ -232,6 +233,228 @@ TEST (EditorSizeFile, UnreadableOrOutOfRangeContentsGiveASafeScale)
     }
     file.deleteFile();
     EXPECT_EQ (tesk::editor::EditorSize::rememberedScale(), 1.0f);
+}
+
+TEST (EditorSizeFit, TheScaleStopsWhereTheWindowWouldLeaveTheWorkArea)
+{
+    struct Case
+    {
+        float wanted;
+        juce::Rectangle<int> area;
+        juce::Point<int> frame;
+        float scale;
+    };
+    const Case cases[] = {
+        { 2.0f, { 0, 0, 1920, 1200 }, { 0, 28 }, 1920.0f / 1120 }, // the width limits
+        { 2.0f, { 0, 24, 1920, 1000 }, { 0, 28 }, (1000.0f - 28) / 680 }, // a panel takes height: the height does
+        { 1.25f, { 0, 0, 1920, 1200 }, { 0, 28 }, 1.25f }, // fits: as asked
+        { 2.0f, { 0, 0, 800, 600 }, { 0, 28 }, 0.75f }, // never below the smallest size
+        { 9.0f, { 0, 0, 8000, 8000 }, {}, 2.0f }, // nor above the largest
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (tesk::editor::EditorSize::fittingScale (c.wanted, c.area, c.frame), c.scale)
+            << c.wanted << " in " << c.area.toString();
+}
+
+TEST (EditorWindow, ALargeSizeChoiceFitsTheScreenAndMovesTheWindowOntoIt)
+{
+    ForgetRememberedSize fresh;
+    TeskReverbProcessor processor;
+    juce::DocumentWindow window ("TeskReverb", juce::Colours::black, 0);
+    auto* editor = new TeskReverbEditor (processor);
+    window.setContentOwned (editor, true);
+    window.setTopLeftPosition (900, 600);
+    window.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    const auto area = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window.getBounds())->userArea;
+    for (const float chosen : { 2.0f, 1.5f })
+    {
+        editor->setScale (chosen);
+        EXPECT_TRUE (area.contains (window.getBounds())) << window.getBounds().toString() << " in " << area.toString();
+        EXPECT_LE (editor->getScale(), chosen);
+        EXPECT_GE (editor->getScale(), std::min (chosen, (float) area.getWidth() / 1120) - 0.05f);
+    }
+    EXPECT_FLOAT_EQ (tesk::editor::EditorSize::rememberedScale(), 1.5f); // the choice, for a larger screen
+    window.clearContentComponent();
+}
+
+TEST (EditorWindow, TabMovesTheFocusRingFromKnobToKnobWithoutOpeningATextBox)
+{
+    ForgetRememberedSize fresh;
+    TeskReverbProcessor processor;
+    juce::DocumentWindow window ("TeskReverb", juce::Colours::black, 0);
+    auto* editor = new TeskReverbEditor (processor);
+    window.setContentOwned (editor, true);
+    window.setVisible (true);
+    window.toFront (true);
+    ASSERT_TRUE (testing_support::pumpUntil ([&] { return window.isShowing(); }));
+
+    // The focus and the ring follow asynchronously, as the window system hands the focus over.
+    auto& size = editor->knob (tesk::Param::size).slider;
+    ASSERT_TRUE (testing_support::pumpUntil ([&] {
+        if (! size.hasKeyboardFocus (false))
+            size.grabKeyboardFocus();
+        return editor->focusRing.target() == &size;
+    }));
+    EXPECT_TRUE (editor->focusRing.isVisible());
+    EXPECT_TRUE (editor->focusRing.getBounds().contains (editor->content.getLocalArea (&size, size.getLocalBounds())));
+
+    for (int tab = 0; tab < 6; ++tab) // what the Tab key does
+    {
+        juce::Component::getCurrentlyFocusedComponent()->moveKeyboardFocusToSibling (true);
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        ASSERT_NE (focused, nullptr);
+        EXPECT_EQ (dynamic_cast<juce::TextEditor*> (focused), nullptr) << "tab " << tab << " opened a text box";
+        EXPECT_TRUE (testing_support::pumpUntil ([&] { return editor->focusRing.target() == focused; }, 2000))
+            << "tab " << tab;
+    }
+    EXPECT_NE (juce::Component::getCurrentlyFocusedComponent(), &size);
+    window.clearContentComponent();
+}
+
+TEST_F (EditorTest, AnOffPathGreysItsKnobAndSwitchesDrawOnAndOffApart)
+{
+    const auto refresh = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (150); };
+    auto& dry = editor.knob (tesk::Param::dryDb).slider;
+    auto& wet = editor.knob (tesk::Param::wetDb).slider;
+    for (const bool dryOn : { false, true })
+    {
+        param ("dry_on").setValueNotifyingHost (dryOn ? 1.0f : 0.0f);
+        param ("wet_on").setValueNotifyingHost (1.0f);
+        refresh();
+        EXPECT_EQ (tesk::editor::LookAndFeel::isPathOff (dry), ! dryOn);
+        EXPECT_FALSE (tesk::editor::LookAndFeel::isPathOff (wet));
+        EXPECT_TRUE (dry.isEnabled()) << "an off path's level can still be set";
+    }
+
+    // Off is not the dimmed look of a control that cannot be used: it keeps an outline and bright text.
+    const auto picture = [this] (bool on) {
+        editor.precisionToggle.setToggleState (on, juce::dontSendNotification);
+        return editor.precisionToggle.createComponentSnapshot (editor.precisionToggle.getLocalBounds(), true, 1.0f);
+    };
+    const auto brightest = [] (const juce::Image& image) {
+        float best = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                best = std::max (best, image.getPixelAt (x, y).getBrightness());
+        return best;
+    };
+    EXPECT_GT (brightest (picture (false)), tesk::editor::Colours::dust.getBrightness() + 0.05f);
+    EXPECT_NE (picture (true).getPixelAt (40, 14), picture (false).getPixelAt (40, 14));
+}
+
+/** A renderer that notes the smallest text height it is asked to draw, in device pixels. */
+struct TextHeightRecorder : juce::LowLevelGraphicsSoftwareRenderer
+{
+    using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+    void setFont (const juce::Font& f) override
+    {
+        smallest = std::min (smallest, f.getHeight() * getPhysicalPixelScaleFactor());
+        juce::LowLevelGraphicsSoftwareRenderer::setFont (f);
+    }
+    float smallest = 1000.0f;
+};
+
+TEST_F (EditorTest, AtTheSmallestSizeEveryTextIsAtLeastNinePixelsHigh)
+{
+    processor.presets.setCurrentName ("Kestrin Signature");
+    editor.setBoundsConstrained ({ 0, 0, 10, 10 });
+    ASSERT_EQ (editor.getWidth(), 840);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (400); // preset name, first impulse render
+
+    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    TextHeightRecorder recorder (image);
+    juce::Graphics g (recorder);
+    editor.paintEntireComponent (g, true);
+    EXPECT_GE (recorder.smallest, 9.0f - 1e-3f);
+}
+
+TEST_F (EditorTest, AKnobsValueTextKeepsClearOfTheCaptionBelowIt)
+{
+    int pairs = 0;
+    for (const auto& upper : editor.knobs)
+        for (const auto& lower : editor.knobs)
+        {
+            const auto a = upper->getBounds(), b = lower->getBounds();
+            const bool stacked = b.getY() >= a.getBottom() && b.getX() < a.getRight() && a.getX() < b.getRight();
+            if (! stacked || b.getY() - a.getBottom() > 20)
+                continue;
+            ++pairs;
+            const auto valueBottom = a.getY() + upper->slider.getBottom();
+            EXPECT_GE (b.getY() - valueBottom, 6) << upper->label << " over " << lower->label;
+        }
+    EXPECT_GE (pairs, 3); // Size, Width and Predelay have knobs right under them
+}
+
+TEST_F (EditorTest, SnapshotsAtTheSmallestAndLargestSizesForALookAtTheText)
+{
+    processor.presets.setCurrentName ("Kestrin Signature");
+    const char* dir = std::getenv ("TESK_SCREENSHOT_DIR");
+    for (const auto& [scale, name] : { std::pair { 0.75f, "editor-75.png" }, std::pair { 2.0f, "editor-200.png" } })
+    {
+        editor.setScale (scale);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+        const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+        EXPECT_EQ (image.getWidth(), juce::roundToInt (1120 * scale));
+        if (dir == nullptr || *dir == 0)
+            continue;
+        juce::File folder (dir);
+        ASSERT_TRUE (folder.createDirectory());
+        const auto file = folder.getChildFile (name);
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    }
+}
+
+/** A left-button event on c at pos, pressed at down, with modifiers mods. */
+juce::MouseEvent pressOn (juce::Component& c, juce::Point<float> pos, juce::Point<float> down, juce::ModifierKeys mods)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             pos,
+             mods.withFlags (juce::ModifierKeys::leftButtonModifier),
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             &c,
+             &c,
+             now,
+             down,
+             now,
+             1,
+             pos != down };
+}
+
+TEST_F (EditorTest, ShiftOrCtrlDragIsFineAndTheTooltipSaysSo)
+{
+    auto& knob = editor.knob (tesk::Param::size);
+    knob.slider.setBounds (0, 0, 90, 90);
+    const auto dragBy = [&knob] (juce::ModifierKeys mods) {
+        knob.slider.setValue (knob.slider.getMinimum() + 10, juce::sendNotificationSync);
+        const auto before = knob.slider.getValue();
+        const juce::Point<float> down (45, 45), to (45, 25);
+        // The knob listens to its slider's presses, after the slider itself.
+        knob.slider.mouseDown (pressOn (knob.slider, down, down, mods));
+        knob.mouseDown (pressOn (knob.slider, down, down, mods));
+        knob.slider.mouseDrag (pressOn (knob.slider, to, down, mods));
+        knob.slider.mouseUp (pressOn (knob.slider, to, down, mods));
+        return knob.slider.getValue() - before;
+    };
+    const auto coarse = dragBy ({});
+    ASSERT_GT (coarse, 0.0);
+    for (const auto mods : { juce::ModifierKeys::shiftModifier, juce::ModifierKeys::ctrlModifier })
+    {
+        const auto fine = dragBy (mods);
+        EXPECT_GT (fine, 0.0) << mods;
+        EXPECT_NEAR (fine * tesk::editor::Knob::fineDragFactor, coarse, coarse * 0.2) << mods;
+    }
+    EXPECT_NEAR (dragBy ({}), coarse, 1e-9) << "the next plain drag is coarse again";
+    EXPECT_TRUE (editor.describe (knob).contains ("Shift or Ctrl-drag: fine"));
 }
 
 TEST_F (EditorTest, EveryControlHasATooltipWithItsValue)

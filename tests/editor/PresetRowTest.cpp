@@ -36,6 +36,16 @@ std::vector<std::string> describe (const juce::PopupMenu& menu)
     return out;
 }
 
+/** The entry indexes of a preset menu's items, top to bottom through the submenus. */
+std::vector<int> menuEntryOrder (const juce::PopupMenu& menu)
+{
+    std::vector<int> order;
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().itemID >= TeskReverbEditor::firstEntryId)
+            order.push_back (it.getItem().itemID - TeskReverbEditor::firstEntryId);
+    return order;
+}
+
 struct PresetRowTest : ::testing::Test
 {
     PresetRowTest()
@@ -50,6 +60,34 @@ struct PresetRowTest : ::testing::Test
     TeskReverbEditor editor { processor };
     Presets& presets = processor.presets;
     juce::File folder = Presets::userFolder();
+
+    /** The modal dialog open after the message loop has run a little, or nullptr. */
+    static juce::AlertWindow* openDialog()
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+        return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    }
+
+    /** The dialog's read-only text (the reason a name was refused), empty when it has none. */
+    static juce::String textBlockOf (juce::AlertWindow& dialog)
+    {
+        for (auto* child : dialog.getChildren())
+            if (auto* text = dynamic_cast<juce::TextEditor*> (child); text != nullptr && text->isReadOnly())
+                return text->getText();
+        return {};
+    }
+
+    /** Types name into the save dialog and presses Save; the dialog that follows, or nullptr. */
+    juce::AlertWindow* saveAs (const juce::String& name)
+    {
+        editor.saveButton.triggerClick();
+        auto* dialog = openDialog();
+        if (dialog == nullptr)
+            return nullptr;
+        dialog->getTextEditor ("name")->setText (name);
+        dialog->exitModalState (1);
+        return openDialog();
+    }
 
     juce::RangedAudioParameter& param (const char* id) { return *processor.apvts.getParameter (id); }
     float plain (const char* id) { return processor.apvts.getRawParameterValue (id)->load(); }
@@ -134,30 +172,28 @@ TEST_F (PresetRowTest, MenuGroupsFactoryAndUserEntriesByCategoryWithIdsFromTheLi
     EXPECT_EQ (describe (TeskReverbEditor::buildPresetMenu (entries, 7)), expected);
 }
 
-TEST_F (PresetRowTest, PreviousAndNextWrapAcrossFactoryAndUserEntries)
+TEST_F (PresetRowTest, NextAndPreviousStepInTheMenusOrderAndWrap)
 {
-    writeUserFile ("A.teskpreset");
     writeUserFile ("B.teskpreset");
+    writeUserFile ("Pads/A.teskpreset");
+    writeUserFile ("A.teskpreset");
     presets.rescan();
+    const auto listed = menuEntryOrder (TeskReverbEditor::buildPresetMenu (presets.entries(), -1));
     const int n = (int) presets.entries().size();
-    ASSERT_EQ (n, presets.factoryCount() + 2);
+    ASSERT_EQ ((int) listed.size(), n);
 
-    struct Case
+    ASSERT_TRUE (presets.load (listed.front()));
+    for (int step = 1; step <= n; ++step)
     {
-        int from, delta, to;
-    };
-    const Case cases[] = { { 0, -1, n - 1 },
-                           { n - 1, +1, 0 },
-                           { presets.factoryCount() - 1, +1, presets.factoryCount() },
-                           { presets.factoryCount(), -1, presets.factoryCount() - 1 },
-                           { 3, +1, 4 } };
-    for (const auto& c : cases)
-    {
-        ASSERT_TRUE (presets.load (c.from));
-        editor.stepPreset (c.delta);
-        EXPECT_EQ (presets.currentIndex(), c.to) << c.from << " by " << c.delta;
-        EXPECT_EQ (presets.currentName(), presets.entries()[(size_t) c.to]->name);
+        editor.stepPreset (+1);
+        EXPECT_EQ (presets.currentIndex(), listed[(size_t) (step % n)]) << "step " << step;
     }
+    for (int step = 1; step <= n; ++step)
+    {
+        editor.stepPreset (-1);
+        EXPECT_EQ (presets.currentIndex(), listed[(size_t) ((n - step) % n)]) << "back " << step;
+    }
+    EXPECT_EQ (presets.currentName(), presets.entries()[(size_t) listed.front()]->name);
 }
 
 TEST_F (PresetRowTest, NextStaysPutWhenTheNextUserFileHasGone)
@@ -165,12 +201,14 @@ TEST_F (PresetRowTest, NextStaysPutWhenTheNextUserFileHasGone)
     const auto file = writeUserFile ("A.teskpreset");
     presets.rescan();
     ASSERT_TRUE (file.deleteFile());
+    const auto listed = menuEntryOrder (TeskReverbEditor::buildPresetMenu (presets.entries(), -1));
+    const int lastFactory = listed[(size_t) presets.factoryCount() - 1];
 
-    ASSERT_TRUE (presets.load (presets.factoryCount() - 1));
+    ASSERT_TRUE (presets.load (lastFactory));
     editor.stepPreset (+1);
     editor.stepPreset (+1);
-    EXPECT_EQ (presets.currentIndex(), presets.factoryCount() - 1);
-    EXPECT_EQ (presets.currentName(), presets.entries()[(size_t) presets.factoryCount() - 1]->name);
+    EXPECT_EQ (presets.currentIndex(), lastFactory);
+    EXPECT_EQ (presets.currentName(), presets.entries()[(size_t) lastFactory]->name);
 }
 
 TEST_F (PresetRowTest, SavedPresetIsTickedInTheMenuAndShownOnTheButton)
@@ -291,3 +329,133 @@ TEST_F (PresetRowTest, ArrowsReachTheUserPresetsTheEditorsOwnScanFound)
 }
 
 } // namespace
+
+TEST_F (PresetRowTest, NamesThatCannotBeSavedAsTypedReopenTheDialogWithTheReason)
+{
+    struct Case
+    {
+        juce::String typed, reasonHas;
+    };
+    const Case cases[] = { { "   ", "Type a name" },
+                           { "Verb/Slash: test", "cannot contain / :" },
+                           { juce::String::repeatedString ("x", 33), "at most 32 characters" },
+                           { "kestrin signature", "factory preset" },
+                           { "Default", "factory preset" },
+                           { ".hidden", "dot" } };
+    for (const auto& c : cases)
+    {
+        auto* dialog = saveAs (c.typed);
+        ASSERT_NE (dialog, nullptr) << c.typed;
+        EXPECT_TRUE (textBlockOf (*dialog).contains (c.reasonHas)) << textBlockOf (*dialog);
+        EXPECT_EQ (dialog->getTextEditorContents ("name"), c.typed.trim());
+        dialog->exitModalState (0);
+        EXPECT_EQ (openDialog(), nullptr);
+    }
+    EXPECT_FALSE (folder.exists() && folder.getNumberOfChildFiles (juce::File::findFiles) > 0);
+
+    auto* fits = saveAs (juce::String::repeatedString ("x", 32));
+    EXPECT_EQ (fits, nullptr);
+    EXPECT_TRUE (folder.getChildFile (juce::String::repeatedString ("x", 32) + ".teskpreset").existsAsFile());
+}
+
+TEST_F (PresetRowTest, SavingOverAnExistingPresetAsksFirst)
+{
+    const auto file = writeUserFile ("My Mix.teskpreset", "<Preset name=\"My Mix\" decay=\"3\"/>");
+    presets.rescan();
+    setPlain ("decay", 7.0f);
+
+    auto* question = saveAs ("My Mix");
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->getName(), "Replace preset");
+    question->exitModalState (0);
+    EXPECT_EQ (openDialog(), nullptr);
+    EXPECT_EQ (file.loadFileAsString(), "<Preset name=\"My Mix\" decay=\"3\"/>");
+
+    question = saveAs ("My Mix");
+    ASSERT_NE (question, nullptr);
+    question->exitModalState (1);
+    EXPECT_EQ (openDialog(), nullptr);
+    const auto saved = juce::parseXML (file);
+    ASSERT_NE (saved, nullptr);
+    EXPECT_NEAR (saved->getDoubleAttribute ("decay"), 7.0, 1e-4);
+    EXPECT_EQ (presets.currentName(), "My Mix");
+}
+
+TEST_F (PresetRowTest, TheNameIsMarkedOnceASettingDiffersUntilTheNextLoadOrSave)
+{
+    const auto shown = [this] {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+        return editor.presetButton.getButtonText();
+    };
+    editor.handlePresetMenuResult (1000 + 36);
+    EXPECT_EQ (shown(), "Kestrin Signature");
+    const auto decay = plain ("decay");
+    setPlain ("decay", 9.5f);
+    EXPECT_EQ (shown(), "Kestrin Signature *");
+    setPlain ("decay", decay);
+    EXPECT_EQ (shown(), "Kestrin Signature");
+
+    setPlain ("size", 12.0f);
+    EXPECT_EQ (shown(), "Kestrin Signature *");
+    editor.stepPreset (0); // the same preset again
+    EXPECT_EQ (shown(), "Kestrin Signature");
+
+    setPlain ("size", 14.0f);
+    ASSERT_EQ (saveAs ("Marked"), nullptr);
+    EXPECT_EQ (shown(), "Marked");
+}
+
+TEST_F (PresetRowTest, AFileThatIsNotAPresetSaysSoAndChangesNothing)
+{
+    const auto decayBefore = plain ("decay");
+    const auto steps = editor.session.historySize();
+    for (const auto& [name, content] : { std::pair { "notes.teskpreset", "just some words" },
+                                         std::pair { "other.teskpreset", "<Project decay=\"9\"/>" } })
+    {
+        const auto file = writeUserFile (name, content);
+        EXPECT_FALSE (editor.loadPresetFile (file));
+        EXPECT_TRUE (editor.statusLine.shown().contains (name)) << editor.statusLine.shown();
+        EXPECT_TRUE (editor.statusLine.isVisible());
+    }
+    EXPECT_EQ (plain ("decay"), decayBefore);
+    EXPECT_EQ (editor.session.historySize(), steps);
+}
+
+TEST_F (PresetRowTest, ResetSetsTheStartUpValuesAsOneStepThatUndoTakesBack)
+{
+    setPlain ("decay", 11.0f);
+    setPlain ("dry_db", -20.0f);
+    const auto steps = editor.session.historySize();
+    editor.resetToDefaults();
+    EXPECT_EQ (presets.currentName(), "Kestrin Signature");
+    EXPECT_NE (plain ("decay"), 11.0f);
+    EXPECT_EQ (plain ("dry_db"), (float) tesk::paramInfo (tesk::Param::dryDb).def);
+    EXPECT_EQ (editor.session.historySize(), steps + 1);
+    editor.undo();
+    EXPECT_NEAR (plain ("decay"), 11.0f, 1e-4);
+    EXPECT_NEAR (plain ("dry_db"), -20.0f, 1e-4);
+}
+
+TEST_F (PresetRowTest, ALongNameStaysOneLineInTheHeaderAndShortInTheMenu)
+{
+    const auto longName = juce::String::repeatedString ("Wide ", 60).trim();
+    writeUserFile ("long.teskpreset", "<Preset name=\"" + longName + "\" decay=\"3\"/>");
+    presets.rescan();
+    for (const auto& line : describe (TeskReverbEditor::buildPresetMenu (presets.entries(), -1)))
+        EXPECT_LE (juce::String (line).trim().length(), 48) << line;
+
+    ASSERT_TRUE (editor.loadPresetFile (folder.getChildFile ("long.teskpreset")));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+    auto& button = editor.presetButton;
+    const auto image = button.createComponentSnapshot (button.getLocalBounds(), true, 1.0f);
+    int top = image.getHeight(), bottom = -1;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 8; x < image.getWidth() - 8; ++x)
+            if (image.getPixelAt (x, y).getBrightness() > 0.8f)
+            {
+                top = std::min (top, y);
+                bottom = std::max (bottom, y);
+            }
+    ASSERT_GE (bottom, top) << "no text drawn";
+    EXPECT_LE (bottom - top, 16) << "the name wrapped onto a second line";
+}

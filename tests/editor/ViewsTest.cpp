@@ -25,12 +25,13 @@ namespace
 {
 
 /** A mouse event on c at pos, for a press that started at downPos. */
-juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> pos, juce::Point<float> downPos)
+juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> pos, juce::Point<float> downPos,
+                          juce::ModifierKeys mods = {})
 {
     const auto now = juce::Time::getCurrentTime();
     return { juce::Desktop::getInstance().getMainMouseSource(),
              pos,
-             juce::ModifierKeys(),
+             mods,
              0.0f,
              0.0f,
              0.0f,
@@ -93,7 +94,8 @@ TEST (ImpulseRules, RenderLengthAndGridFollowTheDecay)
         double decay, predelay, length, step;
     };
     const Case cases[] = {
-        { 40, 0, 12, 2 },     { 0.2, 0, 0.5, 0.1 },      { 1, 0, 1.45, 0.1 },
+        { 40, 0, 50.2, 10 },  { 40, 1000, 51.2, 10 },    { 12, 0, 15.2, 2 },
+        { 20, 0, 25.2, 5 },   { 0.2, 0, 0.5, 0.1 },      { 1, 0, 1.45, 0.1 },
         { 2, 0, 2.7, 0.5 },   { 3, 500, 4.45, 1 },       { 6, 0, 7.7, 1 },
         { 6.5, 0, 8.325, 2 }, { 0.1, 1000, 1.325, 0.1 }, { std::numeric_limits<double>::quiet_NaN(), 0, 0.5, 0.1 },
     };
@@ -189,7 +191,7 @@ TEST_F (ViewsTest, ImpulseViewFollowsParametersButNotTheOutputControls)
     EXPECT_EQ (view.publishedRenders(), renders);
 
     setPlain (processor, Param::decay, 40);
-    EXPECT_TRUE (pumpUntil ([&] { return view.publishedLength() == 12.0; }, 20000));
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (view.publishedLength() - 50.2) < 1e-3; }, 20000));
     saveScreenshot (view, "impulse-view");
 }
 
@@ -391,23 +393,57 @@ TEST (ToneRules, FingerprintSeesEveryDrawnValue)
     }
 }
 
-TEST_F (ViewsTest, ToneViewClickBetweenCrossoversSetsTheMidRatio)
+TEST_F (ViewsTest, ToneViewClickSelectsTheBandAndOnlyADragChangesIt)
 {
     tesk::editor::ToneView view (processor.hostParameters);
     view.setBounds (0, 0, 420, 200);
     setPlain (processor, Param::decay, 2.0);
     for (auto p : { Param::ratioLo, Param::ratioMid, Param::ratioHi })
-        setPlain (processor, p, 1.0);
+        setPlain (processor, p, 1.2);
     setPlain (processor, Param::xoverLo, 800);
     setPlain (processor, Param::xoverHi, 4000);
 
     const juce::Point<float> pt ((toneGeometry.xOf (800) + toneGeometry.xOf (4000)) / 2,
-                                 toneGeometry.bottom() - toneGeometry.ph / 2);
+                                 toneGeometry.bottom() - toneGeometry.ph / 8); // far below the bar's top
     EXPECT_EQ (view.hit (pt), Param::ratioMid);
     view.mouseDown (mouseAt (view, pt, pt));
+    view.mouseDrag (mouseAt (view, pt, pt)); // pressed and held, not moved
     view.mouseUp (mouseAt (view, pt, pt));
-    EXPECT_NEAR (plain (processor, Param::ratioMid), 0.5 * 2.0 * 1.3 / 2.0, 1e-3);
-    EXPECT_NEAR (plain (processor, Param::ratioLo), 1.0, 1e-4);
+    EXPECT_NEAR (plain (processor, Param::ratioMid), 1.2, 1e-4) << "a click leaves the band as it was";
+    EXPECT_EQ (view.selection(), (int) Param::ratioMid);
+
+    const auto to = pt.translated (0, -10);
+    view.mouseDown (mouseAt (view, pt, pt));
+    view.mouseDrag (mouseAt (view, to, pt));
+    view.mouseUp (mouseAt (view, to, pt));
+    // The bar moves with the mouse from where it stood, 10 px up: no jump to the press's height.
+    tesk::editor::tone::Values v;
+    v.decay = 2.0;
+    const double scale = 1.2 * 2.0 * 1.3;
+    const auto dragged = tesk::editor::tone::ratioAt (
+        toneGeometry, v, tesk::editor::tone::barTop (toneGeometry, v, 1.2, scale) - 10, scale);
+    EXPECT_GT (dragged, 1.2);
+    EXPECT_NEAR (plain (processor, Param::ratioMid), dragged, 1e-3) << "a drag moves it";
+    EXPECT_NEAR (plain (processor, Param::ratioLo), 1.2, 1e-4);
+}
+
+TEST_F (ViewsTest, ToneViewDoubleClickOrAltClickReturnsTheBandOrCrossoverToItsDefault)
+{
+    tesk::editor::ToneView view (processor.hostParameters);
+    view.setBounds (0, 0, 420, 200);
+    setPlain (processor, Param::ratioHi, 0.4);
+    setPlain (processor, Param::xoverLo, 300);
+    setPlain (processor, Param::xoverHi, 4000);
+
+    const juce::Point<float> high (toneGeometry.xOf (10000), 100), crossover (toneGeometry.xOf (300), 100);
+    view.mouseDoubleClick (mouseAt (view, high, high));
+    EXPECT_NEAR (plain (processor, Param::ratioHi), tesk::paramInfo (Param::ratioHi).def, 1e-4);
+
+    const auto alt =
+        mouseAt (view, crossover, crossover, juce::ModifierKeys::altModifier | juce::ModifierKeys::leftButtonModifier);
+    view.mouseDown (alt);
+    view.mouseUp (alt);
+    EXPECT_NEAR (plain (processor, Param::xoverLo), tesk::paramInfo (Param::xoverLo).def, 0.5);
 }
 
 TEST_F (ViewsTest, ToneViewCrossoverDragStopsAtTheOtherCrossoverAndItsRange)
