@@ -1,6 +1,6 @@
 // Every continuous control moved while a note rings, at the paces hosts and players move them: in
-// every block across its range in 2 s, in steps every 12 blocks of 64 frames (as coarse automation
-// and a dragged knob deliver them), and by single nudges of 1 % and 5 % of its range. The real
+// every block across its range in 2 s, in steps every 12 blocks of 64 frames across it in 0.5 s (as
+// coarse automation and a dragged knob deliver them), and by single nudges of 1 % and 5 % of its range. The real
 // switching engine at 48 kHz, wet only, with a 220 Hz sine at -12 dBFS and with a spoken voice.
 //
 // Two measures for each case, from the move's start to 0.3 s after its end:
@@ -38,7 +38,8 @@ constexpr int stepBlocks = 12;
 constexpr int tickFrame = 240; // 5 ms
 constexpr int levelWindow = 2400; // 50 ms
 constexpr int preroll = 48000; // the note rings for a second before anything moves
-constexpr int sweepFrames = 96000; // across the range in 2 s
+constexpr int sweepFrames = 96000; // across the range in 2 s, in every block
+constexpr int dragFrames = 24000; // across the range in 0.5 s, in steps
 constexpr int afterFrames = 14400; // 0.3 s after the move
 constexpr double allowedDropDb = 3;
 constexpr double allowedTickDb = 15;
@@ -57,7 +58,7 @@ const char* paceName (Pace pace)
     switch (pace)
     {
         case Pace::everyBlock: return "every block";
-        case Pace::steps: return "every 12 blocks";
+        case Pace::steps: return "12 blocks, 0.5 s";
         case Pace::nudge1: return "nudge 1 %";
         case Pace::nudge5: return "nudge 5 %";
     }
@@ -203,25 +204,28 @@ std::vector<Figures> measureMoves (const Source& source, Param p)
     std::vector<Figures> out;
     const size_t before = (preroll - afterFrames) / levelWindow, moveStart = preroll / levelWindow;
 
-    // Across the range in 2 s: from the bottom to the top.
-    const int sweepTotal = preroll + sweepFrames + afterFrames;
-    const auto sweepAt = [p, &info] (int quantum) {
-        return [p, &info, quantum] (int t) {
+    // Across the range, from the bottom to the top: in every block in 2 s, and in steps every 12
+    // blocks in 0.5 s (a knob dragged across in half a second), each against the glide in every
+    // block over the same time.
+    const auto sweepAt = [p, &info] (int quantum, int frames) {
+        return [p, &info, quantum, frames] (int t) {
             const int held = t / quantum * quantum;
-            const double s = std::clamp (static_cast<double> (held - preroll) / sweepFrames, 0.0, 1.0);
+            const double s = std::clamp (static_cast<double> (held - preroll) / frames, 0.0, 1.0);
             return between (p, info.min, info.max, s);
         };
     };
-    const auto bottom = still (source, p, info.min, sweepTotal);
-    const auto top = still (source, p, info.max, sweepTotal);
-    const auto glide = render (source, p, sweepAt (block), sweepTotal);
-    const auto steps = render (source, p, sweepAt (block * stepBlocks), sweepTotal);
-    for (const auto* moving : { &glide, &steps })
+    const int total = preroll + sweepFrames + afterFrames;
+    const auto bottom = still (source, p, info.min, total);
+    const auto top = still (source, p, info.max, total);
+    for (const int frames : { sweepFrames, dragFrames })
     {
-        const double start = meanDb (moving->levels, before, moveStart);
+        const auto glide = render (source, p, sweepAt (block, frames), total);
+        const auto moving =
+            frames == sweepFrames ? glide : render (source, p, sweepAt (block * stepBlocks, frames), total);
+        const double start = meanDb (moving.levels, before, moveStart);
         out.push_back (judge (
-            *moving, [&] (size_t w) { return std::min (start, glide.levels[w]); }, bottom, top, preroll,
-            preroll + sweepFrames + afterFrames));
+            moving, [&] (size_t w) { return std::min (start, glide.levels[w]); }, bottom, top, preroll,
+            preroll + frames + afterFrames));
     }
 
     // One nudge from the default.
