@@ -72,6 +72,8 @@ public:
     // computes are the same whichever blocks the host sends.
     static constexpr int lateGrid = 128;
     static constexpr int lateCapacity = blockCapacity + lateGrid; // late frames computed at most at once
+    static constexpr int combGlideFrames = 256; // frames over which the comb gains glide to a new mapping's
+    static constexpr int combGlideRun = 4; // frames the comb bank runs on gains held while they glide
 
 private:
     friend struct tesk::EngineInternals; // the engine's own tests look at the lines and states
@@ -217,7 +219,7 @@ public:
         numCombsA = s.numCombsA;
         numCombsB = s.numCombsB;
         for (int ch = 0; ch < 2; ++ch)
-            setCombs (combLanes[ch], s.combs[ch]);
+            setCombs (combLanes[ch], s.combs[ch], snap || clean); // nothing has run: nothing to glide from
         numOutDiffusers = s.numOutDiffusers;
         std::copy (&s.outDelay[0][0], &s.outDelay[0][0] + 2 * maxOutDiffusers, &outDelay[0][0]);
         outCoef = static_cast<T> (s.outCoef);
@@ -355,16 +357,28 @@ private:
         return tap;
     }
 
-    /** Makes the combs the counts name active in one channel's bank and gives each its settings. */
-    void setCombs (CombLanes<T>& bank, const CombSettings (&combs)[maxCombs]) const
+    /** Makes the combs the counts name active in one channel's bank and gives each its settings.
+        Unless snap, changed gains glide there over combGlideFrames from where they stood (from
+        zero, for a comb that was idle), so that no loop's gain steps. */
+    void setCombs (CombLanes<T>& bank, const CombSettings (&combs)[maxCombs], bool snap) const
     {
+        T before[4][maxCombs] = {};
+        for (int row = 0; row < 4; ++row)
+            for (int n = 0; n < bank.count; ++n)
+                before[row][bank.index[n]] = bank.gainRow (row)[n];
         bank.arrange (numCombsA, groupBStart, numCombsB);
+        bool changed = false;
         for (int n = 0; n < bank.count; ++n)
         {
             const auto& c = combs[bank.index[n]];
             const T band[3] = { static_cast<T> (c.gain[0]), static_cast<T> (c.gain[1]), static_cast<T> (c.gain[2]) };
             bank.set (n, c.delay, c.tap, static_cast<T> (c.inGain), band);
+            for (int row = 0; row < 4; ++row)
+                changed = changed || bank.gainRow (row)[n] != before[row][bank.index[n]];
         }
+        bank.glideLeft = 0;
+        if (changed && ! snap)
+            bank.glideFrom (before, combGlideFrames);
         bank.markLongQuads();
     }
 
@@ -439,10 +453,28 @@ private:
                      blockFarEarly[1].data() + first, late, static_cast<int> (blockFarEarly[0].size()) - first);
         const int combTankPos[2] = { (tankPos[0] + first) & tankLine[0].mask, (tankPos[1] + first) & tankLine[1].mask };
         T* const z[2] = { blockLate[0].data() + first, blockLate[1].data() + first };
-        CombBank<T>::process (combLanes, tankLine, combTankPos, xoverCoef, z, late);
+        combBankBlock (combTankPos, z, late);
         outputDiffuserBlock (z, late);
         toneBlock<registerBytes> (z, late);
         lateReady += late;
+    }
+
+    /** The comb banks over `late` frames into z (see CombBank::process); while their gains glide,
+        in runs of combGlideRun frames with the gains moved on after each. */
+    void combBankBlock (const int (&tankPos)[2], T* const (&z)[2], int late)
+    {
+        for (int done = 0; done < late;)
+        {
+            const bool gliding = combLanes[0].glideLeft > 0 || combLanes[1].glideLeft > 0;
+            const int run = gliding ? std::min (combGlideRun, late - done) : late - done;
+            const int pos[2] = { (tankPos[0] + done) & tankLine[0].mask, (tankPos[1] + done) & tankLine[1].mask };
+            T* const sums[2] = { z[0] + done, z[1] + done };
+            CombBank<T>::process (combLanes, tankLine, pos, xoverCoef, sums, run);
+            if (gliding)
+                for (auto& bank : combLanes)
+                    bank.advanceGlide (run);
+            done += run;
+        }
     }
 
     /** The head of the network for the m frames of blockIn from `start` on: predelay, input
