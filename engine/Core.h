@@ -21,6 +21,7 @@
 #include "engine/ZeroedBuffer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace tesk
@@ -73,6 +74,9 @@ public:
     static constexpr int lateGrid = 128;
     static constexpr int lateCapacity = blockCapacity + lateGrid; // late frames computed at most at once
     static constexpr int combGlideFrames = 256; // frames over which the comb gains glide to a new mapping's
+    // Samples per frame by which a delay that a control moves glides to its new length: the
+    // sound it carries bends in pitch by at most this share while it moves, and never jumps.
+    static constexpr double delayGlidePerFrame = 0.5;
     static constexpr int combGlideRun = 4; // frames the comb bank runs on gains held while they glide
 
 private:
@@ -81,6 +85,7 @@ private:
     double rate = 44100;
     DelayLine<T> predelayLine[2];
     int predelaySamples = 0;
+    T predelayNow = T (0); // the predelay read, on its way to predelaySamples
     DelayLine<T> stageLine[maxStages][2];
     DelayLine<T> diffuserLine[maxStages][2];
     int diffuserDelay[maxStages][2] = {};
@@ -95,6 +100,7 @@ private:
     double modPhase = 0;
     DelayLine<T> echoLine[2];
     int echoDelay = 2;
+    T echoNow = T (2); // the echo read, on its way to echoDelay
     bool echoOn = false;
     T echoFeedback = T (0);
     T echoMix = T (0);
@@ -209,6 +215,8 @@ public:
     void apply (const NetworkSettings& s, bool snap)
     {
         predelaySamples = s.predelaySamples;
+        if (snap || clean) // nothing has run: nothing to glide from
+            predelayNow = static_cast<T> (predelaySamples);
         numDiffusers = s.numDiffusers;
         std::copy (&s.diffuserDelay[0][0], &s.diffuserDelay[0][0] + 2 * maxStages, &diffuserDelay[0][0]);
         diffuserCoef = static_cast<T> (s.diffuserCoef);
@@ -237,6 +245,8 @@ public:
         modRate = s.modRate;
         echoOn = s.echoOn;
         echoDelay = s.echoDelay;
+        if (snap || clean)
+            echoNow = static_cast<T> (echoDelay);
         echoFeedback = static_cast<T> (s.echoFeedback);
         echoMix = static_cast<T> (s.echoMix);
         for (int b = 0; b < 3; ++b)
@@ -489,10 +499,25 @@ private:
         {
             auto& pre = predelayLine[ch];
             const T* in = blockIn[ch].data() + start;
-            for (int t = 0; t < m; ++t)
+            if (predelayNow == static_cast<T> (predelaySamples))
             {
-                pre.push (in[t]);
-                sig[ch][t] = pre.tap (predelaySamples);
+                for (int t = 0; t < m; ++t)
+                {
+                    pre.push (in[t]);
+                    sig[ch][t] = pre.tap (predelaySamples);
+                }
+            }
+            else
+            {
+                T d = predelayNow;
+                for (int t = 0; t < m; ++t)
+                {
+                    d = glideToward (d, predelaySamples);
+                    pre.push (in[t]);
+                    sig[ch][t] = pre.tapFrac (d);
+                }
+                if (ch == 1)
+                    predelayNow = d;
             }
             stageLine[0][ch].pushBlock (sig[ch], m);
             if (numDiffusers > 0)
@@ -607,11 +632,28 @@ private:
         return echoGain[0] * low + echoGain[1] * (mid - low) + echoGain[2] * (d - mid);
     }
 
+    /** One frame's move of a delay read from d toward `goal` samples, by delayGlidePerFrame at most. */
+    static T glideToward (T d, int goal)
+    {
+        const T g = static_cast<T> (goal);
+        return std::abs (g - d) <= T (delayGlidePerFrame) ? g : d + std::copysign (T (delayGlidePerFrame), g - d);
+    }
+
     /** Ping-pong echo: each line fed by the other's filtered output; adds the line outputs. */
     void echoStage (T& oL, T& oR)
     {
-        const T dL = echoLine[0].read (echoDelay);
-        const T dR = echoLine[1].read (echoDelay);
+        T dL, dR;
+        if (echoNow == static_cast<T> (echoDelay))
+        {
+            dL = echoLine[0].read (echoDelay);
+            dR = echoLine[1].read (echoDelay);
+        }
+        else
+        {
+            echoNow = glideToward (echoNow, echoDelay);
+            dL = echoLine[0].readFrac (echoNow - T (1));
+            dR = echoLine[1].readFrac (echoNow - T (1));
+        }
         const T fL = echoFilter (0, dL);
         const T fR = echoFilter (1, dR);
         echoLine[0].push (oL + echoFeedback * fR);
