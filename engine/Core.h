@@ -18,6 +18,7 @@
 #include "engine/Lfo.h"
 #include "engine/NetworkSettings.h"
 #include "engine/Sections.h"
+#include "engine/ValueGlide.h"
 #include "engine/ZeroedBuffer.h"
 
 #include <algorithm>
@@ -73,7 +74,7 @@ public:
     // computes are the same whichever blocks the host sends.
     static constexpr int lateGrid = 128;
     static constexpr int lateCapacity = blockCapacity + lateGrid; // late frames computed at most at once
-    static constexpr int combGlideFrames = 256; // frames over which the comb gains glide to a new mapping's
+    static constexpr int glideFrames = 256; // frames over which gains and swings glide to a new mapping's
     // Samples per frame by which a delay that a control moves glides to its new length: the
     // sound it carries bends in pitch by at most this share while it moves, and never jumps.
     static constexpr double delayGlidePerFrame = 0.5;
@@ -93,9 +94,8 @@ private:
     T diffuserCoef = T (0.62);
     int numTaps = 0;
     DelayLine<T> modLine[2];
-    T modCentre = T (2);
+    ValueGlide<T, 2> modSwing; // the modulated all-pass's centre and depth, samples
     T modCoef = T (0);
-    T modDepth = T (0);
     double modRate = 0;
     double modPhase = 0;
     DelayLine<T> echoLine[2];
@@ -116,11 +116,10 @@ private:
     DelayLine<T> outLine[2][maxOutDiffusers];
     int outDelay[2][maxOutDiffusers] = {};
     T outCoef = T (0.6);
-    T outModDepth = T (0);
+    ValueGlide<T, 1> outSwing; // the first output diffuser's sweep, samples
     double outModRate = 0;
     double outModPhase = 0;
-    T widthMain = T (1), widthCross = T (0);
-    T earlyMain = T (1), earlyCross = T (0);
+    ValueGlide<T, 4> widthMix; // width main and cross, early main and cross
     bool roomEqOn = false;
     bool tiltOn = false;
     T tiltCoef[3] = { T (1), T (0), T (0) };
@@ -231,7 +230,8 @@ public:
         numOutDiffusers = s.numOutDiffusers;
         std::copy (&s.outDelay[0][0], &s.outDelay[0][0] + 2 * maxOutDiffusers, &outDelay[0][0]);
         outCoef = static_cast<T> (s.outCoef);
-        outModDepth = static_cast<T> (s.outModDepth);
+        const bool still = snap || clean; // nothing has run: nothing to glide from
+        outSwing.setGoals ({ static_cast<T> (s.outModDepth) }, glideFrames, still);
         outModRate = s.outModRate;
         tiltOn = s.tiltOn;
         for (int k = 0; k < 3; ++k)
@@ -239,9 +239,8 @@ public:
         roomEqOn = s.roomEqOn;
         for (int k = 0; k < eqSections; ++k)
             setSection (eqPairs[k], s.roomEq[k]);
-        modCentre = static_cast<T> (s.modCentre);
+        modSwing.setGoals ({ static_cast<T> (s.modCentre), static_cast<T> (s.modDepth) }, glideFrames, still);
         modCoef = static_cast<T> (s.modCoef);
-        modDepth = static_cast<T> (s.modDepth);
         modRate = s.modRate;
         echoOn = s.echoOn;
         echoDelay = s.echoDelay;
@@ -251,10 +250,9 @@ public:
         echoMix = static_cast<T> (s.echoMix);
         for (int b = 0; b < 3; ++b)
             echoGain[b] = static_cast<T> (s.echoGain[b]);
-        widthMain = static_cast<T> (s.widthMain);
-        widthCross = static_cast<T> (s.widthCross);
-        earlyMain = static_cast<T> (s.earlyMain);
-        earlyCross = static_cast<T> (s.earlyCross);
+        widthMix.setGoals ({ static_cast<T> (s.widthMain), static_cast<T> (s.widthCross), static_cast<T> (s.earlyMain),
+                             static_cast<T> (s.earlyCross) },
+                           glideFrames, still);
         cut.loCutMixTarget = s.loCutMix;
         cut.hiCutMixTarget = s.hiCutMix;
         cut.loCutLogTarget = s.loCutLog;
@@ -368,7 +366,7 @@ private:
     }
 
     /** Makes the combs the counts name active in one channel's bank and gives each its settings.
-        Unless snap, changed gains glide there over combGlideFrames from where they stood (from
+        Unless snap, changed gains glide there over glideFrames from where they stood (from
         zero, for a comb that was idle), so that no loop's gain steps. */
     void setCombs (CombLanes<T>& bank, const CombSettings (&combs)[maxCombs], bool snap) const
     {
@@ -388,7 +386,7 @@ private:
         }
         bank.glideLeft = 0;
         if (changed && ! snap)
-            bank.glideFrom (before, combGlideFrames);
+            bank.glideFrom (before, glideFrames);
         bank.markLongQuads();
     }
 
@@ -529,11 +527,15 @@ private:
             }
         }
         T* const modDelay[2] = { diffused, blockWork[3].data() }; // both channels' delays, swung by the LFO
+        const bool swingMoves = modSwing.moving();
         for (int t = 0; t < m; ++t)
         {
+            if (swingMoves && modSwing.moving())
+                modSwing.advance();
+            const T centre = modSwing.now[0], depth = modSwing.now[1];
             const T s = advanceLfo<T> (modPhase, modRate);
-            modDelay[0][t] = std::max (modCentre + modDepth * s - T (1), T (1));
-            modDelay[1][t] = std::max (modCentre - modDepth * s - T (1), T (1));
+            modDelay[0][t] = std::max (centre + depth * s - T (1), T (1));
+            modDelay[1][t] = std::max (centre - depth * s - T (1), T (1));
         }
         const T* const modDelayRead[2] = { modDelay[0], modDelay[1] };
         modulatedAllpassPair (modLine[0], modLine[1], modDelayRead, modCoef, sig, m);
@@ -558,11 +560,25 @@ private:
         }
         if (numOutDiffusers == 0)
             return;
-        for (int ch = 0; ch < 2; ++ch)
+        if (outSwing.moving())
         {
-            const T delay0 = static_cast<T> (outDelay[ch][0]);
             for (int t = 0; t < m; ++t)
-                sweep[ch][t] = sweep[ch][t] * outModDepth * T (0.5) + delay0 - T (1);
+            {
+                if (outSwing.moving())
+                    outSwing.advance();
+                for (int ch = 0; ch < 2; ++ch)
+                    sweep[ch][t] = sweep[ch][t] * outSwing.now[0] * T (0.5) + static_cast<T> (outDelay[ch][0]) - T (1);
+            }
+        }
+        else
+        {
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const T delay0 = static_cast<T> (outDelay[ch][0]);
+                const T depth = outSwing.now[0];
+                for (int t = 0; t < m; ++t)
+                    sweep[ch][t] = sweep[ch][t] * depth * T (0.5) + delay0 - T (1);
+            }
         }
         const T* const sweepRead[2] = { sweep[0], sweep[1] };
         modulatedAllpassPair (outLine[0][0], outLine[1][0], sweepRead, outCoef, z, m);
@@ -611,8 +627,19 @@ private:
         const T* nearR = blockEarly[1].data();
         T* bL = blockOut[0].data() + start;
         T* bR = blockOut[1].data() + start;
+        const bool mixMoves = widthMix.moving();
+        T widthMain = widthMix.now[0], widthCross = widthMix.now[1];
+        T earlyMain = widthMix.now[2], earlyCross = widthMix.now[3];
         for (int t = 0; t < m; ++t)
         {
+            if (mixMoves && widthMix.moving())
+            {
+                widthMix.advance();
+                widthMain = widthMix.now[0];
+                widthCross = widthMix.now[1];
+                earlyMain = widthMix.now[2];
+                earlyCross = widthMix.now[3];
+            }
             const T erL = nearL[t] + farL[t];
             const T erR = nearR[t] + farR[t];
             const T aL = widthMain * zL[t] + widthCross * zR[t];
