@@ -207,8 +207,9 @@ public:
     /** True while nothing has run since the lines were allocated or last cleared. */
     bool isClean() const { return clean; }
 
-    /** Writes zeros over at most `elements` more samples of the lines, going on where the last call
-        stopped; returns true once every line is clear (then a reset touches no line). */
+    /** Writes zeros over at most `elements` more samples of the lines (where their pages are
+        mapped), going on where the last call stopped; returns true once every line is clear (then
+        a reset touches no line). */
     bool clearSome (std::size_t elements)
     {
         for (; ! clean && elements > 0; ++clearingLine, clearedElements = 0)
@@ -221,7 +222,7 @@ public:
             }
             auto& line = *history[clearingLine];
             const std::size_t n = std::min (elements, line.size() - clearedElements);
-            std::fill_n (line.data() + clearedElements, n, T (0));
+            line.clearMapped (clearedElements, n);
             clearedElements += n;
             elements -= n;
             if (clearedElements < line.size())

@@ -74,6 +74,7 @@ void SwitchingEngine::makeCurrent (Member& m)
 {
     current = &m;
     m.use = Use::playing;
+    m.touched = true;
     publishTail();
 }
 
@@ -191,7 +192,6 @@ void SwitchingEngine::reset()
     Member& next = changed ? *idleMember (wantedSetting()) : *current;
     giveValues (*next.engine);
     next.engine->restartOnValues();
-    next.touched = true;
     changed = false;
     makeCurrent (next);
 }
@@ -225,7 +225,6 @@ void SwitchingEngine::restartSilently()
     const bool slept = current->engine->asleep();
     giveValues (*next->engine);
     next->engine->restartFromSilence();
-    next->touched = true;
     changed = false;
     if (next != current)
     {
@@ -244,7 +243,6 @@ void SwitchingEngine::beginSwitch()
         return; // both engines of that pair are busy: the switch waits until one is clear
     giveValues (*next->engine);
     next->engine->restartOnValues();
-    next->touched = true;
     changed = false;
     heard = false;
     if (current->engine->asleep())
@@ -365,14 +363,22 @@ void SwitchingEngine::clearRungOut (int numSamples)
 
 void SwitchingEngine::tradeForSpare()
 {
+    if (retired.load() != nullptr)
+        return; // the last trade is not done until the one before has gone
     if (Engine* fresh = spare.load())
     {
-        Member& m = memberAt (spareWanted.load());
-        if (m.use != Use::idle || retired.load() != nullptr)
-            return; // put in once that engine is idle again and the one before has gone
-        retired.store (m.engine.release());
-        m.engine.reset (fresh);
-        m.touched = false;
+        // The engine asked for may have been taken up again since: its pair's other one may do.
+        Member* m = &memberAt (spareWanted.load());
+        if (m->use != Use::idle)
+            m = idleMember (settingOf (*m));
+        if (m != nullptr && ! m->touched)
+            m = nullptr;
+        retired.store (m != nullptr ? m->engine.release() : fresh);
+        if (m != nullptr)
+        {
+            m->engine.reset (fresh);
+            m->touched = false;
+        }
         spareWanted.store (-1);
         spare.store (nullptr);
         return;
