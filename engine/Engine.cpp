@@ -122,6 +122,7 @@ void Engine::prepare (double rate, int blockSize)
     maxBlockSize = std::max (blockSize, 1);
     gate.prepare (sampleRate, detail::LineSeconds::longestSilentPath);
     gainGlide = 1.0 - std::exp (-1.0 / (sampleRate * 0.01));
+    glide.prepare (sampleRate);
     prepared = true;
     reallocate();
     reset();
@@ -199,6 +200,11 @@ void Engine::reset()
         coreD->reset();
     else if (! useDouble && coreF != nullptr)
         coreF->reset();
+    if (glide.moving || paramsDirty) // nothing is heard from here: the values are taken as they stand
+    {
+        applyParams (true);
+        paramsDirty = false;
+    }
     wetGain = wetTarget();
     gate.wake();
 }
@@ -215,7 +221,9 @@ double Engine::wetTarget() const
 
 void Engine::applyParams (bool snap)
 {
-    mapped = mapParameters (params, internalRate);
+    if (snap)
+        glide.snap (params);
+    mapped = mapParameters (glide.current, internalRate);
     if (useDouble)
     {
         if (coreD != nullptr)
@@ -247,7 +255,9 @@ void Engine::process (const float* const* in, float* const* out, int numSamples)
 
     if (paramsDirty)
     {
-        applyParams (false);
+        if (! glide.moving)
+            glide.untilStep = 0; // a glide starts with a step at once
+        glide.moving = true;
         paramsDirty = false;
     }
 
@@ -257,11 +267,42 @@ void Engine::process (const float* const* in, float* const* out, int numSamples)
     // Judged before the run: in and out may be the same buffers.
     const bool inputSilent = SilenceGate::firstAudible (inRest, n) == n;
     wetPeak = 0;
-    if (useDouble)
+    if (glide.moving)
+    {
+        if (useDouble)
+            runGliding (*coreD, inRest, outRest, n);
+        else
+            runGliding (*coreF, inRest, outRest, n);
+    }
+    else if (useDouble)
         dispatch (*coreD, inRest, outRest, n);
     else
         dispatch (*coreF, inRest, outRest, n);
     gate.observe (n, inputSilent, wetPeak * std::max (1.0, wetGain));
+}
+
+template <typename Sample>
+void Engine::runGliding (detail::Core<Sample>& core, const float* const* in, float* const* out, int n)
+{
+    for (int done = 0; done < n;)
+    {
+        if (glide.untilStep == 0)
+        {
+            glide.step (params);
+            applyParams (false);
+        }
+        const float* const inPart[2] = { in[0] + done, in[1] + done };
+        float* const outPart[2] = { out[0] + done, out[1] + done };
+        if (! glide.moving) // arrived: the rest runs in one piece (pieces change no sample)
+        {
+            dispatch (core, inPart, outPart, n - done);
+            return;
+        }
+        const int m = std::min (n - done, glide.untilStep);
+        dispatch (core, inPart, outPart, m);
+        glide.untilStep -= m;
+        done += m;
+    }
 }
 
 int Engine::sleepThrough (const float* const* in, float* const* out, int numSamples)

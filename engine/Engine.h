@@ -2,6 +2,7 @@
 
 #include "engine/Core.h"
 #include "engine/NetworkSettings.h"
+#include "engine/ParameterGlide.h"
 #include "engine/Params.h"
 #include "engine/Resampler.h"
 #include "engine/SilenceGate.h"
@@ -143,14 +144,19 @@ private:
     SilenceGate gate;
 
     double params[numParams];
-    bool paramsDirty = true; // set by setParameter, cleared when the mapping has taken the values
+    bool paramsDirty = true; // set by setParameter, cleared when the glide has taken the values
+    ParameterGlide glide; // the values the network is mapped from, on their way to params
     std::atomic<double> tail { 0 };
 
     /** Sizes resamplers and core for the current quality and precision. Allocates. */
     void reallocate();
 
-    /** Maps the stored values onto the active core; with snap the smoothed values jump to their targets. */
+    /** Maps the glided values onto the active core; with snap the glide and every smoothed value jump to their targets. */
     void applyParams (bool snap);
+
+    /** Processes n frames while the glide moves: a step and a mapping every ParameterGlide::stepFrames frames. */
+    template <typename Sample>
+    void runGliding (detail::Core<Sample>& core, const float* const* in, float* const* out, int n);
 
     /** The output converter of the network in Sample precision. */
     template <typename Sample> Resampler<Sample>& outResamplerFor()

@@ -93,9 +93,18 @@ bool SwitchingEngine::jumps (Param p, double from, double to)
 {
     if (p == Param::type || Engine::reallocatesFor (p))
         return from != to;
-    if (p == Param::wetDb || p == Param::wetOn) // the wet gain glides
+    if (! stepsInTheNetwork (p))
         return false;
     return stepSize (p, from, to) >= bigStep;
+}
+
+bool SwitchingEngine::stepsInTheNetwork (Param p)
+{
+    // The engine glides every other value at a bounded pace, and the wet gain glides on its own.
+    constexpr Param stepping[] = { Param::decay,  Param::size,       Param::diffusion, Param::density,
+                                   Param::spread, Param::predelay,   Param::ratioLo,   Param::ratioMid,
+                                   Param::width,  Param::modulation, Param::echoInt,   Param::echoSize };
+    return std::find (std::begin (stepping), std::end (stepping), p) != std::end (stepping);
 }
 
 void SwitchingEngine::setParameter (Param p, double x)

@@ -17,15 +17,15 @@ namespace tesk
 
 /** The reverb as its owner drives it: two prepared Engines for every quality and precision. A
     change the network cannot glide through (room type, quality, precision, a big step of a
-    parameter that was still before, or many such steps at once, as a preset load or an A/B
-    switch brings) moves the input over to an idle engine set to the new values, from silence,
+    parameter whose glide still steps in the network, or many steps at once, as a preset load or
+    an A/B switch brings) moves the input over to an idle engine set to the new values, from silence,
     in a short fade, while the engine that played before rings out on what it had (its input
     faded out), for a while and then faded away. No step enters either network, so nothing
-    clicks, and the tail goes on. A parameter that moves in every call, as automation or a
-    dragged control moves it, glides as the engine glides it. Every change is taken at the start of a process() call
-    or where a fade ends,
-    and the fades count frames, so the output depends on the input and the calls alone,
-    whatever the speed of the host. Nothing here allocates or locks after prepare().
+    clicks, and the tail goes on. Any other move, in every call or in steps, as automation or a
+    dragged control brings it, glides as the engine glides it (see ParameterGlide). Every change
+    is taken at the start of a process() call or where a fade ends, and the fades count frames,
+    so the output depends on the input and the calls alone, whatever the speed of the host.
+    Nothing here allocates or locks after prepare().
 
     An engine that has rung out is cleared in slices over the calls that follow, a bounded share
     of each, and is free again once clear. One that has played holds the pages it wrote; it is
@@ -54,8 +54,8 @@ public:
     static constexpr int manyChanges = 3;
 
     /** A step of at least this share of a parameter's range (of an octave, for a frequency) in one
-        call, after a call in which it stayed, is switched rather than glided: the network's gains
-        and delays would move at once. */
+        call, after a call in which it stayed, is switched rather than glided where the glide
+        still steps in the network (see stepsInTheNetwork). */
     static constexpr double bigStep = 0.05;
 
     /** Steps below this share (or octave) never count toward manyChanges. */
@@ -106,6 +106,11 @@ public:
 
     /** True when moving p from one stored value to another is switched rather than glided. */
     static bool jumps (Param p, double from, double to);
+
+    /** True for the values whose glide still moves the network in steps it can be heard taking
+        (delays by whole samples, element counts, gains once per mapping): a big step of one of
+        them is switched. */
+    static bool stepsInTheNetwork (Param p);
 
 private:
     /** Where a switch stands: one engine plays; the input moves over to the new one; the one of

@@ -3,6 +3,7 @@
 // 15 dB over the steady level before it. A table of cases, each measured on its own processor.
 
 #include "plugin/PluginProcessor.h"
+#include "support/HighBand.h"
 
 #include <gtest/gtest.h>
 
@@ -22,41 +23,6 @@ constexpr double rate = 48000;
 constexpr int block = 256;
 constexpr int frame = 240; // 5 ms
 constexpr double allowedRiseDb = 15;
-
-/** Fourth-order Butterworth high-pass at 6 kHz as two biquads, run over one channel. */
-struct HighBand
-{
-    struct Biquad
-    {
-        double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0, z1 = 0, z2 = 0;
-        double run (double x)
-        {
-            const double y = b0 * x + z1;
-            z1 = b1 * x - a1 * y + z2;
-            z2 = b2 * x - a2 * y;
-            return y;
-        }
-    };
-    Biquad stages[2];
-
-    HighBand()
-    {
-        const double pi = 3.14159265358979323846;
-        const double w = 2 * pi * 6000 / rate;
-        const double qs[2] = { 0.54119610, 1.30656296 };
-        for (int k = 0; k < 2; ++k)
-        {
-            const double alpha = std::sin (w) / (2 * qs[k]), c = std::cos (w), a0 = 1 + alpha;
-            auto& s = stages[k];
-            s.b0 = (1 + c) / 2 / a0;
-            s.b1 = -(1 + c) / a0;
-            s.b2 = (1 + c) / 2 / a0;
-            s.a1 = -2 * c / a0;
-            s.a2 = (1 - alpha) / a0;
-        }
-    }
-    double run (double x) { return stages[1].run (stages[0].run (x)); }
-};
 
 struct Measured
 {
@@ -86,7 +52,7 @@ Measured measure (const std::function<void (TeskReverbProcessor&)>& before,
     p.prepareToPlay (rate, block);
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
-    HighBand band[2];
+    HighBand band[2] = { HighBand (rate), HighBand (rate) };
     std::vector<double> energies;
     double energy = 0;
     int frameFill = 0, silence = 0;

@@ -16,10 +16,11 @@ struct EngineInternals
     /** Stores x for p as it stands, unconverted: for values no owner can set. */
     static void storeUnconverted (Engine& e, Param p, double x) { e.params[p] = x; }
 
-    /** Maps the stored values onto the network now, as the next process() would (snap: as a
-        re-allocation does). */
+    /** Maps the stored values onto the network now, their glide arrived (snap: as a re-allocation
+        does, every smoothed value at its target too). */
     static void mapNow (Engine& e, bool snap)
     {
+        e.glide.snap (e.params);
         e.applyParams (snap);
         e.paramsDirty = false;
     }
