@@ -24,6 +24,12 @@ using tesk::SwitchingEngine;
 
 namespace
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitized = true; // the sanitizers' shadow memory grows with every page touched
+#else
+constexpr bool sanitized = false;
+#endif
+
 constexpr double rate = 48000;
 constexpr int block = 64;
 constexpr double pi = 3.14159265358979323846;
@@ -153,6 +159,8 @@ TEST (SwitchingMemory, OutputNeverDependsOnWhenHousekeepingRuns)
 
 TEST (SwitchingMemory, InstancesBackFromUltraSixtyFourBitHoldNoMoreThanThoseThatStayed)
 {
+    if (sanitized)
+        GTEST_SKIP() << "resident figures count the sanitizer's shadow memory";
     constexpr int instances = 4;
     // The owner's housekeeping every quarter of a second, as the engine's own thread does it.
     const auto housekept = [] (SwitchingEngine& e) {
