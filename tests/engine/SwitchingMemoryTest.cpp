@@ -153,6 +153,9 @@ TEST (SwitchingMemory, OutputNeverDependsOnWhenHousekeepingRuns)
         heardAlways.insert (heardAlways.end(), b.l.begin(), b.l.end());
     });
     EXPECT_EQ (heardNever, heardAlways);
+    // The room changed three times within 40 blocks: the last one waited for a clear engine, and came.
+    EXPECT_EQ (never->active().parameter (Param::type), 2);
+    EXPECT_FALSE (never->clearing());
     EXPECT_EQ (never->active().networkRate(), 44100);
     EXPECT_FALSE (never->active().runsSixtyFourBit());
 }
