@@ -44,6 +44,11 @@ template <typename T> struct CombLanes
     T mid[capacity] = {};
     T sign[capacity] = {};
     bool longQuad[capacity / 4] = {}; // per whole group of four: no loop shorter than four samples
+    // While the gains glide: what each active slot's gains reach at the glide's end, and how far
+    // they move per frame; glideLeft frames remain.
+    T goal[4][capacity] = {};
+    T stepOf[4][capacity] = {};
+    int glideLeft = 0;
 
     CombLanes()
     {
@@ -124,6 +129,38 @@ template <typename T> struct CombLanes
         gainLow[n] = band[0];
         gainMid[n] = band[1];
         gainHigh[n] = band[2];
+    }
+
+    /** The gains of the active slots as four rows: input, low, mid and high band. */
+    T* gainRow (int row) { return row == 0 ? inGain : row == 1 ? gainLow : row == 2 ? gainMid : gainHigh; }
+
+    /** After set(): each active slot's gains start from `from` (rows as gainRow, by comb index) and
+        reach the ones set over `frames` frames. */
+    void glideFrom (const T (&from)[4][capacity], int frames)
+    {
+        for (int row = 0; row < 4; ++row)
+        {
+            T* gains = gainRow (row);
+            for (int n = 0; n < count; ++n)
+            {
+                goal[row][n] = gains[n];
+                gains[n] = from[row][index[n]];
+                stepOf[row][n] = (goal[row][n] - gains[n]) / static_cast<T> (frames);
+            }
+        }
+        glideLeft = frames;
+    }
+
+    /** Moves the gains on by `frames` frames of their glide; at its end they are the goals exactly. */
+    void advanceGlide (int frames)
+    {
+        glideLeft = std::max (glideLeft - frames, 0);
+        for (int row = 0; row < 4; ++row)
+        {
+            T* gains = gainRow (row);
+            for (int n = 0; n < count; ++n)
+                gains[n] = glideLeft == 0 ? goal[row][n] : gains[n] + stepOf[row][n] * static_cast<T> (frames);
+        }
     }
 
     /** After the active slots are set: which whole groups of four have no loop shorter than four. */

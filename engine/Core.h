@@ -18,9 +18,11 @@
 #include "engine/Lfo.h"
 #include "engine/NetworkSettings.h"
 #include "engine/Sections.h"
+#include "engine/ValueGlide.h"
 #include "engine/ZeroedBuffer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -73,6 +75,11 @@ public:
     // computes are the same whichever blocks the host sends.
     static constexpr int lateGrid = 128;
     static constexpr int lateCapacity = blockCapacity + lateGrid; // late frames computed at most at once
+    static constexpr int glideFrames = 256; // frames over which gains and swings glide to a new mapping's
+    // Samples per frame by which a delay that a control moves glides to its new length: the
+    // sound it carries bends in pitch by at most this share while it moves, and never jumps.
+    static constexpr double delayGlidePerFrame = 0.5;
+    static constexpr int combGlideRun = 4; // frames the comb bank runs on gains held while they glide
 
 private:
     friend struct tesk::EngineInternals; // the engine's own tests look at the lines and states
@@ -80,6 +87,7 @@ private:
     double rate = 44100;
     DelayLine<T> predelayLine[2];
     int predelaySamples = 0;
+    T predelayNow = T (0); // the predelay read, on its way to predelaySamples
     DelayLine<T> stageLine[maxStages][2];
     DelayLine<T> diffuserLine[maxStages][2];
     int diffuserDelay[maxStages][2] = {};
@@ -87,13 +95,13 @@ private:
     T diffuserCoef = T (0.62);
     int numTaps = 0;
     DelayLine<T> modLine[2];
-    T modCentre = T (2);
+    ValueGlide<T, 2> modSwing; // the modulated all-pass's centre and depth, samples
     T modCoef = T (0);
-    T modDepth = T (0);
     double modRate = 0;
     double modPhase = 0;
     DelayLine<T> echoLine[2];
     int echoDelay = 2;
+    T echoNow = T (2); // the echo read, on its way to echoDelay
     bool echoOn = false;
     T echoFeedback = T (0);
     T echoMix = T (0);
@@ -109,11 +117,10 @@ private:
     DelayLine<T> outLine[2][maxOutDiffusers];
     int outDelay[2][maxOutDiffusers] = {};
     T outCoef = T (0.6);
-    T outModDepth = T (0);
+    ValueGlide<T, 1> outSwing; // the first output diffuser's sweep, samples
     double outModRate = 0;
     double outModPhase = 0;
-    T widthMain = T (1), widthCross = T (0);
-    T earlyMain = T (1), earlyCross = T (0);
+    ValueGlide<T, 4> widthMix; // width main and cross, early main and cross
     bool roomEqOn = false;
     bool tiltOn = false;
     T tiltCoef[3] = { T (1), T (0), T (0) };
@@ -253,6 +260,8 @@ public:
     void apply (const NetworkSettings& s, bool snap)
     {
         predelaySamples = s.predelaySamples;
+        if (snap || clean) // nothing has run: nothing to glide from
+            predelayNow = static_cast<T> (predelaySamples);
         numDiffusers = s.numDiffusers;
         std::copy (&s.diffuserDelay[0][0], &s.diffuserDelay[0][0] + 2 * maxStages, &diffuserDelay[0][0]);
         diffuserCoef = static_cast<T> (s.diffuserCoef);
@@ -263,11 +272,12 @@ public:
         numCombsA = s.numCombsA;
         numCombsB = s.numCombsB;
         for (int ch = 0; ch < 2; ++ch)
-            setCombs (combLanes[ch], s.combs[ch]);
+            setCombs (combLanes[ch], s.combs[ch], snap || clean); // nothing has run: nothing to glide from
         numOutDiffusers = s.numOutDiffusers;
         std::copy (&s.outDelay[0][0], &s.outDelay[0][0] + 2 * maxOutDiffusers, &outDelay[0][0]);
         outCoef = static_cast<T> (s.outCoef);
-        outModDepth = static_cast<T> (s.outModDepth);
+        const bool still = snap || clean; // nothing has run: nothing to glide from
+        outSwing.setGoals ({ static_cast<T> (s.outModDepth) }, glideFrames, still);
         outModRate = s.outModRate;
         tiltOn = s.tiltOn;
         for (int k = 0; k < 3; ++k)
@@ -275,20 +285,20 @@ public:
         roomEqOn = s.roomEqOn;
         for (int k = 0; k < eqSections; ++k)
             setSection (eqPairs[k], s.roomEq[k]);
-        modCentre = static_cast<T> (s.modCentre);
+        modSwing.setGoals ({ static_cast<T> (s.modCentre), static_cast<T> (s.modDepth) }, glideFrames, still);
         modCoef = static_cast<T> (s.modCoef);
-        modDepth = static_cast<T> (s.modDepth);
         modRate = s.modRate;
         echoOn = s.echoOn;
         echoDelay = s.echoDelay;
+        if (snap || clean)
+            echoNow = static_cast<T> (echoDelay);
         echoFeedback = static_cast<T> (s.echoFeedback);
         echoMix = static_cast<T> (s.echoMix);
         for (int b = 0; b < 3; ++b)
             echoGain[b] = static_cast<T> (s.echoGain[b]);
-        widthMain = static_cast<T> (s.widthMain);
-        widthCross = static_cast<T> (s.widthCross);
-        earlyMain = static_cast<T> (s.earlyMain);
-        earlyCross = static_cast<T> (s.earlyCross);
+        widthMix.setGoals ({ static_cast<T> (s.widthMain), static_cast<T> (s.widthCross), static_cast<T> (s.earlyMain),
+                             static_cast<T> (s.earlyCross) },
+                           glideFrames, still);
         cut.loCutMixTarget = s.loCutMix;
         cut.hiCutMixTarget = s.hiCutMix;
         cut.loCutLogTarget = s.loCutLog;
@@ -422,16 +432,28 @@ private:
         return tap;
     }
 
-    /** Makes the combs the counts name active in one channel's bank and gives each its settings. */
-    void setCombs (CombLanes<T>& bank, const CombSettings (&combs)[maxCombs]) const
+    /** Makes the combs the counts name active in one channel's bank and gives each its settings.
+        Unless snap, changed gains glide there over glideFrames from where they stood (from
+        zero, for a comb that was idle), so that no loop's gain steps. */
+    void setCombs (CombLanes<T>& bank, const CombSettings (&combs)[maxCombs], bool snap) const
     {
+        T before[4][maxCombs] = {};
+        for (int row = 0; row < 4; ++row)
+            for (int n = 0; n < bank.count; ++n)
+                before[row][bank.index[n]] = bank.gainRow (row)[n];
         bank.arrange (numCombsA, groupBStart, numCombsB);
+        bool changed = false;
         for (int n = 0; n < bank.count; ++n)
         {
             const auto& c = combs[bank.index[n]];
             const T band[3] = { static_cast<T> (c.gain[0]), static_cast<T> (c.gain[1]), static_cast<T> (c.gain[2]) };
             bank.set (n, c.delay, c.tap, static_cast<T> (c.inGain), band);
+            for (int row = 0; row < 4; ++row)
+                changed = changed || bank.gainRow (row)[n] != before[row][bank.index[n]];
         }
+        bank.glideLeft = 0;
+        if (changed && ! snap)
+            bank.glideFrom (before, glideFrames);
         bank.markLongQuads();
     }
 
@@ -506,10 +528,28 @@ private:
                      blockFarEarly[1].data() + first, late, static_cast<int> (blockFarEarly[0].size()) - first);
         const int combTankPos[2] = { (tankPos[0] + first) & tankLine[0].mask, (tankPos[1] + first) & tankLine[1].mask };
         T* const z[2] = { blockLate[0].data() + first, blockLate[1].data() + first };
-        CombBank<T>::process (combLanes, tankLine, combTankPos, xoverCoef, z, late);
+        combBankBlock (combTankPos, z, late);
         outputDiffuserBlock (z, late);
         toneBlock<registerBytes> (z, late);
         lateReady += late;
+    }
+
+    /** The comb banks over `late` frames into z (see CombBank::process); while their gains glide,
+        in runs of combGlideRun frames with the gains moved on after each. */
+    void combBankBlock (const int (&tankPos)[2], T* const (&z)[2], int late)
+    {
+        for (int done = 0; done < late;)
+        {
+            const bool gliding = combLanes[0].glideLeft > 0 || combLanes[1].glideLeft > 0;
+            const int run = gliding ? std::min (combGlideRun, late - done) : late - done;
+            const int pos[2] = { (tankPos[0] + done) & tankLine[0].mask, (tankPos[1] + done) & tankLine[1].mask };
+            T* const sums[2] = { z[0] + done, z[1] + done };
+            CombBank<T>::process (combLanes, tankLine, pos, xoverCoef, sums, run);
+            if (gliding)
+                for (auto& bank : combLanes)
+                    bank.advanceGlide (run);
+            done += run;
+        }
     }
 
     /** The head of the network for the m frames of blockIn from `start` on: predelay, input
@@ -524,10 +564,25 @@ private:
         {
             auto& pre = predelayLine[ch];
             const T* in = blockIn[ch].data() + start;
-            for (int t = 0; t < m; ++t)
+            if (predelayNow == static_cast<T> (predelaySamples))
             {
-                pre.push (in[t]);
-                sig[ch][t] = pre.tap (predelaySamples);
+                for (int t = 0; t < m; ++t)
+                {
+                    pre.push (in[t]);
+                    sig[ch][t] = pre.tap (predelaySamples);
+                }
+            }
+            else
+            {
+                T d = predelayNow;
+                for (int t = 0; t < m; ++t)
+                {
+                    d = glideToward (d, predelaySamples);
+                    pre.push (in[t]);
+                    sig[ch][t] = pre.tapFrac (d);
+                }
+                if (ch == 1)
+                    predelayNow = d;
             }
             stageLine[0][ch].pushBlock (sig[ch], m);
             if (numDiffusers > 0)
@@ -539,11 +594,15 @@ private:
             }
         }
         T* const modDelay[2] = { diffused, blockWork[3].data() }; // both channels' delays, swung by the LFO
+        const bool swingMoves = modSwing.moving();
         for (int t = 0; t < m; ++t)
         {
+            if (swingMoves && modSwing.moving())
+                modSwing.advance();
+            const T centre = modSwing.now[0], depth = modSwing.now[1];
             const T s = advanceLfo<T> (modPhase, modRate);
-            modDelay[0][t] = std::max (modCentre + modDepth * s - T (1), T (1));
-            modDelay[1][t] = std::max (modCentre - modDepth * s - T (1), T (1));
+            modDelay[0][t] = std::max (centre + depth * s - T (1), T (1));
+            modDelay[1][t] = std::max (centre - depth * s - T (1), T (1));
         }
         const T* const modDelayRead[2] = { modDelay[0], modDelay[1] };
         modulatedAllpassPair (modLine[0], modLine[1], modDelayRead, modCoef, sig, m);
@@ -568,11 +627,25 @@ private:
         }
         if (numOutDiffusers == 0)
             return;
-        for (int ch = 0; ch < 2; ++ch)
+        if (outSwing.moving())
         {
-            const T delay0 = static_cast<T> (outDelay[ch][0]);
             for (int t = 0; t < m; ++t)
-                sweep[ch][t] = sweep[ch][t] * outModDepth * T (0.5) + delay0 - T (1);
+            {
+                if (outSwing.moving())
+                    outSwing.advance();
+                for (int ch = 0; ch < 2; ++ch)
+                    sweep[ch][t] = sweep[ch][t] * outSwing.now[0] * T (0.5) + static_cast<T> (outDelay[ch][0]) - T (1);
+            }
+        }
+        else
+        {
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const T delay0 = static_cast<T> (outDelay[ch][0]);
+                const T depth = outSwing.now[0];
+                for (int t = 0; t < m; ++t)
+                    sweep[ch][t] = sweep[ch][t] * depth * T (0.5) + delay0 - T (1);
+            }
         }
         const T* const sweepRead[2] = { sweep[0], sweep[1] };
         modulatedAllpassPair (outLine[0][0], outLine[1][0], sweepRead, outCoef, z, m);
@@ -621,8 +694,19 @@ private:
         const T* nearR = blockEarly[1].data();
         T* bL = blockOut[0].data() + start;
         T* bR = blockOut[1].data() + start;
+        const bool mixMoves = widthMix.moving();
+        T widthMain = widthMix.now[0], widthCross = widthMix.now[1];
+        T earlyMain = widthMix.now[2], earlyCross = widthMix.now[3];
         for (int t = 0; t < m; ++t)
         {
+            if (mixMoves && widthMix.moving())
+            {
+                widthMix.advance();
+                widthMain = widthMix.now[0];
+                widthCross = widthMix.now[1];
+                earlyMain = widthMix.now[2];
+                earlyCross = widthMix.now[3];
+            }
             const T erL = nearL[t] + farL[t];
             const T erR = nearR[t] + farR[t];
             const T aL = widthMain * zL[t] + widthCross * zR[t];
@@ -642,11 +726,28 @@ private:
         return echoGain[0] * low + echoGain[1] * (mid - low) + echoGain[2] * (d - mid);
     }
 
+    /** One frame's move of a delay read from d toward `goal` samples, by delayGlidePerFrame at most. */
+    static T glideToward (T d, int goal)
+    {
+        const T g = static_cast<T> (goal);
+        return std::abs (g - d) <= T (delayGlidePerFrame) ? g : d + std::copysign (T (delayGlidePerFrame), g - d);
+    }
+
     /** Ping-pong echo: each line fed by the other's filtered output; adds the line outputs. */
     void echoStage (T& oL, T& oR)
     {
-        const T dL = echoLine[0].read (echoDelay);
-        const T dR = echoLine[1].read (echoDelay);
+        T dL, dR;
+        if (echoNow == static_cast<T> (echoDelay))
+        {
+            dL = echoLine[0].read (echoDelay);
+            dR = echoLine[1].read (echoDelay);
+        }
+        else
+        {
+            echoNow = glideToward (echoNow, echoDelay);
+            dL = echoLine[0].readFrac (echoNow - T (1));
+            dR = echoLine[1].readFrac (echoNow - T (1));
+        }
         const T fL = echoFilter (0, dL);
         const T fR = echoFilter (1, dR);
         echoLine[0].push (oL + echoFeedback * fR);

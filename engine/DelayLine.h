@@ -83,6 +83,15 @@ template <typename T> struct DelayLine
         return catmullRom<T> (y3, y2, y1, y0, f);
     }
 
+    /** After this tick's push: Catmull-Rom interpolated tap at fractional delay D >= 0 (at D below
+        one the newest sample stands in for the one after it). */
+    T tapFrac (T D) const
+    {
+        const int i = static_cast<int> (D);
+        const T f = D - static_cast<T> (i);
+        return catmullRom<T> (tap (i + 2), tap (i + 1), tap (i), tap (std::max (i - 1, 0)), f);
+    }
+
     /** Pushes m samples. */
     void pushBlock (const T* x, int m)
     {

@@ -101,9 +101,8 @@ bool SwitchingEngine::jumps (Param p, double from, double to)
 bool SwitchingEngine::stepsInTheNetwork (Param p)
 {
     // The engine glides every other value at a bounded pace, and the wet gain glides on its own.
-    constexpr Param stepping[] = { Param::decay,  Param::size,       Param::diffusion, Param::density,
-                                   Param::spread, Param::predelay,   Param::ratioLo,   Param::ratioMid,
-                                   Param::width,  Param::modulation, Param::echoInt,   Param::echoSize };
+    constexpr Param stepping[] = { Param::decay,   Param::size,   Param::diffusion,
+                                   Param::density, Param::spread, Param::echoInt };
     return std::find (std::begin (stepping), std::end (stepping), p) != std::end (stepping);
 }
 
