@@ -4,6 +4,7 @@
 #include <cmath>
 #include <chrono>
 #include <string_view>
+#include <system_error>
 
 namespace tesk
 {
@@ -242,6 +243,8 @@ void SwitchingEngine::restartSilently()
     if (slept)
         next->engine->fallAsleep();
     makeCurrent (*next);
+    if (phase == Phase::ringing)
+        beginEnding (fadeFrames); // as for any change that comes while one rings: it makes way
 }
 
 void SwitchingEngine::beginSwitch()
@@ -429,12 +432,20 @@ void SwitchingEngine::startHousekeeper()
     if (housekeeping != Housekeeping::background)
         return;
     housekeeperStops = false;
-    housekeeper = std::thread ([this] {
-        std::unique_lock<std::mutex> lock (housekeeperLock);
-        const auto period = std::chrono::duration<double> (housekeepingSeconds);
-        while (! housekeeperWake.wait_for (lock, period, [this] { return housekeeperStops; }))
-            releaseMemory();
-    });
+    try
+    {
+        housekeeper = std::thread ([this] {
+            std::unique_lock<std::mutex> lock (housekeeperLock);
+            const auto period = std::chrono::duration<double> (housekeepingSeconds);
+            while (! housekeeperWake.wait_for (lock, period, [this] { return housekeeperStops; }))
+                releaseMemory();
+        });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to be had (the system's limit on threads or memory): the engines play as ever,
+        // only those that have played keep their pages until the next prepare.
+    }
 }
 
 void SwitchingEngine::stopHousekeeper()
