@@ -246,15 +246,6 @@ public:
         clearingLine = clearedElements = 0;
     }
 
-    /** Bytes of all the lines that hold past frames. */
-    std::size_t historyBytes() const
-    {
-        std::size_t bytes = 0;
-        for (const auto* line : history)
-            bytes += line->size() * sizeof (T);
-        return bytes;
-    }
-
     /** Takes over the settings the mapping produced, each gain and coefficient rounded once into T;
         with snap the cut filters jump to their targets. Every state stays where it is. */
     void apply (const NetworkSettings& s, bool snap)
