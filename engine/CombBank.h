@@ -151,16 +151,28 @@ template <typename T> struct CombLanes
         glideLeft = frames;
     }
 
-    /** Moves the gains on by `frames` frames of their glide; at its end they are the goals exactly. */
-    void advanceGlide (int frames)
+    /** Counts `frames` frames of the glide gone (the bank moved the gains on frame by frame); at its
+        end the gains are the goals exactly and stand still. */
+    void glideOn (int frames)
     {
+        if (glideLeft == 0)
+            return;
         glideLeft = std::max (glideLeft - frames, 0);
+        if (glideLeft > 0)
+            return;
         for (int row = 0; row < 4; ++row)
         {
-            T* gains = gainRow (row);
-            for (int n = 0; n < count; ++n)
-                gains[n] = glideLeft == 0 ? goal[row][n] : gains[n] + stepOf[row][n] * static_cast<T> (frames);
+            std::copy (goal[row], goal[row] + count, gainRow (row));
+            std::fill (stepOf[row], stepOf[row] + capacity, T (0));
         }
+    }
+
+    /** Ends any glide: the gains as set stand still. */
+    void standStill()
+    {
+        glideLeft = 0;
+        for (auto& row : stepOf)
+            std::fill (row, row + capacity, T (0));
     }
 
     /** After the active slots are set: which whole groups of four have no loop shorter than four. */
@@ -212,6 +224,7 @@ template <typename T, int W, bool Shared = false> struct CombGroup
     const T* feed[lanes];
     int size[lanes], feedSize[lanes], rd[lanes], wr[lanes], fd[lanes];
     V gi, g0, g1, g2, sg, lo, mi;
+    V dgi, dg0, dg1, dg2; // the gains' moves per frame while they glide
     T* sums[2] = {};
     int split = W;
     bool longLoops = false; // no loop shorter than four samples
@@ -230,6 +243,10 @@ template <typename T, int W, bool Shared = false> struct CombGroup
         take (sg, bank.sign);
         take (lo, bank.low);
         take (mi, bank.mid);
+        take (dgi, bank.stepOf[0]);
+        take (dg0, bank.stepOf[1]);
+        take (dg1, bank.stepOf[2]);
+        take (dg2, bank.stepOf[3]);
         owner[0] = &bank;
         slot[0] = first;
         feed[0] = tank.buf.data();
@@ -251,6 +268,10 @@ template <typename T, int W, bool Shared = false> struct CombGroup
         sg[l] = bank.sign[n];
         lo[l] = bank.low[n];
         mi[l] = bank.mid[n];
+        dgi[l] = bank.stepOf[0][n];
+        dg0[l] = bank.stepOf[1][n];
+        dg1[l] = bank.stepOf[2][n];
+        dg2[l] = bank.stepOf[3][n];
         owner[l] = &bank;
         slot[l] = n;
         feed[l] = tank.buf.data();
@@ -267,8 +288,9 @@ template <typename T, int W, bool Shared = false> struct CombGroup
         markLongLoops();
     }
 
-    /** Hands the band states back and moves the write positions on by the call's m frames. */
-    void store (int m) const
+    /** Hands the band states back (and the gains, where they glide) and moves the write positions
+        on by the call's m frames. */
+    template <bool Glide = false> void store (int m) const
     {
         if constexpr (! Shared)
         {
@@ -277,6 +299,13 @@ template <typename T, int W, bool Shared = false> struct CombGroup
                 bank.pos[n] = (bank.pos[n] + m) & bank.mask[n];
             __builtin_memcpy (bank.low + slot[0], &lo, sizeof (V));
             __builtin_memcpy (bank.mid + slot[0], &mi, sizeof (V));
+            if constexpr (Glide)
+            {
+                __builtin_memcpy (bank.inGain + slot[0], &gi, sizeof (V));
+                __builtin_memcpy (bank.gainLow + slot[0], &g0, sizeof (V));
+                __builtin_memcpy (bank.gainMid + slot[0], &g1, sizeof (V));
+                __builtin_memcpy (bank.gainHigh + slot[0], &g2, sizeof (V));
+            }
             return;
         }
         for (int l = 0; l < W; ++l)
@@ -286,6 +315,13 @@ template <typename T, int W, bool Shared = false> struct CombGroup
             bank.pos[n] = (bank.pos[n] + m) & bank.mask[n];
             bank.low[n] = lo[l];
             bank.mid[n] = mi[l];
+            if constexpr (Glide)
+            {
+                bank.inGain[n] = gi[l];
+                bank.gainLow[n] = g0[l];
+                bank.gainMid[n] = g1[l];
+                bank.gainHigh[n] = g2[l];
+            }
         }
     }
 
@@ -310,7 +346,7 @@ template <typename T, int W, bool Shared = false> struct CombGroup
 
     /** Frame u from here, sum frame i: read the loop, band-split, add the tank tap, write back, add
         to the sums. */
-    void frame (int u, int i, const V& x0, const V& x1)
+    template <bool Glide = false> void frame (int u, int i, const V& x0, const V& x1)
     {
         V d = {}, f = {}; // every lane is set just below
         for (int l = 0; l < W; ++l)
@@ -321,6 +357,13 @@ template <typename T, int W, bool Shared = false> struct CombGroup
         lo += x0 * (d - lo);
         mi += x1 * (d - mi);
         const V w = gi * f + g0 * lo + g1 * (mi - lo) + g2 * (d - mi);
+        if constexpr (Glide)
+        {
+            gi += dgi;
+            g0 += dg0;
+            g1 += dg1;
+            g2 += dg2;
+        }
         const V signedW = sg * w;
         T s = sums[0][i];
         for (int l = 0; l < W; ++l)
@@ -417,6 +460,7 @@ template <typename T> struct CombBank
     /** The banks over m frames into sums (overwritten; each holds m + sumSlack frames, those past m
         scratch), the tank lines already written for all of them (tankPos: their write positions
         before them); xover holds the two band-split coefficients. */
+    template <bool Glide = false>
     static void process (CombLanes<T> (&banks)[2], const DelayLine<T> (&tanks)[2], const int (&tankPos)[2],
                          const T (&xover)[2], T* const (&sums)[2], int m)
     {
@@ -452,43 +496,44 @@ template <typename T> struct CombBank
             const int sharedCount = leftover() >= 4 ? 1 : 0;
             if (sharedCount > 0)
                 takeLeftovers (shared);
-            run (quads, quadCount, &shared, sharedCount, xover, m);
+            run<4, Glide> (quads, quadCount, &shared, sharedCount, xover, m);
             for (int k = 0; k < quadCount; ++k)
-                quads[k].store (m);
+                quads[k].template store<Glide> (m);
             if (sharedCount > 0)
-                shared.store (m);
+                shared.template store<Glide> (m);
         }
         else
         {
             for (int ch = 0; ch < 2; ++ch)
                 for (int n = 0; n + 4 <= banks[ch].count; n += 4)
-                    runAlone<4, false> ([&] (auto& g) { g.load (banks[ch], n, tanks[ch], tankPos[ch], sums[ch]); },
-                                        xover, m);
+                    runAlone<4, false, Glide> (
+                        [&] (auto& g) { g.load (banks[ch], n, tanks[ch], tankPos[ch], sums[ch]); }, xover, m);
             if (leftover() >= 4)
-                runAlone<4, true> (takeLeftovers, xover, m);
+                runAlone<4, true, Glide> (takeLeftovers, xover, m);
         }
         if (leftover() >= 2)
-            runAlone<2, true> (takeLeftovers, xover, m);
+            runAlone<2, true, Glide> (takeLeftovers, xover, m);
         if (leftover() == 1)
-            runAlone<1, true> (takeLeftovers, xover, m);
+            runAlone<1, true, Glide> (takeLeftovers, xover, m);
     }
 
 private:
     /** One group of W combs, taken over by `load`, over m frames. */
-    template <int W, bool Shared, typename Load> static void runAlone (const Load& load, const T (&xover)[2], int m)
+    template <int W, bool Shared, bool Glide, typename Load>
+    static void runAlone (const Load& load, const T (&xover)[2], int m)
     {
         CombGroup<T, W, Shared> g {}; // loadLane fills the gain vectors lane by lane: start them from zero
         load (g);
         if constexpr (Shared)
-            run<W> (nullptr, 0, &g, 1, xover, m);
+            run<W, Glide> (nullptr, 0, &g, 1, xover, m);
         else
-            run<W> (&g, 1, nullptr, 0, xover, m);
-        g.store (m);
+            run<W, Glide> (&g, 1, nullptr, 0, xover, m);
+        g.template store<Glide> (m);
     }
 
     /** `count` groups and then `sharedCount` shared ones of W combs, in turn over m frames: every
         frame's sums take them in that order; four frames per step where every group has long loops. */
-    template <int W> // inlined, so that a group alone is kept in registers
+    template <int W, bool Glide> // inlined, so that a group alone is kept in registers
     [[gnu::always_inline]] static inline void run (CombGroup<T, W>* groups, int count, CombGroup<T, W, true>* shared,
                                                    int sharedCount, const T (&xover)[2], int m)
     {
@@ -500,7 +545,8 @@ private:
         };
         typedef Lanes<T, W> V;
         const V x0 = V {} + xover[0], x1 = V {} + xover[1];
-        bool fourAtOnce = W == 4 && sizeof (T) == 4; // in double the transposes cost more than they save
+        // In double the transposes cost more than they save; gliding gains move frame by frame.
+        bool fourAtOnce = W == 4 && sizeof (T) == 4 && ! Glide;
         each ([&] (const auto& g) { fourAtOnce = fourAtOnce && g.longLoops; });
         for (int t = 0; t < m;)
         {
@@ -525,7 +571,7 @@ private:
                     }
                 }
             for (; u < run; ++u)
-                each ([&] (auto& g) { g.frame (u, t + u, x0, x1); });
+                each ([&] (auto& g) { g.template frame<Glide> (u, t + u, x0, x1); });
             t += run;
             if (t == m) // most calls end here, with no position wrapped: nothing to advance
                 break;

@@ -79,7 +79,6 @@ public:
     // Samples per frame by which a delay that a control moves glides to its new length: the
     // sound it carries bends in pitch by at most this share while it moves, and never jumps.
     static constexpr double delayGlidePerFrame = 0.5;
-    static constexpr int combGlideRun = 4; // frames the comb bank runs on gains held while they glide
 
 private:
     friend struct tesk::EngineInternals; // the engine's own tests look at the lines and states
@@ -442,7 +441,7 @@ private:
             for (int row = 0; row < 4; ++row)
                 changed = changed || bank.gainRow (row)[n] != before[row][bank.index[n]];
         }
-        bank.glideLeft = 0;
+        bank.standStill();
         if (changed && ! snap)
             bank.glideFrom (before, glideFrames);
         bank.markLongQuads();
@@ -526,21 +525,24 @@ private:
     }
 
     /** The comb banks over `late` frames into z (see CombBank::process); while their gains glide,
-        in runs of combGlideRun frames with the gains moved on after each. */
+        moving them on frame by frame up to the glide's end. */
     void combBankBlock (const int (&tankPos)[2], T* const (&z)[2], int late)
     {
-        for (int done = 0; done < late;)
+        const int left = std::max (combLanes[0].glideLeft, combLanes[1].glideLeft);
+        if (left == 0)
         {
-            const bool gliding = combLanes[0].glideLeft > 0 || combLanes[1].glideLeft > 0;
-            const int run = gliding ? std::min (combGlideRun, late - done) : late - done;
-            const int pos[2] = { (tankPos[0] + done) & tankLine[0].mask, (tankPos[1] + done) & tankLine[1].mask };
-            T* const sums[2] = { z[0] + done, z[1] + done };
-            CombBank<T>::process (combLanes, tankLine, pos, xoverCoef, sums, run);
-            if (gliding)
-                for (auto& bank : combLanes)
-                    bank.advanceGlide (run);
-            done += run;
+            CombBank<T>::process (combLanes, tankLine, tankPos, xoverCoef, z, late);
+            return;
         }
+        const int run = std::min (left, late);
+        CombBank<T>::template process<true> (combLanes, tankLine, tankPos, xoverCoef, z, run);
+        for (auto& bank : combLanes)
+            bank.glideOn (run);
+        if (run == late)
+            return;
+        const int pos[2] = { (tankPos[0] + run) & tankLine[0].mask, (tankPos[1] + run) & tankLine[1].mask };
+        T* const rest[2] = { z[0] + run, z[1] + run };
+        CombBank<T>::process (combLanes, tankLine, pos, xoverCoef, rest, late - run);
     }
 
     /** The head of the network for the m frames of blockIn from `start` on: predelay, input

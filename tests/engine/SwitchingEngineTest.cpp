@@ -163,3 +163,34 @@ TEST (SwitchingEngine, EachQualityAndPrecisionHasAPairOfEnginesThatTakeTurns)
     render (e, x);
     EXPECT_TRUE (&e.active() == first || &e.active() == second) << "back in the pair of before";
 }
+
+// A knob dragged in the editor, or automation with sparse points, arrives as a step every 10 to 20
+// ms; each one once started a fresh engine from silence, and the reverb emptied for the whole drag.
+TEST (SwitchingEngine, ADragInStepsOrAJumpOfAGlidingControlNeverStartsAFreshEngine)
+{
+    const Input x (64, false);
+    for (int i = 0; i < tesk::numParams; ++i)
+    {
+        const auto p = static_cast<Param> (i);
+        if (p == Param::type || tesk::Engine::reallocatesFor (p) || ! tesk::Engine::takes (p)
+            || tesk::SwitchingEngine::stepsInTheNetwork (p))
+            continue;
+        const auto& info = tesk::paramInfo (p);
+        tesk::SwitchingEngine e;
+        e.prepare (rate, 64);
+        const auto play = [&e, &x] (int blocks) {
+            for (int b = 0; b < blocks; ++b)
+                render (e, x);
+        };
+        play (20);
+        for (int step = 1; step <= 10; ++step) // across the range in ten steps, every 12 blocks
+        {
+            e.setParameter (p, info.min + (info.max - info.min) * step / 10.0);
+            play (12);
+            EXPECT_FALSE (e.switching()) << info.id << ", step " << step;
+        }
+        e.setParameter (p, info.min); // and back in one jump
+        play (1);
+        EXPECT_FALSE (e.switching()) << info.id << ", a jump";
+    }
+}
