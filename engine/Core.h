@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 namespace tesk
 {
@@ -149,6 +150,8 @@ private:
     // Nothing has run since the lines were allocated or cleared: they are all zero, and a reset
     // leaves them alone, so that an engine that never plays keeps its pages unmapped.
     bool clean = true;
+    std::vector<ZeroedBuffer<T>*> history; // every line that holds past frames, in the order clearSome() takes them
+    std::size_t clearingLine = 0, clearedElements = 0; // how far clearSome() has come
 
 public:
     /** Sizes every delay line of both channels for `internalRate`, zero-filled. Allocates. */
@@ -182,6 +185,7 @@ public:
                 l.allocate (rate, LineSeconds::out);
         }
         plan(); // the taps' plans point into the lines
+        listHistory();
         clean = true;
     }
 
@@ -203,10 +207,43 @@ public:
         cut.glideTick = 0;
         cut.snapToTargets (rate);
         clean = true;
+        clearingLine = clearedElements = 0;
     }
 
     /** True while nothing has run since the lines were allocated or last cleared. */
     bool isClean() const { return clean; }
+
+    /** Writes zeros over at most `elements` more samples of the lines (where their pages are
+        mapped), going on where the last call stopped; returns true once every line is clear (then
+        a reset touches no line). */
+    bool clearSome (std::size_t elements)
+    {
+        for (; ! clean && elements > 0; ++clearingLine, clearedElements = 0)
+        {
+            if (clearingLine == history.size())
+            {
+                clean = true;
+                clearingLine = 0;
+                break;
+            }
+            auto& line = *history[clearingLine];
+            const std::size_t n = std::min (elements, line.size() - clearedElements);
+            line.clearMapped (clearedElements, n);
+            clearedElements += n;
+            elements -= n;
+            if (clearedElements < line.size())
+                break;
+        }
+        return clean;
+    }
+
+    /** Marks the lines clear without writing them: for a network that has had nothing but silence
+        since its last reset, whose lines hold only zeros. */
+    void takeAsClean()
+    {
+        clean = true;
+        clearingLine = clearedElements = 0;
+    }
 
     /** Takes over the settings the mapping produced, each gain and coefficient rounded once into T;
         with snap the cut filters jump to their targets. Every state stays where it is. */
@@ -311,6 +348,27 @@ public:
     }
 
 private:
+    /** Lists the lines of both channels for clearSome(). Allocates. */
+    void listHistory()
+    {
+        history.clear();
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            for (auto* line : { &predelayLine[ch], &modLine[ch], &echoLine[ch], &tankLine[ch] })
+                history.push_back (&line->buf);
+            for (int k = 0; k < maxStages; ++k)
+            {
+                history.push_back (&stageLine[k][ch].buf);
+                history.push_back (&diffuserLine[k][ch].buf);
+            }
+            for (auto& l : outLine[ch])
+                history.push_back (&l.buf);
+            for (auto& line : combLine[ch])
+                history.push_back (&line);
+        }
+        clearingLine = clearedElements = 0;
+    }
+
     /** Brings every line and comb of channel ch back to its start; only what has run since the
         last reset is written over with zeros (see clean). */
     void clearLines (int ch)

@@ -146,6 +146,24 @@ void Engine::restartOnValues()
     reset();
 }
 
+void Engine::restartFromSilence()
+{
+    if (coreD != nullptr)
+        coreD->takeAsClean();
+    if (coreF != nullptr)
+        coreF->takeAsClean();
+    restartOnValues();
+}
+
+bool Engine::clearSome (std::size_t bytes)
+{
+    if (useDouble && coreD != nullptr)
+        return coreD->clearSome (bytes / sizeof (double));
+    if (! useDouble && coreF != nullptr)
+        return coreF->clearSome (bytes / sizeof (float));
+    return true;
+}
+
 void Engine::reset()
 {
     if (! prepared)

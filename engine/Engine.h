@@ -8,6 +8,7 @@
 #include "engine/SilenceGate.h"
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <type_traits>
 
@@ -63,6 +64,15 @@ public:
     /** Maps the stored values at once, every smoothed value at its target, and clears all audio
         history: the engine starts afresh on the values it holds. */
     void restartOnValues();
+
+    /** As restartOnValues(), for an engine that has had nothing but silence since its last reset:
+        its lines hold only zeros and are left as they are, so that this costs no more than a
+        parameter change. */
+    void restartFromSilence();
+
+    /** Writes zeros over at most `bytes` more of the network's lines, going on where the last call
+        stopped; true once they are all clear, when a reset or restart touches none of them. */
+    bool clearSome (std::size_t bytes);
 
     /** Puts the engine to sleep at once (see SilenceGate): for one that has heard nothing since its reset. */
     void fallAsleep() { gate.asleep = true; }

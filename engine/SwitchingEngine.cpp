@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <string_view>
+#include <system_error>
 
 namespace tesk
 {
@@ -23,31 +25,69 @@ double stepSize (Param p, double from, double to)
 }
 } // namespace
 
-SwitchingEngine::SwitchingEngine()
+SwitchingEngine::SwitchingEngine (Housekeeping mode) : housekeeping (mode)
 {
     for (int i = 0; i < numParams; ++i)
         wanted[i] = seen[i] = paramInfo (static_cast<Param> (i)).def;
-    for (int k = 0; k < numEngines; ++k)
-    {
-        engines[static_cast<size_t> (k)] = std::make_unique<Engine>();
-        const int settings = k / 2;
-        engine (k).setParameter (Param::quality, settings % 3);
-        engine (k).setParameter (Param::precision, settings < 3 ? 32.0 : 64.0);
-    }
-    makeCurrent (firstEngineForWanted());
+    for (int setting = 0; setting < numSettings; ++setting)
+        for (auto& m : pairs[static_cast<size_t> (setting)].members)
+        {
+            m.engine = std::make_unique<Engine>();
+            m.engine->setParameter (Param::quality, settingQuality (setting));
+            m.engine->setParameter (Param::precision, settingBits (setting));
+        }
+    makeCurrent (pairs[static_cast<size_t> (wantedSetting())].members[0]);
 }
 
-int SwitchingEngine::firstEngineForWanted() const
+SwitchingEngine::~SwitchingEngine()
 {
-    const int settings =
-        static_cast<int> (wanted[Param::quality]) + (meansSixtyFourBit (wanted[Param::precision]) ? 3 : 0);
-    return 2 * settings;
+    stopHousekeeper();
+    dropTrade();
 }
 
-void SwitchingEngine::makeCurrent (int index)
+int SwitchingEngine::wantedSetting() const
 {
-    current = index;
-    published.store (current, std::memory_order_relaxed);
+    return static_cast<int> (wanted[Param::quality]) + (meansSixtyFourBit (wanted[Param::precision]) ? 3 : 0);
+}
+
+int SwitchingEngine::indexOf (const Member& m) const
+{
+    const auto* first = &pairs[0].members[0];
+    return static_cast<int> (&m - first);
+}
+
+int SwitchingEngine::settingOf (const Member& m) const { return indexOf (m) / 2; }
+
+SwitchingEngine::Member& SwitchingEngine::memberAt (int index)
+{
+    return pairs[static_cast<size_t> (index / 2)].members[static_cast<size_t> (index % 2)];
+}
+
+SwitchingEngine::Member* SwitchingEngine::idleMember (int setting)
+{
+    for (auto& m : pairs[static_cast<size_t> (setting)].members)
+        if (m.use == Use::idle)
+            return &m;
+    return nullptr;
+}
+
+void SwitchingEngine::makeCurrent (Member& m)
+{
+    current = &m;
+    m.use = Use::playing;
+    m.touched = true;
+    publishTail();
+}
+
+void SwitchingEngine::publishTail() { tail.store (current->engine->tailLengthSeconds(), std::memory_order_relaxed); }
+
+bool SwitchingEngine::clearing() const
+{
+    for (const auto& pair : pairs)
+        for (const auto& m : pair.members)
+            if (m.use == Use::clearing)
+                return true;
+    return false;
 }
 
 bool SwitchingEngine::jumps (Param p, double from, double to)
@@ -77,16 +117,13 @@ void SwitchingEngine::setParameter (Param p, double x)
     changed = true;
     if (! prepared) // nothing plays yet: the engines take it as their start-up value
     {
-        makeCurrent (firstEngineForWanted());
-        for (auto& e : engines)
-            giveValues (*e);
+        for (auto& pair : pairs)
+            for (auto& m : pair.members)
+                giveValues (*m.engine);
+        current->use = Use::idle;
+        makeCurrent (pairs[static_cast<size_t> (wantedSetting())].members[0]);
         changed = false;
     }
-}
-
-double SwitchingEngine::tailLengthSeconds() const
-{
-    return engines[static_cast<size_t> (published.load (std::memory_order_relaxed))]->tailLengthSeconds();
 }
 
 void SwitchingEngine::giveValues (Engine& target)
@@ -115,45 +152,63 @@ void SwitchingEngine::noteCall()
 
 void SwitchingEngine::prepare (double sampleRate, int maxBlockSize)
 {
-    for (auto& e : engines)
-    {
-        giveValues (*e);
-        e->prepare (sampleRate, maxBlockSize);
-    }
-    const double rate = engines[0]->hostRate();
+    stopHousekeeper();
+    dropTrade();
+    for (auto& pair : pairs)
+        for (auto& m : pair.members)
+        {
+            giveValues (*m.engine);
+            m.engine->prepare (sampleRate, maxBlockSize);
+            m.use = Use::idle;
+            m.touched = false;
+        }
+    const auto& any = *pairs[0].members[0].engine;
+    hostRate = any.hostRate();
+    hostBlock = any.hostBlockLimit();
     for (int ch = 0; ch < 2; ++ch)
     {
-        inCopy[ch].assign (static_cast<size_t> (engines[0]->hostBlockLimit()), 0.0f);
+        inCopy[ch].assign (static_cast<size_t> (hostBlock), 0.0f);
         ringBuffer[ch].assign (inCopy[ch].size(), 0.0f);
     }
-    fadeFrames = framesOf (fadeSeconds, rate);
-    ringFrames = framesOf (ringSeconds, rate);
-    endFrames = framesOf (endSeconds, rate);
-    makeCurrent (firstEngineForWanted());
-    ringing = -1;
+    fadeFrames = framesOf (fadeSeconds, hostRate);
+    ringFrames = framesOf (ringSeconds, hostRate);
+    endFrames = framesOf (endSeconds, hostRate);
+    makeCurrent (pairs[static_cast<size_t> (wantedSetting())].members[0]);
+    ringing = nullptr;
+    phase = Phase::playing;
     heard = false;
     changed = false;
     prepared = true;
+    startHousekeeper();
 }
 
 void SwitchingEngine::reset()
 {
     if (! prepared)
         return;
-    ringing = -1;
+    ringing = nullptr;
+    phase = Phase::playing;
     heard = false;
-    if (changed)
-    {
-        makeCurrent (readyIdleEngine());
-    }
-    engine (current).reset();
+    for (auto& pair : pairs)
+        for (auto& m : pair.members)
+            if (m.use != Use::idle)
+            {
+                m.engine->reset(); // every line written over at once
+                m.use = Use::idle;
+            }
+    current->use = Use::idle;
+    Member& next = changed ? *idleMember (wantedSetting()) : *current;
+    giveValues (*next.engine);
+    next.engine->restartOnValues();
+    changed = false;
+    makeCurrent (next);
 }
 
 bool SwitchingEngine::needsSwitch() const
 {
-    if (firstEngineForWanted() != 2 * (current / 2))
+    if (wantedSetting() != settingOf (*current))
         return true;
-    const auto& playing = *engines[static_cast<size_t> (current)];
+    const auto& playing = *current->engine;
     if (playing.parameter (Param::type) != wanted[Param::type])
         return true;
     int differing = 0;
@@ -170,33 +225,64 @@ bool SwitchingEngine::needsSwitch() const
     return differing >= manyChanges;
 }
 
-int SwitchingEngine::readyIdleEngine()
+void SwitchingEngine::restartSilently()
 {
-    const int first = firstEngineForWanted();
-    const int idle = first == current ? first + 1 : first;
-    auto& next = engine (idle);
-    giveValues (next);
-    next.restartOnValues();
+    Member* next = wantedSetting() == settingOf (*current) ? current : idleMember (wantedSetting());
+    if (next == nullptr)
+        return; // both engines of that pair are busy: the change waits until one is clear
+    const bool slept = current->engine->asleep();
+    giveValues (*next->engine);
+    next->engine->restartFromSilence();
     changed = false;
-    return idle;
+    if (next != current)
+    {
+        current->engine->restartFromSilence(); // its lines hold only zeros: it is free at once
+        current->use = Use::idle;
+    }
+    if (slept)
+        next->engine->fallAsleep();
+    makeCurrent (*next);
+    if (phase == Phase::ringing)
+        beginEnding (fadeFrames); // as for any change that comes while one rings: it makes way
 }
 
 void SwitchingEngine::beginSwitch()
 {
-    const bool ringsOn = heard && ! engine (current).asleep();
-    const int next = readyIdleEngine();
+    Member* next = idleMember (wantedSetting());
+    if (next == nullptr)
+        return; // both engines of that pair are busy: the switch waits until one is clear
+    giveValues (*next->engine);
+    next->engine->restartOnValues();
+    changed = false;
     heard = false;
-    if (ringsOn)
+    if (current->engine->asleep())
     {
-        ringing = current;
-        moved = rung = 0;
-        ended = -1;
+        current->use = Use::clearing;
+        next->engine->fallAsleep(); // nothing rings on: the new network, silent, sleeps on
     }
     else
     {
-        engine (next).fallAsleep(); // nothing was heard: the new network, silent, sleeps on
+        ringing = current;
+        ringing->use = Use::ringing;
+        phase = Phase::moving;
+        phaseDone = rung = 0;
+        phaseLength = fadeFrames;
     }
-    makeCurrent (next);
+    makeCurrent (*next);
+}
+
+void SwitchingEngine::beginEnding (int length)
+{
+    phase = Phase::ending;
+    phaseDone = 0;
+    phaseLength = length;
+}
+
+void SwitchingEngine::endSwitch()
+{
+    ringing->use = Use::clearing;
+    ringing = nullptr;
+    phase = Phase::playing;
 }
 
 void SwitchingEngine::takeChanges()
@@ -205,17 +291,20 @@ void SwitchingEngine::takeChanges()
         return;
     if (! needsSwitch())
     {
-        giveValues (engine (current)); // glided as the engine glides any change
+        giveValues (*current->engine); // glided as the engine glides any change
         changed = false;
     }
-    else if (ringing < 0)
+    else if (! heard)
+    {
+        restartSilently();
+    }
+    else if (phase == Phase::playing)
     {
         beginSwitch();
     }
-    else if (ended < 0 && moved == fadeFrames)
+    else if (phase == Phase::ringing)
     {
-        ended = 0; // the engine ringing out makes way, and the switch follows its end
-        endLength = fadeFrames;
+        beginEnding (fadeFrames); // the engine ringing out makes way, and the switch follows its end
     }
 }
 
@@ -224,16 +313,14 @@ float SwitchingEngine::riseAt (int k, int length)
     return static_cast<float> (0.5 - 0.5 * std::cos (pi * k / length));
 }
 
-int SwitchingEngine::processRinging (const float* const* in, float* const* out, int n)
+int SwitchingEngine::switchStep (int n) const
 {
-    int m = std::min (n, static_cast<int> (inCopy[0].size()));
-    if (moved < fadeFrames)
-        m = std::min (m, fadeFrames - moved);
-    else if (ended >= 0)
-        m = std::min (m, endLength - ended);
-    else
-        m = std::min (m, ringFrames - rung);
+    const int m = std::min (n, hostBlock);
+    return std::min (m, phase == Phase::ringing ? ringFrames - rung : phaseLength - phaseDone);
+}
 
+void SwitchingEngine::processSwitch (const float* const* in, float* const* out, int m)
+{
     float* const copy[2] = { inCopy[0].data(), inCopy[1].data() };
     float* const ring[2] = { ringBuffer[0].data(), ringBuffer[1].data() };
     for (int ch = 0; ch < 2; ++ch)
@@ -242,61 +329,164 @@ int SwitchingEngine::processRinging (const float* const* in, float* const* out, 
     // The input moves over: it falls to zero into the engine ringing out and rises into the new one.
     for (int i = 0; i < m; ++i)
     {
-        const float g = moved < fadeFrames ? riseAt (moved + i, fadeFrames) : 1.0f;
+        const float g = phase == Phase::moving ? riseAt (phaseDone + i, fadeFrames) : 1.0f;
         for (int ch = 0; ch < 2; ++ch)
         {
             ring[ch][i] = (1.0f - g) * copy[ch][i];
             out[ch][i] = g * copy[ch][i];
         }
     }
-    engine (ringing).process (ring, ring, m);
-    engine (current).process (out, out, m);
+    ringing->engine->process (ring, ring, m);
+    current->engine->process (out, out, m);
     for (int i = 0; i < m; ++i)
     {
-        const float g = ended >= 0 ? 1.0f - riseAt (ended + i, endLength) : 1.0f;
+        const float g = phase == Phase::ending ? 1.0f - riseAt (phaseDone + i, phaseLength) : 1.0f;
         for (int ch = 0; ch < 2; ++ch)
             out[ch][i] += g * ring[ch][i];
     }
-
-    moved = std::min (moved + m, fadeFrames);
+    phaseDone += m;
     rung += m;
-    if (ended >= 0)
-        ended += m;
-    if (ended == endLength || (moved == fadeFrames && engine (ringing).asleep()))
+    advancePhase();
+}
+
+void SwitchingEngine::advancePhase()
+{
+    if (phase == Phase::moving && phaseDone == fadeFrames)
     {
-        ringing = -1;
+        phase = Phase::ringing;
+        phaseDone = 0;
     }
-    else if (ended < 0 && rung >= ringFrames)
+    if ((phase == Phase::ending && phaseDone == phaseLength) || (phase != Phase::moving && ringing->engine->asleep()))
+        endSwitch();
+    else if (phase == Phase::ringing && rung >= ringFrames)
+        beginEnding (endFrames);
+}
+
+void SwitchingEngine::clearRungOut (int numSamples)
+{
+    const std::size_t bytes = clearBytesPerFrame * static_cast<std::size_t> (numSamples);
+    for (auto& pair : pairs)
+        for (auto& m : pair.members)
+            if (m.use == Use::clearing && m.engine->clearSome (bytes))
+                m.use = Use::idle;
+}
+
+void SwitchingEngine::tradeForSpare()
+{
+    if (retired.load() != nullptr)
+        return; // the last trade is not done until the one before has gone
+    if (Engine* fresh = spare.load())
     {
-        ended = 0;
-        endLength = endFrames;
+        // The engine asked for may have been taken up again since: its pair's other one may do.
+        Member* m = &memberAt (spareWanted.load());
+        if (m->use != Use::idle)
+            m = idleMember (settingOf (*m));
+        if (m != nullptr && ! m->touched)
+            m = nullptr;
+        retired.store (m != nullptr ? m->engine.release() : fresh);
+        if (m != nullptr)
+        {
+            m->engine.reset (fresh);
+            m->touched = false;
+        }
+        spareWanted.store (-1);
+        spare.store (nullptr);
+        return;
     }
-    return m;
+    if (spareWanted.load() >= 0)
+        return;
+    for (int i = 0; i < 2 * numSettings; ++i)
+        if (memberAt (i).use == Use::idle && memberAt (i).touched)
+        {
+            spareWanted.store (i);
+            return;
+        }
+}
+
+void SwitchingEngine::releaseMemory()
+{
+    const std::lock_guard<std::mutex> lock (housekeepingLock);
+    delete retired.exchange (nullptr);
+    if (spare.load() != nullptr)
+        return;
+    const int wantedIndex = spareWanted.load();
+    if (wantedIndex < 0)
+        return;
+    auto fresh = std::make_unique<Engine>();
+    fresh->setParameter (Param::quality, settingQuality (wantedIndex / 2));
+    fresh->setParameter (Param::precision, settingBits (wantedIndex / 2));
+    fresh->prepare (hostRate, hostBlock);
+    spare.store (fresh.release());
+}
+
+void SwitchingEngine::dropTrade()
+{
+    delete spare.exchange (nullptr);
+    delete retired.exchange (nullptr);
+    spareWanted.store (-1);
+}
+
+void SwitchingEngine::startHousekeeper()
+{
+    if (housekeeping != Housekeeping::background)
+        return;
+    housekeeperStops = false;
+    try
+    {
+        housekeeper = std::thread ([this] {
+            std::unique_lock<std::mutex> lock (housekeeperLock);
+            const auto period = std::chrono::duration<double> (housekeepingSeconds);
+            while (! housekeeperWake.wait_for (lock, period, [this] { return housekeeperStops; }))
+                releaseMemory();
+        });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to be had (the system's limit on threads or memory): the engines play as ever,
+        // only those that have played keep their pages until the next prepare.
+    }
+}
+
+void SwitchingEngine::stopHousekeeper()
+{
+    if (! housekeeper.joinable())
+        return;
+    {
+        const std::lock_guard<std::mutex> lock (housekeeperLock);
+        housekeeperStops = true;
+    }
+    housekeeperWake.notify_all();
+    housekeeper.join();
 }
 
 void SwitchingEngine::process (const float* const* in, float* const* out, int numSamples)
 {
     if (! prepared)
     {
-        engine (current).process (in, out, numSamples); // passes the input through, as an unprepared engine does
+        current->engine->process (in, out, numSamples); // passes the input through, as an unprepared engine does
         return;
     }
     noteCall();
-    // Judged before the run: in and out may be the same buffers.
-    const bool audible = heard || SilenceGate::firstAudible (in, numSamples) < numSamples;
+    clearRungOut (numSamples);
     for (int done = 0; done < numSamples;)
     {
         takeChanges();
         const float* const inRest[2] = { in[0] + done, in[1] + done };
         float* const outRest[2] = { out[0] + done, out[1] + done };
-        if (ringing < 0)
+        const int rest = numSamples - done;
+        if (phase == Phase::playing)
         {
-            engine (current).process (inRest, outRest, numSamples - done);
+            heard = heard || SilenceGate::firstAudible (inRest, rest) < rest; // judged before the run: in may be out
+            current->engine->process (inRest, outRest, rest);
             break;
         }
-        done += processRinging (inRest, outRest, numSamples - done);
+        const int m = switchStep (rest);
+        heard = heard || SilenceGate::firstAudible (inRest, m) < m;
+        processSwitch (inRest, outRest, m);
+        done += m;
     }
-    heard = heard || audible;
+    tradeForSpare();
+    publishTail();
 }
 
 } // namespace tesk

@@ -5,7 +5,11 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
+#include <cstddef>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace tesk
@@ -20,7 +24,14 @@ namespace tesk
     clicks, and the tail goes on. Any other move, in every call or in steps, as automation or a
     dragged control brings it, glides as the engine glides it (see ParameterGlide). Every change
     is taken at the start of a process() call or where a fade ends, and the fades count frames,
-    so the output depends on the input and the calls alone, whatever the speed of the host. Nothing here allocates or locks after prepare(). */
+    so the output depends on the input and the calls alone, whatever the speed of the host.
+    Nothing here allocates or locks after prepare().
+
+    An engine that has rung out is cleared in slices over the calls that follow, a bounded share
+    of each, and is free again once clear. One that has played holds the pages it wrote; it is
+    traded, while idle and clear, for a fresh one a housekeeping thread makes, which frees the
+    old one. Both are silent and take the same values, so what is heard never depends on when
+    that thread runs. */
 class SwitchingEngine
 {
 public:
@@ -33,6 +44,12 @@ public:
     /** The fade that ends a ringing engine, seconds; one that makes way for the next switch ends in fadeSeconds. */
     static constexpr double endSeconds = 0.2;
 
+    /** Bytes of an engine's lines cleared per frame processed, after its ring-out. */
+    static constexpr std::size_t clearBytesPerFrame = 4096;
+
+    /** How often the housekeeping thread looks for engines to free, seconds. */
+    static constexpr double housekeepingSeconds = 0.25;
+
     /** Steps of at least this many parameters that were still before, in one call, are switched rather than glided. */
     static constexpr int manyChanges = 3;
 
@@ -44,7 +61,17 @@ public:
     /** Steps below this share (or octave) never count toward manyChanges. */
     static constexpr double tinyStep = 1e-5;
 
-    SwitchingEngine();
+    /** Who calls releaseMemory(): a thread of the engine's own, started by prepare(), or the owner. */
+    enum class Housekeeping
+    {
+        background,
+        byCaller
+    };
+
+    explicit SwitchingEngine (Housekeeping housekeeping = Housekeeping::background);
+    ~SwitchingEngine();
+    SwitchingEngine (const SwitchingEngine&) = delete;
+    SwitchingEngine& operator= (const SwitchingEngine&) = delete;
 
     /** Stores plain value x of p (dry level and switch ignored); it plays from the next process(). */
     void setParameter (Param p, double x);
@@ -53,7 +80,7 @@ public:
     double parameter (Param p) const { return wanted[p]; }
 
     /** How long the output may ring on after the input stops, seconds; safe from any thread. */
-    double tailLengthSeconds() const;
+    double tailLengthSeconds() const { return tail.load (std::memory_order_relaxed); }
 
     /** Prepares two engines for every quality and precision at the host rate and block size. Allocates. */
     void prepare (double sampleRate, int maxBlockSize);
@@ -64,11 +91,18 @@ public:
     /** Processes numSamples frames of two channels (wet only); in and out may be the same buffers. */
     void process (const float* const* in, float* const* out, int numSamples);
 
+    /** Off the audio thread, never while prepare() runs: frees the engines process() handed back and
+        makes the fresh ones it asked for. Safe beside process(); allocates. */
+    void releaseMemory();
+
     /** The engine that takes the input now. */
-    const Engine& active() const { return *engines[static_cast<size_t> (current)]; }
+    const Engine& active() const { return *current->engine; }
 
     /** True while an engine that played before still rings out. */
-    bool switching() const { return ringing >= 0; }
+    bool switching() const { return phase != Phase::playing; }
+
+    /** True while an engine that has rung out is still being cleared. */
+    bool clearing() const;
 
     /** True when moving p from one stored value to another is switched rather than glided. */
     static bool jumps (Param p, double from, double to);
@@ -79,10 +113,48 @@ public:
     static bool stepsInTheNetwork (Param p);
 
 private:
-    static constexpr int numSettings = 6; // three qualities, two precisions
-    static constexpr int numEngines = 2 * numSettings;
+    /** Where a switch stands: one engine plays; the input moves over to the new one; the one of
+        before rings out on what it had; its output fades away. */
+    enum class Phase
+    {
+        playing,
+        moving,
+        ringing,
+        ending
+    };
 
-    std::array<std::unique_ptr<Engine>, numEngines> engines;
+    /** What one engine does. */
+    enum class Use
+    {
+        idle, // clear, free to take the input
+        playing, // takes the input
+        ringing, // rings out beside the one that plays
+        clearing // has rung out: its lines are cleared a slice per call
+    };
+
+    struct Member
+    {
+        std::unique_ptr<Engine> engine;
+        Use use = Use::idle;
+        bool touched = false; // has run since it was made: may hold pages
+    };
+
+    /** The two engines of one quality and precision: one plays while the other rings out or waits. */
+    struct EnginePair
+    {
+        std::array<Member, 2> members;
+    };
+
+    static constexpr int numSettings = 6; // three qualities, two precisions
+
+    std::array<EnginePair, numSettings> pairs;
+    Member* current = nullptr;
+    Member* ringing = nullptr; // the engine that played before, while it rings out
+    Phase phase = Phase::playing;
+    int phaseDone = 0; // frames of the phase processed
+    int phaseLength = 1; // frames the phase lasts (moving and ending)
+    int rung = 0; // frames the ringing engine has run since the move began
+
     double wanted[numParams];
     double seen[numParams]; // wanted as the last call found it
     bool movedLastCall[numParams] = {};
@@ -90,21 +162,38 @@ private:
     bool changed = false; // wanted differs from what the playing engine was last given
     bool heard = false; // audible input has reached the playing engine since it was reset
     bool prepared = false;
-    int current = 0;
-    int ringing = -1; // the engine that played before, while it rings out
-    std::atomic<int> published { 0 }; // current, for tailLengthSeconds() on other threads
+    double hostRate = 48000;
+    int hostBlock = 512;
     int fadeFrames = 1, ringFrames = 1, endFrames = 1;
-    int moved = 0; // frames of the input's move processed
-    int rung = 0; // frames the ringing engine has run since the move began
-    int ended = -1; // frames of the ringing engine's end fade processed, -1 before it starts
-    int endLength = 1; // frames of that fade
     std::vector<float> inCopy[2], ringBuffer[2];
+    std::atomic<double> tail { 0 };
 
-    /** The first of the two engines made for the stored quality and precision. */
-    int firstEngineForWanted() const;
-    /** Makes engine index the one that takes the input, for every thread to see. */
-    void makeCurrent (int index);
-    Engine& engine (int index) { return *engines[static_cast<size_t> (index)]; }
+    // The trade of an idle engine that has played for a fresh one: process() names the member in
+    // spareWanted, releaseMemory() makes the spare, process() puts it in and hands back the old one.
+    std::atomic<int> spareWanted { -1 };
+    std::atomic<Engine*> spare { nullptr };
+    std::atomic<Engine*> retired { nullptr };
+    std::mutex housekeepingLock; // one releaseMemory() at a time
+    const Housekeeping housekeeping;
+    std::thread housekeeper;
+    std::mutex housekeeperLock;
+    std::condition_variable housekeeperWake;
+    bool housekeeperStops = false;
+
+    /** The quality and precision the stored values ask for, as an index into pairs. */
+    int wantedSetting() const;
+    /** The quality and precision of a pair's engines. */
+    static int settingQuality (int setting) { return setting % 3; }
+    static double settingBits (int setting) { return setting < 3 ? 32.0 : 64.0; }
+    /** The index of m's pair, and of m as one of all the engines. */
+    int settingOf (const Member& m) const;
+    int indexOf (const Member& m) const;
+    Member& memberAt (int index);
+    /** An idle engine of the pair for setting, or null while both are busy. */
+    Member* idleMember (int setting);
+    /** Makes m the one that takes the input. */
+    void makeCurrent (Member& m);
+    void publishTail();
 
     /** Notes which parameters stepped since the last call and which keep moving. */
     void noteCall();
@@ -114,12 +203,30 @@ private:
     bool needsSwitch() const;
     /** Hands every stored value but quality and precision to the engine. */
     void giveValues (Engine& target);
-    /** Sets an idle engine of the stored quality and precision to the stored values, from silence, and returns it. */
-    int readyIdleEngine();
-    /** Makes that engine take the input, the one before ringing out. */
+    /** Takes the stored values at once where nothing but silence has reached the playing engine:
+        it has no tail to ring out. */
+    void restartSilently();
+    /** Moves the input over to an idle engine set to the stored values, the one before ringing out. */
     void beginSwitch();
-    /** Runs up to n frames while an engine rings out; returns the frames taken (up to the next event). */
-    int processRinging (const float* const* in, float* const* out, int n);
+    /** Begins the fade that ends the ringing engine, over length frames. */
+    void beginEnding (int length);
+    /** The ringing engine is gone: it is cleared over the calls that follow. */
+    void endSwitch();
+    /** Of n frames, how many the switch may run up to its next event. */
+    int switchStep (int n) const;
+    /** Runs m frames (see switchStep) while an engine rings out. */
+    void processSwitch (const float* const* in, float* const* out, int m);
+    /** Moves the switch on to its next phase where the frames of this one are done. */
+    void advancePhase();
+    /** Clears a slice of every engine that has rung out, for a call of numSamples frames. */
+    void clearRungOut (int numSamples);
+    /** Puts in a spare engine made by releaseMemory(), or asks for one. */
+    void tradeForSpare();
+    /** Starts and stops the housekeeping thread. */
+    void startHousekeeper();
+    void stopHousekeeper();
+    /** Frees the spare and the retired engine, for a fresh prepare() or the end. */
+    void dropTrade();
     /** Raised-cosine gain rising from 0 to 1 over `length` frames, at frame k. */
     static float riseAt (int k, int length);
 };

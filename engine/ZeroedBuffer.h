@@ -56,6 +56,29 @@ public:
     /** Writes zero over every element (touching every page). */
     void fill() { std::fill (begin(), end(), T {}); }
 
+    /** Writes zero over elements first..first + n - 1 where they lie on pages the kernel has
+        mapped; the others read as zero already and stay unmapped. */
+    void clearMapped (std::size_t first, std::size_t n)
+    {
+        constexpr std::size_t pagesAtOnce = 64;
+        const std::size_t page = pageBytes();
+        auto* const bytes = reinterpret_cast<unsigned char*> (items);
+        const std::size_t begin = offset + first * sizeof (T), end = offset + (first + n) * sizeof (T);
+        unsigned char in[pagesAtOnce];
+        for (std::size_t at = begin / page * page; at < end; at += pagesAtOnce * page)
+        {
+            const std::size_t span = std::min (pagesAtOnce * page, (end - at + page - 1) / page * page);
+            if (mincore (mapping() + at, span, in) != 0)
+                std::fill_n (in, pagesAtOnce, static_cast<unsigned char> (1)); // unknown: write them all
+            for (std::size_t k = 0; k * page < span; ++k)
+            {
+                const std::size_t from = std::max (begin, at + k * page), to = std::min (end, at + (k + 1) * page);
+                if ((in[k] & 1) != 0 && from < to)
+                    std::memset (bytes - offset + from, 0, to - from);
+            }
+        }
+    }
+
     /** Bytes of the buffer's pages the kernel has mapped so far: written ones, and also those
         only read, which share the kernel's one zero page (resident in mincore's sense only). */
     std::size_t residentBytes() const

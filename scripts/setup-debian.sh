@@ -11,7 +11,7 @@ packages=(
     libflac-dev libsndfile1-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libbenchmark-dev
     xvfb xauth xdotool python3 fonts-dejavu-core
-    clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14 sordi lv2-dev liblilv-dev lilv-utils sox jackd2
+    clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14 sordi lv2-dev liblilv-dev lilv-utils lv2file sox jackd2
     help2man man-db desktop-file-utils dpkg-dev lintian
 )
 packages+=("$@")

@@ -6,6 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <vector>
@@ -139,4 +142,80 @@ BENCHMARK (switchFirstBlock)
 BENCHMARK (switchWhileRinging)
     ->ArgsProduct ({ { 0, 1, 2 }, { 1 }, { 32 } })
     ->ArgNames ({ "change", "quality", "bits" })
+    ->Unit (benchmark::kMillisecond);
+
+namespace
+{
+/** Thread CPU time of the calling thread, microseconds. */
+double threadMicroseconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double> (t.tv_sec) * 1e6 + static_cast<double> (t.tv_nsec) * 1e-3;
+}
+
+/** Plays blocks of `frames` for `seconds` of noise, and returns the thread CPU of the slowest block, microseconds. */
+double slowestBlock (tesk::SwitchingEngine& engine, NoiseBlocks& noise, int frames, double seconds)
+{
+    double slowest = 0;
+    const int blocks = static_cast<int> (seconds * host) / frames;
+    for (int b = 0; b < blocks; ++b)
+    {
+        const int first = (b * frames) % (static_cast<int> (noise.left.size()) - frames);
+        std::copy_n (noise.left.begin() + first, frames, noise.l.begin());
+        std::copy_n (noise.right.begin() + first, frames, noise.r.begin());
+        float* chans[2] = { noise.l.data(), noise.r.data() };
+        const double start = threadMicroseconds();
+        engine.process (chans, chans, frames);
+        slowest = std::max (slowest, threadMicroseconds() - start);
+    }
+    benchmark::DoNotOptimize (noise.l.data());
+    return slowest;
+}
+
+/** Args: quality, bits, block frames. Every kind of switch into one quality and precision, each block
+    timed in thread CPU: a first switch into an engine that has never played (a room change), one back
+    into an engine that has played (the room changed back), and the trip from another quality and
+    back. Reports the slowest block of any switch and of steady play, and the slowest as a share of
+    the block's time at 48 kHz. */
+void switchWorstBlock (benchmark::State& state)
+{
+    const int quality = static_cast<int> (state.range (0)), bits = static_cast<int> (state.range (1)),
+              frames = static_cast<int> (state.range (2));
+    NoiseBlocks noise (host);
+    noise.l.resize (static_cast<size_t> (frames));
+    noise.r.resize (static_cast<size_t> (frames));
+    double worstSwitch = 0, worstSteady = 0;
+    for (auto _ : state)
+    {
+        auto engine = std::make_unique<tesk::SwitchingEngine>();
+        engine->setParameter (tesk::Param::quality, quality);
+        engine->setParameter (tesk::Param::precision, bits);
+        engine->prepare (host, frames);
+        worstSteady = std::max (worstSteady, slowestBlock (*engine, noise, frames, 1.0));
+        const int other = quality == 1 ? 0 : 1;
+        const auto settle = [&] { worstSwitch = std::max (worstSwitch, slowestBlock (*engine, noise, frames, 1.5)); };
+        for (int round = 0; round < 2; ++round)
+        {
+            engine->setParameter (tesk::Param::type, 3);
+            settle();
+            engine->setParameter (tesk::Param::type, 0);
+            settle();
+            engine->setParameter (tesk::Param::quality, other);
+            settle();
+            engine->setParameter (tesk::Param::quality, quality);
+            settle();
+        }
+    }
+    const double budget = 1e6 * frames / host;
+    state.counters["worstSwitchUs"] = worstSwitch;
+    state.counters["worstSteadyUs"] = worstSteady;
+    state.counters["worstShare"] = worstSwitch / budget;
+}
+} // namespace
+
+BENCHMARK (switchWorstBlock)
+    ->ArgsProduct ({ { 0, 1, 2 }, { 32, 64 }, { 32, 64, 512 } })
+    ->ArgNames ({ "quality", "bits", "frames" })
+    ->Iterations (1)
     ->Unit (benchmark::kMillisecond);

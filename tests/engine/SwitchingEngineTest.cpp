@@ -136,6 +136,34 @@ TEST (SwitchingEngine, ManyValuesRoundedByAFloatStepAreGlidedNotSwitched)
     EXPECT_TRUE (e.switching());
 }
 
+TEST (SwitchingEngine, EachQualityAndPrecisionHasAPairOfEnginesThatTakeTurns)
+{
+    const Input x (48000, false);
+    tesk::SwitchingEngine e (tesk::SwitchingEngine::Housekeeping::byCaller); // no engine traded away
+    e.prepare (rate, block);
+    render (e, x);
+    const auto* first = &e.active();
+    e.setParameter (Param::type, 4);
+    render (e, x); // the one of before rings out, then is cleared
+    const auto* second = &e.active();
+    EXPECT_NE (first, second) << "a room change goes to the pair's other engine";
+    EXPECT_EQ (second->networkRate(), first->networkRate());
+    EXPECT_FALSE (e.switching());
+    EXPECT_FALSE (e.clearing());
+    e.setParameter (Param::type, 8);
+    render (e, x);
+    EXPECT_EQ (&e.active(), first) << "and the next one back to the first, cleared";
+
+    e.setParameter (Param::quality, 2);
+    render (e, x);
+    EXPECT_NE (&e.active(), first);
+    EXPECT_NE (&e.active(), second);
+    EXPECT_EQ (e.active().networkRate(), 96000);
+    e.setParameter (Param::quality, 1);
+    render (e, x);
+    EXPECT_TRUE (&e.active() == first || &e.active() == second) << "back in the pair of before";
+}
+
 // A knob dragged in the editor, or automation with sparse points, arrives as a step every 10 to 20
 // ms; each one once started a fresh engine from silence, and the reverb emptied for the whole drag.
 TEST (SwitchingEngine, ADragInStepsOrAJumpOfAGlidingControlNeverStartsAFreshEngine)
