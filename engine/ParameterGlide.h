@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string_view>
 
 namespace tesk
 {
@@ -67,7 +66,7 @@ private:
         if (x == goal)
             return goal;
         const auto& info = paramInfo (p);
-        if (std::string_view (info.unit) == "Hz" && x > 0 && goal > 0)
+        if (info.step == StepMeasure::octaves && x > 0 && goal > 0)
         {
             const double octaves = std::log2 (goal / x);
             const double most = stepShare * octavesPerRange;

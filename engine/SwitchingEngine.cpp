@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <chrono>
-#include <string_view>
 #include <system_error>
 
 namespace tesk
@@ -15,14 +14,6 @@ constexpr double pi = 3.14159265358979323846;
 
 int framesOf (double seconds, double rate) { return std::max (1, static_cast<int> (std::lround (seconds * rate))); }
 
-/** How far a step from one value to another goes: as a share of the range, in octaves for a frequency. */
-double stepSize (Param p, double from, double to)
-{
-    const auto& info = paramInfo (p);
-    if (std::string_view (info.unit) == "Hz")
-        return std::abs (std::log2 (to / from));
-    return std::abs (to - from) / (info.max - info.min);
-}
 } // namespace
 
 SwitchingEngine::SwitchingEngine (Housekeeping mode) : housekeeping (mode)
@@ -96,7 +87,7 @@ bool SwitchingEngine::jumps (Param p, double from, double to)
         return from != to;
     if (! stepsInTheNetwork (p))
         return false;
-    return stepSize (p, from, to) >= bigStep;
+    return stepBetween (p, from, to) >= bigStep;
 }
 
 bool SwitchingEngine::stepsInTheNetwork (Param p)
@@ -216,7 +207,7 @@ bool SwitchingEngine::needsSwitch() const
     {
         const auto p = static_cast<Param> (i);
         // A host's float rounding (a step of a few ulps) is no step of a control.
-        if (! Engine::takes (p) || ! stepped[i] || stepSize (p, playing.parameter (p), wanted[p]) < tinyStep)
+        if (! Engine::takes (p) || ! stepped[i] || stepBetween (p, playing.parameter (p), wanted[p]) < tinyStep)
             continue;
         if (jumps (p, playing.parameter (p), wanted[p]))
             return true;
