@@ -4,12 +4,10 @@
 // the growth of the process's resident set and address space (/proc/self/statm), in MB.
 
 #include "engine/SwitchingEngine.h"
+#include "support/ProcessMemory.h"
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <fstream>
 #include <memory>
 #include <random>
 #include <vector>
@@ -26,11 +24,9 @@ struct Footprint
 
 Footprint footprint()
 {
-    std::ifstream statm ("/proc/self/statm");
-    double pagesVirtual = 0, pagesResident = 0;
-    statm >> pagesVirtual >> pagesResident;
-    const double pageMB = static_cast<double> (sysconf (_SC_PAGESIZE)) / (1024.0 * 1024.0);
-    return { pagesResident * pageMB, pagesVirtual * pageMB };
+    constexpr double mb = 1024.0 * 1024.0;
+    const auto memory = testing_support::processMemory();
+    return { memory.residentBytes / mb, memory.mappedBytes / mb };
 }
 
 void playNoise (tesk::SwitchingEngine& engine, int frames)

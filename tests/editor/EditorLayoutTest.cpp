@@ -1,6 +1,7 @@
 #include "editor/EditorSize.h"
 #include "editor/PluginEditor.h"
 #include "support/MessageLoop.h"
+#include "support/MouseEvents.h"
 #include "support/PngFile.h"
 
 #include <gtest/gtest.h>
@@ -412,22 +413,7 @@ TEST_F (EditorTest, SnapshotsAtTheSmallestAndLargestSizesForALookAtTheText)
 /** A left-button event on c at pos, pressed at down, with modifiers mods. */
 juce::MouseEvent pressOn (juce::Component& c, juce::Point<float> pos, juce::Point<float> down, juce::ModifierKeys mods)
 {
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-             pos,
-             mods.withFlags (juce::ModifierKeys::leftButtonModifier),
-             0.0f,
-             0.0f,
-             0.0f,
-             0.0f,
-             0.0f,
-             &c,
-             &c,
-             now,
-             down,
-             now,
-             1,
-             pos != down };
+    return testing_support::mouseAt (c, pos, down, mods.withFlags (juce::ModifierKeys::leftButtonModifier));
 }
 
 TEST_F (EditorTest, ShiftOrCtrlDragIsFineAndTheTooltipSaysSo)

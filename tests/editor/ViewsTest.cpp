@@ -6,6 +6,7 @@
 #include "plugin/PluginProcessor.h"
 
 #include "support/MessageLoop.h"
+#include "support/MouseEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -18,33 +19,12 @@
 
 using tesk::Param;
 
+using testing_support::mouseAt;
 using testing_support::pumpFor;
 using testing_support::pumpUntil;
 
 namespace
 {
-
-/** A mouse event on c at pos, for a press that started at downPos. */
-juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> pos, juce::Point<float> downPos,
-                          juce::ModifierKeys mods = {})
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-             pos,
-             mods,
-             0.0f,
-             0.0f,
-             0.0f,
-             0.0f,
-             0.0f,
-             &c,
-             &c,
-             now,
-             downPos,
-             now,
-             1,
-             pos != downPos };
-}
 
 void setPlain (TeskReverbProcessor& p, Param id, double value)
 {

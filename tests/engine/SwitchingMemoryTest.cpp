@@ -3,6 +3,7 @@
 // never depends on when that happens. Values set before the first sound play as prepared.
 
 #include "engine/SwitchingEngine.h"
+#include "support/ProcessMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
@@ -34,14 +34,7 @@ constexpr double rate = 48000;
 constexpr int block = 64;
 constexpr double pi = 3.14159265358979323846;
 
-/** Resident bytes of the whole process. */
-double residentBytes()
-{
-    std::ifstream statm ("/proc/self/statm");
-    double pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * static_cast<double> (sysconf (_SC_PAGESIZE));
-}
+using testing_support::residentBytes;
 
 /** Stereo noise at -10 dBFS or so, the same for every call with the same seed. */
 struct Noise

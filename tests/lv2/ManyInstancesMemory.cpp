@@ -4,12 +4,10 @@
 // (/proc/self/statm); not a test, a measurement (see docs/performance.md).
 
 #include "lv2/LilvHost.h"
-
-#include <unistd.h>
+#include "support/ProcessMemory.h"
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <thread>
@@ -21,13 +19,7 @@ constexpr double rate = 48000;
 constexpr int block = 512;
 constexpr int instances = 16;
 
-double residentMB()
-{
-    std::ifstream statm ("/proc/self/statm");
-    double pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * static_cast<double> (sysconf (_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
+double residentMB() { return testing_support::residentBytes() / (1024.0 * 1024.0); }
 
 /** Plays seconds of noise through every instance; paced, each block waits for its time as a host's would. */
 void play (std::vector<std::unique_ptr<lv2host::Instance>>& all, double seconds, bool paced)
