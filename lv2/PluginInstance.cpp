@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 using tesk::Param;
@@ -110,7 +109,7 @@ void PluginInstance::applyControlPorts()
     std::array<float, tesk::numParams> now;
     for (size_t i = 0; i < controls.size(); ++i)
         now[i] = controls[i] != nullptr ? *controls[i] : takenOver[i];
-    if (std::memcmp (now.data(), takenOver.data(), sizeof (now)) == 0)
+    if (now == takenOver)
         return;
 
     // Only a port value that changed is handed on: a parameter the editor
