@@ -402,11 +402,7 @@ TEST_F (EditorTest, SnapshotsAtTheSmallestAndLargestSizesForALookAtTheText)
             continue;
         juce::File folder (dir);
         ASSERT_TRUE (folder.createDirectory());
-        const auto file = folder.getChildFile (name);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+        ASSERT_TRUE (testing_support::writePng (image, folder.getChildFile (name)));
     }
 }
 
