@@ -496,7 +496,10 @@ void TeskReverbEditor::timerCallback()
         presetButton.setButtonText (name);
 
     if (++updateTick % 10 == 0)
+    {
         refreshUpdateNotice();
+        refreshMemoryNotice();
+    }
     watchFileManager();
     refreshPathStates();
 
@@ -632,6 +635,19 @@ void TeskReverbEditor::refreshUpdateNotice()
         updateButton.setButtonText ("Update " + notice);
     if (updateButton.isVisible() != show)
         updateButton.setVisible (show);
+}
+
+void TeskReverbEditor::refreshMemoryNotice()
+{
+    const auto failure = audioProcessor.memoryFailure();
+    if (failure == memoryNoticeShown)
+        return;
+    const auto notice = [] (const juce::String& lacked) { return "The reverb is silent: " + lacked + "."; };
+    if (failure.isNotEmpty())
+        statusLine.show (notice (failure), 3600000);
+    else if (statusLine.shown() == notice (memoryNoticeShown))
+        statusLine.show ({});
+    memoryNoticeShown = failure;
 }
 
 void TeskReverbEditor::stepType (int delta)

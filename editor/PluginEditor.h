@@ -122,6 +122,9 @@ public:
     /** Calls this once a second at most: refreshes the update button from the checker. */
     void refreshUpdateNotice();
 
+    /** Once a second at most: says on the status line when the processor plays silence for want of memory. */
+    void refreshMemoryNotice();
+
     TeskReverbProcessor& audioProcessor; // typed; the framework's base class keeps it as `processor`
     tesk::editor::EditSession& session;
     tesk::editor::LookAndFeel lnf;
@@ -174,6 +177,7 @@ public:
     juce::TextButton slotA { "A" }, slotB { "B" }, copyButton { "Copy" };
     juce::TextButton undoButton { "Undo" }, redoButton { "Redo" };
     int updateTick = 9;
+    juce::String memoryNoticeShown;
 
     juce::ToggleButton precisionToggle { "64-bit" }, dryToggle { "Dry" }, wetToggle { "Wet" };
 
