@@ -59,7 +59,7 @@ void ImpulseView::timerCallback()
 {
     std::array<float, tesk::numParams> raw {};
     for (size_t i = 0; i < raw.size(); ++i)
-        raw[i] = processor.rawParams[i] != nullptr ? processor.rawParams[i]->load() : 0.0f;
+        raw[i] = processor.hostParameters.hostValue (static_cast<tesk::Param> (i)).load();
     const auto s = impulse::snapshotOf (raw);
 
     {

@@ -52,9 +52,6 @@ juce::String menuText (const juce::String& name)
 }
 
 int wrapIndex (int index, int count) { return ((index % count) + count) % count; }
-
-/** The host parameter id of p, from the parameter table. */
-juce::String idOf (Param p) { return tesk::paramInfo (p).id; }
 } // namespace
 
 TeskReverbEditor::TeskReverbEditor (TeskReverbProcessor& p)
@@ -63,13 +60,13 @@ TeskReverbEditor::TeskReverbEditor (TeskReverbProcessor& p)
       session (p.editSession),
       impulseView (p),
       toneView (p.hostParameters),
-      inMeter (p.inPeak.data(), "In"),
-      outMeter (p.outPeak.data(), "Out"),
+      inMeter (p.inputPeaks().data(), "In"),
+      outMeter (p.outputPeaks().data(), "Out"),
       tips ([this] (juce::Component& c) { return describe (c); }),
       changeMark (p.hostParameters)
 {
     for (const auto& place : knobPlaces())
-        knobs.push_back (std::make_unique<tesk::editor::Knob> (p.apvts, place.param,
+        knobs.push_back (std::make_unique<tesk::editor::Knob> (p.hostParameters.parameter (place.param),
                                                                tesk::paramInfo (place.param).label, place.big));
 
     setLookAndFeel (&lnf);
@@ -87,18 +84,19 @@ TeskReverbEditor::TeskReverbEditor (TeskReverbProcessor& p)
              &wetToggle,   &slotA,        &slotB,      &copyButton, &undoButton, &redoButton })
         content.addAndMakeVisible (c);
 
-    using ComboAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
-    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
-    auto& state = p.apvts;
-    if (auto* type = state.getParameter (idOf (Param::type)))
-        typeBox.addItemList (type->getAllValueStrings(), 1);
-    typeAttachment = std::make_unique<ComboAttachment> (state, idOf (Param::type), typeBox);
-    if (auto* quality = state.getParameter (idOf (Param::quality)))
-        qualityBox.addItemList (quality->getAllValueStrings(), 1);
-    qualityAttachment = std::make_unique<ComboAttachment> (state, idOf (Param::quality), qualityBox);
-    precisionAttachment = std::make_unique<ButtonAttachment> (state, idOf (Param::precision), precisionToggle);
-    dryOnAttachment = std::make_unique<ButtonAttachment> (state, idOf (Param::dryOn), dryToggle);
-    wetOnAttachment = std::make_unique<ButtonAttachment> (state, idOf (Param::wetOn), wetToggle);
+    auto attachChoice = [&p] (Param param, juce::ComboBox& box) {
+        auto& parameter = p.hostParameters.parameter (param);
+        box.addItemList (parameter.getAllValueStrings(), 1);
+        return std::make_unique<juce::ComboBoxParameterAttachment> (parameter, box);
+    };
+    auto attachSwitch = [&p] (Param param, juce::Button& button) {
+        return std::make_unique<juce::ButtonParameterAttachment> (p.hostParameters.parameter (param), button);
+    };
+    typeAttachment = attachChoice (Param::type, typeBox);
+    qualityAttachment = attachChoice (Param::quality, qualityBox);
+    precisionAttachment = attachSwitch (Param::precision, precisionToggle);
+    dryOnAttachment = attachSwitch (Param::dryOn, dryToggle);
+    wetOnAttachment = attachSwitch (Param::wetOn, wetToggle);
 
     typePrev.onClick = [this] { stepType (-1); };
     typeNext.onClick = [this] { stepType (+1); };

@@ -181,9 +181,8 @@ public:
     tesk::editor::ToneView toneView;
     tesk::editor::LevelMeter inMeter, outMeter;
 
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> typeAttachment, qualityAttachment;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> precisionAttachment, dryOnAttachment,
-        wetOnAttachment;
+    std::unique_ptr<juce::ComboBoxParameterAttachment> typeAttachment, qualityAttachment;
+    std::unique_ptr<juce::ButtonParameterAttachment> precisionAttachment, dryOnAttachment, wetOnAttachment;
 
     tesk::editor::ControlTips tips;
     tesk::editor::StatusLine statusLine;

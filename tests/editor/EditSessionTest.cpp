@@ -19,7 +19,7 @@ struct EditSessionTest : ::testing::Test
     TeskReverbEditor editor { processor };
     tesk::editor::EditSession& session = processor.editSession;
 
-    juce::RangedAudioParameter& param (Param p) { return *processor.apvts.getParameter (tesk::paramInfo (p).id); }
+    juce::RangedAudioParameter& param (Param p) { return processor.hostParameters.parameter (p); }
     float plain (Param p) { return param (p).convertFrom0to1 (param (p).getValue()); }
 
     /** Sets p as one edit of the editor's controls would: one gesture. */

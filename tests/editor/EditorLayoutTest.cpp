@@ -1,6 +1,7 @@
 #include "editor/EditorSize.h"
 #include "editor/PluginEditor.h"
 #include "support/MessageLoop.h"
+#include "support/ProcessorInternals.h"
 #include "support/PngFile.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,10 @@ struct EditorTest : ::testing::Test
     TeskReverbProcessor processor;
     TeskReverbEditor editor { processor };
 
-    juce::RangedAudioParameter& param (const char* id) { return *processor.apvts.getParameter (id); }
+    juce::RangedAudioParameter& param (const char* id)
+    {
+        return processor.hostParameters.parameter (tesk::paramWithId (id));
+    }
 };
 
 struct Bounds

@@ -1,4 +1,5 @@
 #include "editor/PluginEditor.h"
+#include "support/ProcessorInternals.h"
 
 #include <gtest/gtest.h>
 
@@ -89,8 +90,11 @@ struct PresetRowTest : ::testing::Test
         return openDialog();
     }
 
-    juce::RangedAudioParameter& param (const char* id) { return *processor.apvts.getParameter (id); }
-    float plain (const char* id) { return processor.apvts.getRawParameterValue (id)->load(); }
+    juce::RangedAudioParameter& param (const char* id)
+    {
+        return processor.hostParameters.parameter (tesk::paramWithId (id));
+    }
+    float plain (const char* id) { return processor.hostParameters.hostValue (tesk::paramWithId (id)).load(); }
     void setPlain (const char* id, float v) { param (id).setValueNotifyingHost (param (id).convertTo0to1 (v)); }
 
     juce::File writeUserFile (const juce::String& relativePath, const juce::String& content = "<Preset decay=\"3\"/>")

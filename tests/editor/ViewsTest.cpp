@@ -48,14 +48,11 @@ juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> pos, juce::Poin
 
 void setPlain (TeskReverbProcessor& p, Param id, double value)
 {
-    auto* param = p.apvts.getParameter (tesk::paramInfo (id).id);
+    auto* param = (&p.hostParameters.parameter (id));
     param->setValueNotifyingHost (param->convertTo0to1 ((float) value));
 }
 
-double plain (TeskReverbProcessor& p, Param id)
-{
-    return (double) p.apvts.getRawParameterValue (tesk::paramInfo (id).id)->load();
-}
+double plain (TeskReverbProcessor& p, Param id) { return (double) p.hostParameters.hostValue (id).load(); }
 
 std::array<float, tesk::numParams> defaultRaw()
 {
@@ -577,7 +574,7 @@ TEST_F (ViewsTest, MeterAtFullScaleDrawsARedTop)
 
 TEST_F (ViewsTest, MetersMoveWithTheProcessorsSignal)
 {
-    tesk::editor::LevelMeter in (processor.inPeak.data(), "In"), out (processor.outPeak.data(), "Out");
+    tesk::editor::LevelMeter in (processor.inputPeaks().data(), "In"), out (processor.outputPeaks().data(), "Out");
     processor.prepareToPlay (48000, 512);
 
     juce::AudioBuffer<float> buffer (2, 512);

@@ -146,10 +146,8 @@ juce::String parameterList (const TeskReverbProcessor& processor)
     {
         const auto p = static_cast<Param> (i);
         const auto& info = tesk::paramInfo (p);
-        const auto* parameter = processor.apvts.getParameter (info.id);
-        double def = info.def;
-        if (parameter != nullptr)
-            def = tesk::plainFromHost (p, parameter->convertFrom0to1 (parameter->getDefaultValue()));
+        const auto& parameter = processor.hostParameters.parameter (p);
+        const double def = tesk::plainFromHost (p, parameter.convertFrom0to1 (parameter.getDefaultValue()));
         text << column (info.id, 12) << column (info.name, 20)
              << column (plainText (info.min) + " to " + plainText (info.max), 18) << column (plainText (def), 12)
              << column (plainText (plainValue (processor, p)), 14) << info.unit << "\n";
