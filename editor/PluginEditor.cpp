@@ -658,14 +658,14 @@ void TeskReverbEditor::loadPreset (int index)
     auto& presets = audioProcessor.presets;
     if (index < 0 || index >= (int) presets.entries().size())
         return;
-    const tesk::editor::ScopedStep step (session, "Preset " + presets.entries()[(size_t) index]->name);
+    const tesk::ScopedStep step (session, "Preset " + presets.entries()[(size_t) index]->name);
     if (presets.load (index))
         changeMark.settle();
     else
         statusLine.show ("The preset \"" + presets.entries()[(size_t) index]->name + "\" cannot be read.");
 }
 
-std::vector<TeskReverbEditor::MenuGroup> TeskReverbEditor::menuGroups (const Presets::List& entries)
+std::vector<TeskReverbEditor::MenuGroup> TeskReverbEditor::menuGroups (const tesk::Presets::List& entries)
 {
     MenuGroup factoryTop, userTop;
     userTop.factory = false;
@@ -690,7 +690,7 @@ std::vector<TeskReverbEditor::MenuGroup> TeskReverbEditor::menuGroups (const Pre
     return groups;
 }
 
-std::vector<int> TeskReverbEditor::menuOrder (const Presets::List& entries)
+std::vector<int> TeskReverbEditor::menuOrder (const tesk::Presets::List& entries)
 {
     std::vector<int> order;
     for (const auto& group : menuGroups (entries))
@@ -698,7 +698,7 @@ std::vector<int> TeskReverbEditor::menuOrder (const Presets::List& entries)
     return order;
 }
 
-juce::PopupMenu TeskReverbEditor::buildPresetMenu (const Presets::List& entries, int current,
+juce::PopupMenu TeskReverbEditor::buildPresetMenu (const tesk::Presets::List& entries, int current,
                                                    const juce::StringArray& notes)
 {
     juce::PopupMenu menu, userMenu;
@@ -757,11 +757,11 @@ void TeskReverbEditor::handlePresetMenuResult (int result)
 void TeskReverbEditor::chooseAndLoadPresetFile()
 {
     // The nearest folder there is: the preset folder is made only when a preset is saved.
-    auto start = Presets::userFolder();
+    auto start = tesk::Presets::userFolder();
     while (! start.isDirectory() && start != start.getParentDirectory())
         start = start.getParentDirectory();
-    auto chooser =
-        std::make_shared<juce::FileChooser> ("Load preset", start, "*" + juce::String (Presets::fileExtension), true);
+    auto chooser = std::make_shared<juce::FileChooser> ("Load preset", start,
+                                                        "*" + juce::String (tesk::Presets::fileExtension), true);
     // The callback holds the chooser until it has run; the chooser drops the callback after the call.
     chooser->launchAsync (
         juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
@@ -773,10 +773,10 @@ void TeskReverbEditor::chooseAndLoadPresetFile()
 
 void TeskReverbEditor::showUserFolder()
 {
-    const auto folder = Presets::userFolder();
+    const auto folder = tesk::Presets::userFolder();
     const auto& path = folder.getFullPathName();
     // The file manager needs the folder to be there.
-    if (const auto made = Presets::createUserFolder(); made.failed())
+    if (const auto made = tesk::Presets::createUserFolder(); made.failed())
     {
         statusLine.show ("The preset folder cannot be made: " + path);
         return;
@@ -798,13 +798,14 @@ void TeskReverbEditor::watchFileManager()
     if (fileManager == nullptr || fileManager->isRunning())
         return;
     if (fileManager->getExitCode() != 0)
-        statusLine.show ("No file manager opened. User presets: " + Presets::userFolder().getFullPathName(), 60000);
+        statusLine.show ("No file manager opened. User presets: " + tesk::Presets::userFolder().getFullPathName(),
+                         60000);
     fileManager = nullptr;
 }
 
 bool TeskReverbEditor::loadPresetFile (const juce::File& file)
 {
-    const tesk::editor::ScopedStep step (session, "Preset file " + file.getFileNameWithoutExtension());
+    const tesk::ScopedStep step (session, "Preset file " + file.getFileNameWithoutExtension());
     if (audioProcessor.presets.loadFile (file).failed())
     {
         statusLine.show ("Not a TeskReverb preset: " + file.getFileName());
@@ -817,7 +818,7 @@ bool TeskReverbEditor::loadPresetFile (const juce::File& file)
 bool TeskReverbEditor::loadStateFile (const juce::File& file)
 {
     juce::MemoryBlock data;
-    const tesk::editor::ScopedStep step (session, "State " + file.getFileNameWithoutExtension());
+    const tesk::ScopedStep step (session, "State " + file.getFileNameWithoutExtension());
     // A state file is small; anything far larger is not one.
     if (file.getSize() > 1 << 20 || ! file.loadFileAsData (data)
         || ! audioProcessor.restoreState (data.getData(), (int) data.getSize()))
@@ -883,7 +884,7 @@ void TeskReverbEditor::saveUserPreset (const juce::String& name)
     const auto trimmed = name.trim();
     if (const auto problem = tesk::presetname::problemWith (trimmed, factoryNames); problem.isNotEmpty())
         showSaveDialog (trimmed, problem);
-    else if (Presets::userFolder().getChildFile (trimmed + Presets::fileExtension).exists())
+    else if (tesk::Presets::userFolder().getChildFile (trimmed + tesk::Presets::fileExtension).exists())
         askToReplace (trimmed);
     else
         writeUserPreset (trimmed);
@@ -929,7 +930,7 @@ void TeskReverbEditor::askToResetToDefaults()
 void TeskReverbEditor::resetToDefaults()
 {
     auto& presets = audioProcessor.presets;
-    const tesk::editor::ScopedStep step (session, "Reset");
+    const tesk::ScopedStep step (session, "Reset");
     for (int i = 0; i < tesk::numParams; ++i)
     {
         const auto p = static_cast<Param> (i);

@@ -83,14 +83,14 @@ public:
     };
 
     /** The preset menu's lists, in the order the menu shows them. */
-    static std::vector<MenuGroup> menuGroups (const Presets::List& entries);
+    static std::vector<MenuGroup> menuGroups (const tesk::Presets::List& entries);
 
     /** Every entry index in the order the preset menu lists them. */
-    static std::vector<int> menuOrder (const Presets::List& entries);
+    static std::vector<int> menuOrder (const tesk::Presets::List& entries);
 
     /** The preset menu for a list of entries, entry current ticked, notes (what the folder's scan left
         out, or that it is still running) shown as lines that cannot be chosen. */
-    static juce::PopupMenu buildPresetMenu (const Presets::List& entries, int current,
+    static juce::PopupMenu buildPresetMenu (const tesk::Presets::List& entries, int current,
                                             const juce::StringArray& notes = {});
 
     /** Reacts to a choice from the preset menu (0 = dismissed). */
@@ -123,7 +123,7 @@ public:
     void refreshUpdateNotice();
 
     TeskReverbProcessor& audioProcessor; // typed; the framework's base class keeps it as `processor`
-    tesk::editor::EditSession& session;
+    tesk::EditSession& session;
     tesk::editor::LookAndFeel lnf;
     tesk::editor::SmallButtonLookAndFeel smallLnf;
 

@@ -100,7 +100,7 @@ private:
 public:
     /** The one way to read and change the parameters from outside the processor. */
     tesk::HostParameters hostParameters { apvts, parametersMoved };
-    Presets presets;
+    tesk::Presets presets;
 
 private:
     std::array<std::atomic<float>, 2> inPeak {};
@@ -125,9 +125,9 @@ private:
     juce::SmoothedValue<float> dryGain;
 
 public:
-    UpdateChecker updateChecker;
+    tesk::UpdateChecker updateChecker;
     /** The editors' A/B slots and undo history: kept while the plug-in lives, never saved in its state. */
-    tesk::editor::EditSession editSession { hostParameters, presets };
+    tesk::EditSession editSession { hostParameters, presets };
 
 private:
     const EditorMaker editorMaker;

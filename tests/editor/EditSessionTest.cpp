@@ -17,7 +17,7 @@ struct EditSessionTest : ::testing::Test
 
     TeskReverbProcessor processor;
     TeskReverbEditor editor { processor };
-    tesk::editor::EditSession& session = processor.editSession;
+    tesk::EditSession& session = processor.editSession;
 
     juce::RangedAudioParameter& param (Param p) { return processor.hostParameters.parameter (p); }
     float plain (Param p) { return param (p).convertFrom0to1 (param (p).getValue()); }
@@ -297,9 +297,9 @@ TEST_F (EditSessionTest, HistoryDoesNotGrowFromAnotherThreadOrFromAutomation)
 
 TEST_F (EditSessionTest, HistoryKeepsTheLatestStepsOnly)
 {
-    for (int i = 0; i < (int) tesk::editor::EditSession::maxSteps + 50; ++i)
+    for (int i = 0; i < (int) tesk::EditSession::maxSteps + 50; ++i)
         edit (Param::decay, 1.0f + (float) (i % 20));
-    EXPECT_EQ (session.historySize(), tesk::editor::EditSession::maxSteps);
+    EXPECT_EQ (session.historySize(), tesk::EditSession::maxSteps);
 }
 
 TEST_F (EditSessionTest, AClickOrGestureThatChangesNothingAddsNoStep)

@@ -14,7 +14,7 @@ class PresetFiles : public UserFolderTest
 {
 protected:
     TeskReverbProcessor proc;
-    Presets& presets = proc.presets;
+    tesk::Presets& presets = proc.presets;
 
     void SetUp() override
     {

@@ -73,7 +73,7 @@ protected:
     void SetUp() override { clear(); }
     void TearDown() override { clear(); }
 
-    static juce::File folder() { return Presets::userFolder(); }
+    static juce::File folder() { return tesk::Presets::userFolder(); }
 
     /** Writes text to a file below the user folder (sub-folders created). */
     static juce::File write (const juce::String& relativePath, const juce::String& text)

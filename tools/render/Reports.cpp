@@ -118,7 +118,7 @@ juce::String printable (const juce::String& text)
 }
 } // namespace
 
-juce::String presetList (const Presets& presets)
+juce::String presetList (const tesk::Presets& presets)
 {
     juce::String text;
     text << rightColumn ("#", 4) << "  " << column ("source", 9) << column ("category", 14) << "name\n";
@@ -131,7 +131,7 @@ juce::String presetList (const Presets& presets)
     }
     if (presets.entries().empty())
         text << "(no presets)\n";
-    text << "\nUser presets: " << printable (Presets::userFolder().getFullPathName()) << "\n";
+    text << "\nUser presets: " << printable (tesk::Presets::userFolder().getFullPathName()) << "\n";
     for (const auto& note : presets.scanNotes())
         text << note << "\n";
     return text;
