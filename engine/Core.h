@@ -205,9 +205,6 @@ public:
         clean = true;
     }
 
-    /** True while nothing has run since the lines were allocated or last cleared. */
-    bool isClean() const { return clean; }
-
     /** Takes over the settings the mapping produced, each gain and coefficient rounded once into T;
         with snap the cut filters jump to their targets. Every state stays where it is. */
     void apply (const NetworkSettings& s, bool snap)

@@ -406,7 +406,7 @@ TEST (ProcessorEngineChanges, BeforePrepareTheyAreTakenByThePreparation)
     TeskReverbProcessor p;
     setPlain (p, Param::quality, 0);
     runMessageLoop();
-    EXPECT_FALSE (tesk::ProcessorInternals::engine (p).active().isPrepared());
+    EXPECT_FALSE (tesk::EngineInternals::isPrepared (tesk::ProcessorInternals::engine (p).active()));
     p.prepareToPlay (48000, 64);
     EXPECT_EQ (tesk::ProcessorInternals::engine (p).parameter (Param::quality), 0.0);
     EXPECT_EQ (tesk::ProcessorInternals::engine (p).active().networkRate(), 22050);
