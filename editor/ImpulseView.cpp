@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tesk::editor
+namespace tui
 {
 
 using tesk::Param;
@@ -271,4 +271,4 @@ void ImpulseView::mouseDrag (const juce::MouseEvent& e)
 
 void ImpulseView::mouseUp (const juce::MouseEvent&) { processor.hostParameters.endGesture (Param::decay); }
 
-} // namespace tesk::editor
+} // namespace tui

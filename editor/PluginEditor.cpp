@@ -12,8 +12,8 @@ using tesk::Param;
 
 namespace
 {
-using tesk::editor::EditorSize::baseHeight;
-using tesk::editor::EditorSize::baseWidth;
+using tui::EditorSize::baseHeight;
+using tui::EditorSize::baseWidth;
 const juce::String updateTooltip { "A new version of TeskReverb is available. Click to download it." };
 
 juce::Rectangle<int> trimmedVertically (juce::Rectangle<int> r, int inset)
@@ -66,8 +66,8 @@ TeskReverbEditor::TeskReverbEditor (TeskReverbProcessor& p)
       changeMark (p.hostParameters)
 {
     for (const auto& place : knobPlaces())
-        knobs.push_back (std::make_unique<tesk::editor::Knob> (p.hostParameters.parameter (place.param),
-                                                               tesk::paramInfo (place.param).label, place.big));
+        knobs.push_back (std::make_unique<tui::Knob> (p.hostParameters.parameter (place.param),
+                                                      tesk::paramInfo (place.param).label, place.big));
 
     setLookAndFeel (&lnf);
     tips.setLookAndFeel (&lnf);
@@ -131,15 +131,15 @@ TeskReverbEditor::TeskReverbEditor (TeskReverbProcessor& p)
     audioProcessor.presets.startBackgroundScan(); // the menu and the arrows take it in when it is done
 
     // Any wrapper follows these: the host's window, the corner handle and the size menu.
-    setResizeLimits (juce::roundToInt (baseWidth * tesk::editor::EditorSize::minScale),
-                     juce::roundToInt (baseHeight * tesk::editor::EditorSize::minScale),
-                     juce::roundToInt (baseWidth * tesk::editor::EditorSize::maxScale),
-                     juce::roundToInt (baseHeight * tesk::editor::EditorSize::maxScale));
+    setResizeLimits (juce::roundToInt (baseWidth * tui::EditorSize::minScale),
+                     juce::roundToInt (baseHeight * tui::EditorSize::minScale),
+                     juce::roundToInt (baseWidth * tui::EditorSize::maxScale),
+                     juce::roundToInt (baseHeight * tui::EditorSize::maxScale));
     getConstrainer()->setFixedAspectRatio ((double) baseWidth / baseHeight);
     setResizable (true, true);
     setWantsKeyboardFocus (true);
 
-    const auto remembered = tesk::editor::EditorSize::rememberedScale();
+    const auto remembered = tui::EditorSize::rememberedScale();
     setSize (juce::roundToInt (baseWidth * remembered), juce::roundToInt (baseHeight * remembered));
     startTimer (100);
 }
@@ -147,7 +147,7 @@ TeskReverbEditor::TeskReverbEditor (TeskReverbProcessor& p)
 TeskReverbEditor::~TeskReverbEditor()
 {
     if (scaleToRemember)
-        tesk::editor::EditorSize::rememberScale (scale);
+        tui::EditorSize::rememberScale (scale);
     session.onChange = nullptr;
     tips.setLookAndFeel (nullptr);
     setLookAndFeel (nullptr);
@@ -166,16 +166,16 @@ TeskReverbEditor::~TeskReverbEditor()
 void TeskReverbEditor::paint (juce::Graphics& g)
 {
     // Shows only where rounding leaves a sliver beside the scaled content.
-    g.fillAll (tesk::editor::Colours::coal);
+    g.fillAll (tui::Colours::coal);
 }
 
 void TeskReverbEditor::paintHeader (juce::Graphics& g)
 {
-    namespace Colours = tesk::editor::Colours;
-    const auto font = [] (float h, int weight) { return tesk::editor::LookAndFeel::font (h, weight); };
+    namespace Colours = tui::Colours;
+    const auto font = [] (float h, int weight) { return tui::LookAndFeel::font (h, weight); };
 
     g.fillAll (Colours::coal);
-    tesk::editor::drawLogoMark (g, { 20, 14, 40, 40 });
+    tui::drawLogoMark (g, { 20, 14, 40, 40 });
 
     g.setColour (Colours::ink);
     g.setFont (font (24, 700));
@@ -186,14 +186,14 @@ void TeskReverbEditor::paintHeader (juce::Graphics& g)
     g.drawText ("Reverb", 70, 36, 120, 18, juce::Justification::centredLeft, true);
 
     g.drawRoundedRectangle (128, 38, 50, 16, 8, 1);
-    g.setFont (font (tesk::editor::LookAndFeel::smallestText, 600));
+    g.setFont (font (tui::LookAndFeel::smallestText, 600));
     g.drawText ("v" JucePlugin_VersionString, 128, 38, 50, 16, juce::Justification::centred, true);
 }
 
 void TeskReverbEditor::resized()
 {
     const float fit = std::min ((float) getWidth() / baseWidth, (float) getHeight() / baseHeight);
-    const float newScale = tesk::editor::EditorSize::clampScale (fit);
+    const float newScale = tui::EditorSize::clampScale (fit);
     if (newScale != scale)
     {
         scale = newScale;
@@ -207,7 +207,7 @@ void TeskReverbEditor::setScale (float newScale)
 {
     showAt (newScale);
     // The choice is kept even where this screen allows less: the next, larger screen shows it.
-    tesk::editor::EditorSize::rememberScale (tesk::editor::EditorSize::clampScale (newScale));
+    tui::EditorSize::rememberScale (tui::EditorSize::clampScale (newScale));
     scaleToRemember = false;
 }
 
@@ -230,14 +230,14 @@ float TeskReverbEditor::scaleThatFits (float wanted) const
 {
     const auto* screen = display();
     if (screen == nullptr)
-        return tesk::editor::EditorSize::clampScale (wanted);
+        return tui::EditorSize::clampScale (wanted);
     // Whatever the window adds around the editor: the app's title bar, a native frame.
     const auto* top = getTopLevelComponent();
     juce::Point<int> frame { top->getWidth() - getWidth(), top->getHeight() - getHeight() };
     if (const auto* peer = top->getPeer())
         if (const auto border = peer->getFrameSizeIfPresent())
             frame += { border->getLeftAndRight(), border->getTopAndBottom() };
-    return tesk::editor::EditorSize::fittingScale (wanted, screen->userArea, frame);
+    return tui::EditorSize::fittingScale (wanted, screen->userArea, frame);
 }
 
 void TeskReverbEditor::keepWindowOnScreen()
@@ -256,9 +256,9 @@ juce::PopupMenu TeskReverbEditor::buildSizeMenu() const
 {
     juce::PopupMenu menu;
     menu.addSectionHeader ("Window size");
-    for (size_t i = 0; i < tesk::editor::EditorSize::menuScales.size(); ++i)
+    for (size_t i = 0; i < tui::EditorSize::menuScales.size(); ++i)
     {
-        const auto s = tesk::editor::EditorSize::menuScales[i];
+        const auto s = tui::EditorSize::menuScales[i];
         menu.addItem ((int) i + 1, juce::String (juce::roundToInt (s * 100)) + " %", true,
                       std::abs (s - scale) < 0.001f);
     }
@@ -275,7 +275,7 @@ void TeskReverbEditor::showSizeMenu()
         juce::PopupMenu::Options().withTargetComponent (&content).withTargetScreenArea ({ mouse.x, mouse.y, 1, 1 }),
         [safe = juce::Component::SafePointer<TeskReverbEditor> (this)] (int result) {
             if (safe != nullptr && result > 0)
-                safe->setScale (tesk::editor::EditorSize::menuScales[(size_t) result - 1]);
+                safe->setScale (tui::EditorSize::menuScales[(size_t) result - 1]);
         });
 }
 
@@ -413,7 +413,7 @@ const std::vector<TeskReverbEditor::KnobPlace>& TeskReverbEditor::knobPlaces()
     return places;
 }
 
-tesk::editor::Knob& TeskReverbEditor::knob (Param p)
+tui::Knob& TeskReverbEditor::knob (Param p)
 {
     const auto& places = knobPlaces();
     const auto found = std::find_if (places.begin(), places.end(), [p] (const KnobPlace& k) { return k.param == p; });
@@ -421,7 +421,7 @@ tesk::editor::Knob& TeskReverbEditor::knob (Param p)
     return *knobs[(size_t) std::distance (places.begin(), found)];
 }
 
-const tesk::editor::Card& TeskReverbEditor::cardOf (tesk::CardId card) const
+const tui::Card& TeskReverbEditor::cardOf (tesk::CardId card) const
 {
     switch (card)
     {
@@ -500,7 +500,7 @@ void TeskReverbEditor::timerCallback()
 
     if (scaleToRemember)
     {
-        tesk::editor::EditorSize::rememberScale (scale);
+        tui::EditorSize::rememberScale (scale);
         scaleToRemember = false;
     }
 
@@ -517,8 +517,8 @@ void TeskReverbEditor::timerCallback()
 void TeskReverbEditor::refreshPathStates()
 {
     // An off path's knob keeps working, drawn grey, so that its level can be set before it is switched on.
-    tesk::editor::LookAndFeel::showPathOff (knob (Param::dryDb).slider, ! dryToggle.getToggleState());
-    tesk::editor::LookAndFeel::showPathOff (knob (Param::wetDb).slider, ! wetToggle.getToggleState());
+    tui::LookAndFeel::showPathOff (knob (Param::dryDb).slider, ! dryToggle.getToggleState());
+    tui::LookAndFeel::showPathOff (knob (Param::wetDb).slider, ! wetToggle.getToggleState());
 }
 
 void TeskReverbEditor::refreshSessionButtons()

@@ -124,8 +124,8 @@ public:
 
     TeskReverbProcessor& audioProcessor; // typed; the framework's base class keeps it as `processor`
     tesk::EditSession& session;
-    tesk::editor::LookAndFeel lnf;
-    tesk::editor::SmallButtonLookAndFeel smallLnf;
+    tui::LookAndFeel lnf;
+    tui::SmallButtonLookAndFeel smallLnf;
 
     /** The 100 % panel that holds every control; painted with the header decoration. */
     struct Content : juce::Component
@@ -136,7 +136,7 @@ public:
         }
         std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override
         {
-            return std::make_unique<tesk::editor::TabOrder>();
+            return std::make_unique<tui::TabOrder>();
         }
         void paint (juce::Graphics& g) override { editor.paintHeader (g); }
         void resized() override { editor.layout(); }
@@ -144,7 +144,7 @@ public:
         TeskReverbEditor& editor;
     } content { *this };
 
-    tesk::editor::Card spaceCard { "Space" }, timeCard { "Time" }, toneCard { "Tone" }, characterCard { "Character" },
+    tui::Card spaceCard { "Space" }, timeCard { "Time" }, toneCard { "Tone" }, characterCard { "Character" },
         filterCard { "Filter" }, outputCard { "Output" };
 
     /** Where a knob sits: its parameter, its slot in its card (the card is the parameter table's) and whether
@@ -160,10 +160,10 @@ public:
     static const std::vector<KnobPlace>& knobPlaces();
 
     /** The knob of parameter p; p must have one (see knobPlaces). */
-    tesk::editor::Knob& knob (tesk::Param p);
+    tui::Knob& knob (tesk::Param p);
 
     /** The knobs, one per entry of knobPlaces and in its order. */
-    std::vector<std::unique_ptr<tesk::editor::Knob>> knobs;
+    std::vector<std::unique_ptr<tui::Knob>> knobs;
 
     juce::ComboBox typeBox, qualityBox;
     juce::TextButton typePrev { "<" }, typeNext { ">" };
@@ -177,17 +177,17 @@ public:
 
     juce::ToggleButton precisionToggle { "64-bit" }, dryToggle { "Dry" }, wetToggle { "Wet" };
 
-    tesk::editor::ImpulseView impulseView;
-    tesk::editor::ToneView toneView;
-    tesk::editor::LevelMeter inMeter, outMeter;
+    tui::ImpulseView impulseView;
+    tui::ToneView toneView;
+    tui::LevelMeter inMeter, outMeter;
 
     std::unique_ptr<juce::ComboBoxParameterAttachment> typeAttachment, qualityAttachment;
     std::unique_ptr<juce::ButtonParameterAttachment> precisionAttachment, dryOnAttachment, wetOnAttachment;
 
-    tesk::editor::ControlTips tips;
-    tesk::editor::StatusLine statusLine;
-    tesk::editor::FocusRing focusRing { content };
-    tesk::editor::ChangeMark changeMark;
+    tui::ControlTips tips;
+    tui::StatusLine statusLine;
+    tui::FocusRing focusRing { content };
+    tui::ChangeMark changeMark;
 
 private:
     void timerCallback() override;
@@ -222,7 +222,7 @@ private:
     void layoutKnobs();
     /** The area of the knob in slot of card, for a card that holds count knobs. */
     juce::Rectangle<int> knobArea (tesk::CardId card, int slot, int count) const;
-    const tesk::editor::Card& cardOf (tesk::CardId card) const;
+    const tui::Card& cardOf (tesk::CardId card) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TeskReverbEditor)
 };

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace tesk::editor
+namespace tui
 {
 
 namespace
@@ -102,4 +102,4 @@ void drawLogoMark (juce::Graphics& g, juce::Rectangle<float> area)
     }
 }
 
-} // namespace tesk::editor
+} // namespace tui

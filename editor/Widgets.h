@@ -10,7 +10,7 @@
 #include <array>
 #include <memory>
 
-namespace tesk::editor
+namespace tui
 {
 
 /** A captioned rotary control bound to one host parameter. */
@@ -80,4 +80,4 @@ juce::Colour tileColour();
 /** Paints the logo: a V of seven bars on a dark rounded square, scaled and centred into area. */
 void drawLogoMark (juce::Graphics& g, juce::Rectangle<float> area);
 
-} // namespace tesk::editor
+} // namespace tui

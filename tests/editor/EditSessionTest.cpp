@@ -13,7 +13,7 @@ namespace
 
 struct EditSessionTest : ::testing::Test
 {
-    EditSessionTest() { tesk::editor::EditorSize::settingsFile().deleteFile(); }
+    EditSessionTest() { tui::EditorSize::settingsFile().deleteFile(); }
 
     TeskReverbProcessor processor;
     TeskReverbEditor editor { processor };
