@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tesk::editor
+namespace tui
 {
 
-ChangeMark::ChangeMark (const HostParameters& p) : parameters (p) { settle(); }
+ChangeMark::ChangeMark (const tesk::HostParameters& p) : parameters (p) { settle(); }
 
 void ChangeMark::settle()
 {
@@ -36,4 +36,4 @@ juce::String ChangeMark::mark (const juce::String& name)
     return changed() ? name + " *" : name;
 }
 
-} // namespace tesk::editor
+} // namespace tui

@@ -10,14 +10,14 @@
 
 #include <array>
 
-namespace tesk::editor
+namespace tui
 {
 
 class ChangeMark
 {
 public:
     /** Taken after every name; the settings as they are count as the preset's. */
-    explicit ChangeMark (const HostParameters& parameters);
+    explicit ChangeMark (const tesk::HostParameters& parameters);
 
     /** The settings as they are now are the preset's (after a load or a save). */
     void settle();
@@ -30,9 +30,9 @@ public:
     bool changed() const;
 
 private:
-    const HostParameters& parameters;
+    const tesk::HostParameters& parameters;
     std::array<double, tesk::numParams> settled {};
     juce::String lastName;
 };
 
-} // namespace tesk::editor
+} // namespace tui

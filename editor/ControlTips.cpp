@@ -1,6 +1,6 @@
 #include "editor/ControlTips.h"
 
-namespace tesk::editor
+namespace tui
 {
 
 ControlTips::ControlTips (std::function<juce::String (juce::Component&)> d)
@@ -20,4 +20,4 @@ juce::String ControlTips::getTipFor (juce::Component& c)
     return juce::TooltipWindow::getTipFor (c);
 }
 
-} // namespace tesk::editor
+} // namespace tui

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-namespace tesk::editor
+namespace tui
 {
 
 class ControlTips : public juce::TooltipWindow
@@ -24,4 +24,4 @@ private:
     std::function<juce::String (juce::Component&)> describe;
 };
 
-} // namespace tesk::editor
+} // namespace tui

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tesk::editor::EditorSize
+namespace tui::EditorSize
 {
 namespace
 {
@@ -46,4 +46,4 @@ bool rememberScale (float scale)
     return root.writeTo (file);
 }
 
-} // namespace tesk::editor::EditorSize
+} // namespace tui::EditorSize

@@ -8,7 +8,7 @@
 
 #include <array>
 
-namespace tesk::editor::EditorSize
+namespace tui::EditorSize
 {
 
 constexpr int baseWidth = 1120, baseHeight = 680;
@@ -33,4 +33,4 @@ float rememberedScale();
 /** Saves scale for the next editor; false when the file cannot be written. */
 bool rememberScale (float scale);
 
-} // namespace tesk::editor::EditorSize
+} // namespace tui::EditorSize

@@ -2,7 +2,7 @@
 
 #include "editor/TeskLookAndFeel.h"
 
-namespace tesk::editor
+namespace tui
 {
 
 namespace
@@ -40,4 +40,4 @@ void FocusRing::paint (juce::Graphics& g)
     g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (1.0f), 8.0f, 2.0f);
 }
 
-} // namespace tesk::editor
+} // namespace tui

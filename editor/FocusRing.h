@@ -5,7 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace tesk::editor
+namespace tui
 {
 
 class FocusRing : public juce::Component, private juce::FocusChangeListener
@@ -30,4 +30,4 @@ private:
     juce::Component::SafePointer<juce::Component> around;
 };
 
-} // namespace tesk::editor
+} // namespace tui

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <memory>
 
-namespace tesk::editor
+namespace tui
 {
 
 using tesk::Param;
@@ -135,4 +135,4 @@ std::optional<Render> render (const Snapshot& s, const std::function<bool()>& sh
 
 } // namespace impulse
 
-} // namespace tesk::editor
+} // namespace tui

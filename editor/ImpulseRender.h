@@ -16,7 +16,7 @@ class Engine;
 }
 
 /** What the impulse view renders and how. */
-namespace tesk::editor::impulse
+namespace tui::impulse
 {
 constexpr double renderRate = 48000;
 constexpr int renderBlock = 512;
@@ -55,4 +55,4 @@ struct Render
 /** Renders the response of the snapshot through a private engine; nothing
     when shouldStop() turns true before a block. */
 std::optional<Render> render (const Snapshot& s, const std::function<bool()>& shouldStop);
-} // namespace tesk::editor::impulse
+} // namespace tui::impulse

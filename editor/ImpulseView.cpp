@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tesk::editor
+namespace tui
 {
 
 using tesk::Param;
@@ -59,7 +59,7 @@ void ImpulseView::timerCallback()
 {
     std::array<float, tesk::numParams> raw {};
     for (size_t i = 0; i < raw.size(); ++i)
-        raw[i] = processor.rawParams[i] != nullptr ? processor.rawParams[i]->load() : 0.0f;
+        raw[i] = processor.hostParameters.hostValue (static_cast<tesk::Param> (i)).load();
     const auto s = impulse::snapshotOf (raw);
 
     {
@@ -271,4 +271,4 @@ void ImpulseView::mouseDrag (const juce::MouseEvent& e)
 
 void ImpulseView::mouseUp (const juce::MouseEvent&) { processor.hostParameters.endGesture (Param::decay); }
 
-} // namespace tesk::editor
+} // namespace tui

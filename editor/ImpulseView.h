@@ -12,7 +12,7 @@
 
 class TeskReverbProcessor;
 
-namespace tesk::editor
+namespace tui
 {
 
 /** The pure drawing and dragging rules of the impulse view. */
@@ -72,4 +72,4 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImpulseView)
 };
 
-} // namespace tesk::editor
+} // namespace tui

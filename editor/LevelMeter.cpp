@@ -7,7 +7,7 @@
 #include <cmath>
 #include <utility>
 
-namespace tesk::editor
+namespace tui
 {
 
 //==============================================================================
@@ -60,4 +60,4 @@ void LevelMeter::paint (juce::Graphics& g)
     }
 }
 
-} // namespace tesk::editor
+} // namespace tui

@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-namespace tesk::editor
+namespace tui
 {
 
 /** The pure ballistics and scale of the level meter. */
@@ -46,4 +46,4 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelMeter)
 };
 
-} // namespace tesk::editor
+} // namespace tui

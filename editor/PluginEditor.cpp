@@ -12,8 +12,8 @@ using tesk::Param;
 
 namespace
 {
-using tesk::editor::EditorSize::baseHeight;
-using tesk::editor::EditorSize::baseWidth;
+using tui::EditorSize::baseHeight;
+using tui::EditorSize::baseWidth;
 const juce::String updateTooltip { "A new version of TeskReverb is available. Click to download it." };
 
 juce::Rectangle<int> trimmedVertically (juce::Rectangle<int> r, int inset)
@@ -52,9 +52,6 @@ juce::String menuText (const juce::String& name)
 }
 
 int wrapIndex (int index, int count) { return ((index % count) + count) % count; }
-
-/** The host parameter id of p, from the parameter table. */
-juce::String idOf (Param p) { return tesk::paramInfo (p).id; }
 } // namespace
 
 TeskReverbEditor::TeskReverbEditor (TeskReverbProcessor& p)
@@ -63,14 +60,14 @@ TeskReverbEditor::TeskReverbEditor (TeskReverbProcessor& p)
       session (p.editSession),
       impulseView (p),
       toneView (p.hostParameters),
-      inMeter (p.inPeak.data(), "In"),
-      outMeter (p.outPeak.data(), "Out"),
+      inMeter (p.inputPeaks().data(), "In"),
+      outMeter (p.outputPeaks().data(), "Out"),
       tips ([this] (juce::Component& c) { return describe (c); }),
       changeMark (p.hostParameters)
 {
     for (const auto& place : knobPlaces())
-        knobs.push_back (std::make_unique<tesk::editor::Knob> (p.apvts, place.param,
-                                                               tesk::paramInfo (place.param).label, place.big));
+        knobs.push_back (std::make_unique<tui::Knob> (p.hostParameters.parameter (place.param),
+                                                      tesk::paramInfo (place.param).label, place.big));
 
     setLookAndFeel (&lnf);
     tips.setLookAndFeel (&lnf);
@@ -87,18 +84,19 @@ TeskReverbEditor::TeskReverbEditor (TeskReverbProcessor& p)
              &wetToggle,   &slotA,        &slotB,      &copyButton, &undoButton, &redoButton })
         content.addAndMakeVisible (c);
 
-    using ComboAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
-    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
-    auto& state = p.apvts;
-    if (auto* type = state.getParameter (idOf (Param::type)))
-        typeBox.addItemList (type->getAllValueStrings(), 1);
-    typeAttachment = std::make_unique<ComboAttachment> (state, idOf (Param::type), typeBox);
-    if (auto* quality = state.getParameter (idOf (Param::quality)))
-        qualityBox.addItemList (quality->getAllValueStrings(), 1);
-    qualityAttachment = std::make_unique<ComboAttachment> (state, idOf (Param::quality), qualityBox);
-    precisionAttachment = std::make_unique<ButtonAttachment> (state, idOf (Param::precision), precisionToggle);
-    dryOnAttachment = std::make_unique<ButtonAttachment> (state, idOf (Param::dryOn), dryToggle);
-    wetOnAttachment = std::make_unique<ButtonAttachment> (state, idOf (Param::wetOn), wetToggle);
+    auto attachChoice = [&p] (Param param, juce::ComboBox& box) {
+        auto& parameter = p.hostParameters.parameter (param);
+        box.addItemList (parameter.getAllValueStrings(), 1);
+        return std::make_unique<juce::ComboBoxParameterAttachment> (parameter, box);
+    };
+    auto attachSwitch = [&p] (Param param, juce::Button& button) {
+        return std::make_unique<juce::ButtonParameterAttachment> (p.hostParameters.parameter (param), button);
+    };
+    typeAttachment = attachChoice (Param::type, typeBox);
+    qualityAttachment = attachChoice (Param::quality, qualityBox);
+    precisionAttachment = attachSwitch (Param::precision, precisionToggle);
+    dryOnAttachment = attachSwitch (Param::dryOn, dryToggle);
+    wetOnAttachment = attachSwitch (Param::wetOn, wetToggle);
 
     typePrev.onClick = [this] { stepType (-1); };
     typeNext.onClick = [this] { stepType (+1); };
@@ -133,15 +131,15 @@ TeskReverbEditor::TeskReverbEditor (TeskReverbProcessor& p)
     audioProcessor.presets.startBackgroundScan(); // the menu and the arrows take it in when it is done
 
     // Any wrapper follows these: the host's window, the corner handle and the size menu.
-    setResizeLimits (juce::roundToInt (baseWidth * tesk::editor::EditorSize::minScale),
-                     juce::roundToInt (baseHeight * tesk::editor::EditorSize::minScale),
-                     juce::roundToInt (baseWidth * tesk::editor::EditorSize::maxScale),
-                     juce::roundToInt (baseHeight * tesk::editor::EditorSize::maxScale));
+    setResizeLimits (juce::roundToInt (baseWidth * tui::EditorSize::minScale),
+                     juce::roundToInt (baseHeight * tui::EditorSize::minScale),
+                     juce::roundToInt (baseWidth * tui::EditorSize::maxScale),
+                     juce::roundToInt (baseHeight * tui::EditorSize::maxScale));
     getConstrainer()->setFixedAspectRatio ((double) baseWidth / baseHeight);
     setResizable (true, true);
     setWantsKeyboardFocus (true);
 
-    const auto remembered = tesk::editor::EditorSize::rememberedScale();
+    const auto remembered = tui::EditorSize::rememberedScale();
     setSize (juce::roundToInt (baseWidth * remembered), juce::roundToInt (baseHeight * remembered));
     startTimer (100);
 }
@@ -149,7 +147,7 @@ TeskReverbEditor::TeskReverbEditor (TeskReverbProcessor& p)
 TeskReverbEditor::~TeskReverbEditor()
 {
     if (scaleToRemember)
-        tesk::editor::EditorSize::rememberScale (scale);
+        tui::EditorSize::rememberScale (scale);
     session.onChange = nullptr;
     tips.setLookAndFeel (nullptr);
     setLookAndFeel (nullptr);
@@ -168,16 +166,16 @@ TeskReverbEditor::~TeskReverbEditor()
 void TeskReverbEditor::paint (juce::Graphics& g)
 {
     // Shows only where rounding leaves a sliver beside the scaled content.
-    g.fillAll (tesk::editor::Colours::coal);
+    g.fillAll (tui::Colours::coal);
 }
 
 void TeskReverbEditor::paintHeader (juce::Graphics& g)
 {
-    namespace Colours = tesk::editor::Colours;
-    const auto font = [] (float h, int weight) { return tesk::editor::LookAndFeel::font (h, weight); };
+    namespace Colours = tui::Colours;
+    const auto font = [] (float h, int weight) { return tui::LookAndFeel::font (h, weight); };
 
     g.fillAll (Colours::coal);
-    tesk::editor::drawLogoMark (g, { 20, 14, 40, 40 });
+    tui::drawLogoMark (g, { 20, 14, 40, 40 });
 
     g.setColour (Colours::ink);
     g.setFont (font (24, 700));
@@ -188,14 +186,14 @@ void TeskReverbEditor::paintHeader (juce::Graphics& g)
     g.drawText ("Reverb", 70, 36, 120, 18, juce::Justification::centredLeft, true);
 
     g.drawRoundedRectangle (128, 38, 50, 16, 8, 1);
-    g.setFont (font (tesk::editor::LookAndFeel::smallestText, 600));
+    g.setFont (font (tui::LookAndFeel::smallestText, 600));
     g.drawText ("v" JucePlugin_VersionString, 128, 38, 50, 16, juce::Justification::centred, true);
 }
 
 void TeskReverbEditor::resized()
 {
     const float fit = std::min ((float) getWidth() / baseWidth, (float) getHeight() / baseHeight);
-    const float newScale = tesk::editor::EditorSize::clampScale (fit);
+    const float newScale = tui::EditorSize::clampScale (fit);
     if (newScale != scale)
     {
         scale = newScale;
@@ -209,7 +207,7 @@ void TeskReverbEditor::setScale (float newScale)
 {
     showAt (newScale);
     // The choice is kept even where this screen allows less: the next, larger screen shows it.
-    tesk::editor::EditorSize::rememberScale (tesk::editor::EditorSize::clampScale (newScale));
+    tui::EditorSize::rememberScale (tui::EditorSize::clampScale (newScale));
     scaleToRemember = false;
 }
 
@@ -232,14 +230,14 @@ float TeskReverbEditor::scaleThatFits (float wanted) const
 {
     const auto* screen = display();
     if (screen == nullptr)
-        return tesk::editor::EditorSize::clampScale (wanted);
+        return tui::EditorSize::clampScale (wanted);
     // Whatever the window adds around the editor: the app's title bar, a native frame.
     const auto* top = getTopLevelComponent();
     juce::Point<int> frame { top->getWidth() - getWidth(), top->getHeight() - getHeight() };
     if (const auto* peer = top->getPeer())
         if (const auto border = peer->getFrameSizeIfPresent())
             frame += { border->getLeftAndRight(), border->getTopAndBottom() };
-    return tesk::editor::EditorSize::fittingScale (wanted, screen->userArea, frame);
+    return tui::EditorSize::fittingScale (wanted, screen->userArea, frame);
 }
 
 void TeskReverbEditor::keepWindowOnScreen()
@@ -258,9 +256,9 @@ juce::PopupMenu TeskReverbEditor::buildSizeMenu() const
 {
     juce::PopupMenu menu;
     menu.addSectionHeader ("Window size");
-    for (size_t i = 0; i < tesk::editor::EditorSize::menuScales.size(); ++i)
+    for (size_t i = 0; i < tui::EditorSize::menuScales.size(); ++i)
     {
-        const auto s = tesk::editor::EditorSize::menuScales[i];
+        const auto s = tui::EditorSize::menuScales[i];
         menu.addItem ((int) i + 1, juce::String (juce::roundToInt (s * 100)) + " %", true,
                       std::abs (s - scale) < 0.001f);
     }
@@ -277,7 +275,7 @@ void TeskReverbEditor::showSizeMenu()
         juce::PopupMenu::Options().withTargetComponent (&content).withTargetScreenArea ({ mouse.x, mouse.y, 1, 1 }),
         [safe = juce::Component::SafePointer<TeskReverbEditor> (this)] (int result) {
             if (safe != nullptr && result > 0)
-                safe->setScale (tesk::editor::EditorSize::menuScales[(size_t) result - 1]);
+                safe->setScale (tui::EditorSize::menuScales[(size_t) result - 1]);
         });
 }
 
@@ -415,7 +413,7 @@ const std::vector<TeskReverbEditor::KnobPlace>& TeskReverbEditor::knobPlaces()
     return places;
 }
 
-tesk::editor::Knob& TeskReverbEditor::knob (Param p)
+tui::Knob& TeskReverbEditor::knob (Param p)
 {
     const auto& places = knobPlaces();
     const auto found = std::find_if (places.begin(), places.end(), [p] (const KnobPlace& k) { return k.param == p; });
@@ -423,7 +421,7 @@ tesk::editor::Knob& TeskReverbEditor::knob (Param p)
     return *knobs[(size_t) std::distance (places.begin(), found)];
 }
 
-const tesk::editor::Card& TeskReverbEditor::cardOf (tesk::CardId card) const
+const tui::Card& TeskReverbEditor::cardOf (tesk::CardId card) const
 {
     switch (card)
     {
@@ -505,7 +503,7 @@ void TeskReverbEditor::timerCallback()
 
     if (scaleToRemember)
     {
-        tesk::editor::EditorSize::rememberScale (scale);
+        tui::EditorSize::rememberScale (scale);
         scaleToRemember = false;
     }
 
@@ -522,8 +520,8 @@ void TeskReverbEditor::timerCallback()
 void TeskReverbEditor::refreshPathStates()
 {
     // An off path's knob keeps working, drawn grey, so that its level can be set before it is switched on.
-    tesk::editor::LookAndFeel::showPathOff (knob (Param::dryDb).slider, ! dryToggle.getToggleState());
-    tesk::editor::LookAndFeel::showPathOff (knob (Param::wetDb).slider, ! wetToggle.getToggleState());
+    tui::LookAndFeel::showPathOff (knob (Param::dryDb).slider, ! dryToggle.getToggleState());
+    tui::LookAndFeel::showPathOff (knob (Param::wetDb).slider, ! wetToggle.getToggleState());
 }
 
 void TeskReverbEditor::refreshSessionButtons()
@@ -676,14 +674,14 @@ void TeskReverbEditor::loadPreset (int index)
     auto& presets = audioProcessor.presets;
     if (index < 0 || index >= (int) presets.entries().size())
         return;
-    const tesk::editor::ScopedStep step (session, "Preset " + presets.entries()[(size_t) index]->name);
+    const tesk::ScopedStep step (session, "Preset " + presets.entries()[(size_t) index]->name);
     if (presets.load (index))
         changeMark.settle();
     else
         statusLine.show ("The preset \"" + presets.entries()[(size_t) index]->name + "\" cannot be read.");
 }
 
-std::vector<TeskReverbEditor::MenuGroup> TeskReverbEditor::menuGroups (const Presets::List& entries)
+std::vector<TeskReverbEditor::MenuGroup> TeskReverbEditor::menuGroups (const tesk::Presets::List& entries)
 {
     MenuGroup factoryTop, userTop;
     userTop.factory = false;
@@ -708,7 +706,7 @@ std::vector<TeskReverbEditor::MenuGroup> TeskReverbEditor::menuGroups (const Pre
     return groups;
 }
 
-std::vector<int> TeskReverbEditor::menuOrder (const Presets::List& entries)
+std::vector<int> TeskReverbEditor::menuOrder (const tesk::Presets::List& entries)
 {
     std::vector<int> order;
     for (const auto& group : menuGroups (entries))
@@ -716,7 +714,7 @@ std::vector<int> TeskReverbEditor::menuOrder (const Presets::List& entries)
     return order;
 }
 
-juce::PopupMenu TeskReverbEditor::buildPresetMenu (const Presets::List& entries, int current,
+juce::PopupMenu TeskReverbEditor::buildPresetMenu (const tesk::Presets::List& entries, int current,
                                                    const juce::StringArray& notes)
 {
     juce::PopupMenu menu, userMenu;
@@ -775,11 +773,11 @@ void TeskReverbEditor::handlePresetMenuResult (int result)
 void TeskReverbEditor::chooseAndLoadPresetFile()
 {
     // The nearest folder there is: the preset folder is made only when a preset is saved.
-    auto start = Presets::userFolder();
+    auto start = tesk::Presets::userFolder();
     while (! start.isDirectory() && start != start.getParentDirectory())
         start = start.getParentDirectory();
-    auto chooser =
-        std::make_shared<juce::FileChooser> ("Load preset", start, "*" + juce::String (Presets::fileExtension), true);
+    auto chooser = std::make_shared<juce::FileChooser> ("Load preset", start,
+                                                        "*" + juce::String (tesk::Presets::fileExtension), true);
     // The callback holds the chooser until it has run; the chooser drops the callback after the call.
     chooser->launchAsync (
         juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
@@ -791,10 +789,10 @@ void TeskReverbEditor::chooseAndLoadPresetFile()
 
 void TeskReverbEditor::showUserFolder()
 {
-    const auto folder = Presets::userFolder();
+    const auto folder = tesk::Presets::userFolder();
     const auto& path = folder.getFullPathName();
     // The file manager needs the folder to be there.
-    if (const auto made = Presets::createUserFolder(); made.failed())
+    if (const auto made = tesk::Presets::createUserFolder(); made.failed())
     {
         statusLine.show ("The preset folder cannot be made: " + path);
         return;
@@ -816,13 +814,14 @@ void TeskReverbEditor::watchFileManager()
     if (fileManager == nullptr || fileManager->isRunning())
         return;
     if (fileManager->getExitCode() != 0)
-        statusLine.show ("No file manager opened. User presets: " + Presets::userFolder().getFullPathName(), 60000);
+        statusLine.show ("No file manager opened. User presets: " + tesk::Presets::userFolder().getFullPathName(),
+                         60000);
     fileManager = nullptr;
 }
 
 bool TeskReverbEditor::loadPresetFile (const juce::File& file)
 {
-    const tesk::editor::ScopedStep step (session, "Preset file " + file.getFileNameWithoutExtension());
+    const tesk::ScopedStep step (session, "Preset file " + file.getFileNameWithoutExtension());
     if (audioProcessor.presets.loadFile (file).failed())
     {
         statusLine.show ("Not a TeskReverb preset: " + file.getFileName());
@@ -835,7 +834,7 @@ bool TeskReverbEditor::loadPresetFile (const juce::File& file)
 bool TeskReverbEditor::loadStateFile (const juce::File& file)
 {
     juce::MemoryBlock data;
-    const tesk::editor::ScopedStep step (session, "State " + file.getFileNameWithoutExtension());
+    const tesk::ScopedStep step (session, "State " + file.getFileNameWithoutExtension());
     // A state file is small; anything far larger is not one.
     if (file.getSize() > 1 << 20 || ! file.loadFileAsData (data)
         || ! audioProcessor.restoreState (data.getData(), (int) data.getSize()))
@@ -901,7 +900,7 @@ void TeskReverbEditor::saveUserPreset (const juce::String& name)
     const auto trimmed = name.trim();
     if (const auto problem = tesk::presetname::problemWith (trimmed, factoryNames); problem.isNotEmpty())
         showSaveDialog (trimmed, problem);
-    else if (Presets::userFolder().getChildFile (trimmed + Presets::fileExtension).exists())
+    else if (tesk::Presets::userFolder().getChildFile (trimmed + tesk::Presets::fileExtension).exists())
         askToReplace (trimmed);
     else
         writeUserPreset (trimmed);
@@ -947,7 +946,7 @@ void TeskReverbEditor::askToResetToDefaults()
 void TeskReverbEditor::resetToDefaults()
 {
     auto& presets = audioProcessor.presets;
-    const tesk::editor::ScopedStep step (session, "Reset");
+    const tesk::ScopedStep step (session, "Reset");
     for (int i = 0; i < tesk::numParams; ++i)
     {
         const auto p = static_cast<Param> (i);

@@ -83,14 +83,14 @@ public:
     };
 
     /** The preset menu's lists, in the order the menu shows them. */
-    static std::vector<MenuGroup> menuGroups (const Presets::List& entries);
+    static std::vector<MenuGroup> menuGroups (const tesk::Presets::List& entries);
 
     /** Every entry index in the order the preset menu lists them. */
-    static std::vector<int> menuOrder (const Presets::List& entries);
+    static std::vector<int> menuOrder (const tesk::Presets::List& entries);
 
     /** The preset menu for a list of entries, entry current ticked, notes (what the folder's scan left
         out, or that it is still running) shown as lines that cannot be chosen. */
-    static juce::PopupMenu buildPresetMenu (const Presets::List& entries, int current,
+    static juce::PopupMenu buildPresetMenu (const tesk::Presets::List& entries, int current,
                                             const juce::StringArray& notes = {});
 
     /** Reacts to a choice from the preset menu (0 = dismissed). */
@@ -126,9 +126,9 @@ public:
     void refreshMemoryNotice();
 
     TeskReverbProcessor& audioProcessor; // typed; the framework's base class keeps it as `processor`
-    tesk::editor::EditSession& session;
-    tesk::editor::LookAndFeel lnf;
-    tesk::editor::SmallButtonLookAndFeel smallLnf;
+    tesk::EditSession& session;
+    tui::LookAndFeel lnf;
+    tui::SmallButtonLookAndFeel smallLnf;
 
     /** The 100 % panel that holds every control; painted with the header decoration. */
     struct Content : juce::Component
@@ -139,7 +139,7 @@ public:
         }
         std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override
         {
-            return std::make_unique<tesk::editor::TabOrder>();
+            return std::make_unique<tui::TabOrder>();
         }
         void paint (juce::Graphics& g) override { editor.paintHeader (g); }
         void resized() override { editor.layout(); }
@@ -147,7 +147,7 @@ public:
         TeskReverbEditor& editor;
     } content { *this };
 
-    tesk::editor::Card spaceCard { "Space" }, timeCard { "Time" }, toneCard { "Tone" }, characterCard { "Character" },
+    tui::Card spaceCard { "Space" }, timeCard { "Time" }, toneCard { "Tone" }, characterCard { "Character" },
         filterCard { "Filter" }, outputCard { "Output" };
 
     /** Where a knob sits: its parameter, its slot in its card (the card is the parameter table's) and whether
@@ -163,10 +163,10 @@ public:
     static const std::vector<KnobPlace>& knobPlaces();
 
     /** The knob of parameter p; p must have one (see knobPlaces). */
-    tesk::editor::Knob& knob (tesk::Param p);
+    tui::Knob& knob (tesk::Param p);
 
     /** The knobs, one per entry of knobPlaces and in its order. */
-    std::vector<std::unique_ptr<tesk::editor::Knob>> knobs;
+    std::vector<std::unique_ptr<tui::Knob>> knobs;
 
     juce::ComboBox typeBox, qualityBox;
     juce::TextButton typePrev { "<" }, typeNext { ">" };
@@ -181,18 +181,17 @@ public:
 
     juce::ToggleButton precisionToggle { "64-bit" }, dryToggle { "Dry" }, wetToggle { "Wet" };
 
-    tesk::editor::ImpulseView impulseView;
-    tesk::editor::ToneView toneView;
-    tesk::editor::LevelMeter inMeter, outMeter;
+    tui::ImpulseView impulseView;
+    tui::ToneView toneView;
+    tui::LevelMeter inMeter, outMeter;
 
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> typeAttachment, qualityAttachment;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> precisionAttachment, dryOnAttachment,
-        wetOnAttachment;
+    std::unique_ptr<juce::ComboBoxParameterAttachment> typeAttachment, qualityAttachment;
+    std::unique_ptr<juce::ButtonParameterAttachment> precisionAttachment, dryOnAttachment, wetOnAttachment;
 
-    tesk::editor::ControlTips tips;
-    tesk::editor::StatusLine statusLine;
-    tesk::editor::FocusRing focusRing { content };
-    tesk::editor::ChangeMark changeMark;
+    tui::ControlTips tips;
+    tui::StatusLine statusLine;
+    tui::FocusRing focusRing { content };
+    tui::ChangeMark changeMark;
 
 private:
     void timerCallback() override;
@@ -227,7 +226,7 @@ private:
     void layoutKnobs();
     /** The area of the knob in slot of card, for a card that holds count knobs. */
     juce::Rectangle<int> knobArea (tesk::CardId card, int slot, int count) const;
-    const tesk::editor::Card& cardOf (tesk::CardId card) const;
+    const tui::Card& cardOf (tesk::CardId card) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TeskReverbEditor)
 };

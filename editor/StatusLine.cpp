@@ -2,7 +2,7 @@
 
 #include "editor/TeskLookAndFeel.h"
 
-namespace tesk::editor
+namespace tui
 {
 
 StatusLine::StatusLine()
@@ -35,4 +35,4 @@ void StatusLine::show (const juce::String& text, int holdMs)
 
 void StatusLine::timerCallback() { show ({}); }
 
-} // namespace tesk::editor
+} // namespace tui

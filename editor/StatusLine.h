@@ -6,7 +6,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace tesk::editor
+namespace tui
 {
 
 class StatusLine : public juce::TextEditor, private juce::Timer
@@ -24,4 +24,4 @@ private:
     void timerCallback() override;
 };
 
-} // namespace tesk::editor
+} // namespace tui

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tesk::editor
+namespace tui
 {
 
 bool TabOrder::passesBy (const juce::Component* c)
@@ -41,4 +41,4 @@ std::vector<juce::Component*> TabOrder::getAllComponents (juce::Component* paren
     return all;
 }
 
-} // namespace tesk::editor
+} // namespace tui

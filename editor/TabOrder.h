@@ -6,7 +6,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace tesk::editor
+namespace tui
 {
 
 class TabOrder : public juce::KeyboardFocusTraverser
@@ -24,4 +24,4 @@ private:
     juce::Component* step (juce::Component* from, bool forwards);
 };
 
-} // namespace tesk::editor
+} // namespace tui

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-namespace tesk::editor
+namespace tui
 {
 
 namespace
@@ -300,9 +300,9 @@ juce::Label* LookAndFeel::createSliderTextBox (juce::Slider& slider)
     return label;
 }
 
-} // namespace tesk::editor
+} // namespace tui
 
-namespace tesk::editor
+namespace tui
 {
 namespace
 {
@@ -340,4 +340,4 @@ void LookAndFeel::drawCornerResizer (juce::Graphics& g, int w, int h, bool isMou
 
 juce::Font SmallButtonLookAndFeel::getTextButtonFont (juce::TextButton&, int) { return font (smallestText, 500); }
 
-} // namespace tesk::editor
+} // namespace tui

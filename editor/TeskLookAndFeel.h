@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace tesk::editor
+namespace tui
 {
 
 /** The editor's palette: a dark, warm background with an orange accent. */
@@ -112,4 +112,4 @@ public:
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
 };
 
-} // namespace tesk::editor
+} // namespace tui

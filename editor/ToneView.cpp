@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-namespace tesk::editor
+namespace tui
 {
 
 using tesk::Param;
@@ -123,7 +123,7 @@ double filterResponseDb (double f, double loCut, double hiCut)
 } // namespace tone
 
 //==============================================================================
-ToneView::ToneView (HostParameters& hostParameters) : parameters (hostParameters) { startTimer (33); }
+ToneView::ToneView (tesk::HostParameters& hostParameters) : parameters (hostParameters) { startTimer (33); }
 
 tone::Values ToneView::values() const
 {
@@ -294,4 +294,4 @@ void ToneView::paint (juce::Graphics& g)
     drawFilterCurve (g, geo, v);
 }
 
-} // namespace tesk::editor
+} // namespace tui

@@ -10,7 +10,7 @@
 
 #include <utility>
 
-namespace tesk::editor
+namespace tui
 {
 
 /** The pure geometry of the tone view. */
@@ -81,7 +81,7 @@ float labelTop (const Geometry& g, const Values& v, float centreX, float halfWid
 class ToneView : public juce::Component, public juce::Timer
 {
 public:
-    explicit ToneView (HostParameters& parameters);
+    explicit ToneView (tesk::HostParameters& parameters);
 
     /** Repaints when one of the drawn values changed (message thread, 33 ms). */
     void timerCallback() override;
@@ -112,7 +112,7 @@ private:
     tone::Values values() const;
     tone::Geometry geometry() const;
 
-    HostParameters& parameters;
+    tesk::HostParameters& parameters;
     float lastFingerprint = 0;
     int dragTarget = noTarget;
     int selected = noTarget;
@@ -123,4 +123,4 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToneView)
 };
 
-} // namespace tesk::editor
+} // namespace tui

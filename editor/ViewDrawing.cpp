@@ -4,7 +4,7 @@
 #include "engine/Params.h"
 #include "plugin/ParameterText.h"
 
-namespace tesk::editor
+namespace tui
 {
 
 juce::String decayText (double seconds) { return tesk::parameterText (tesk::Param::decay, seconds); }
@@ -23,4 +23,4 @@ void drawGridLine (juce::Graphics& g, int x, float top, float bottom)
     g.drawVerticalLine (x, top, bottom);
 }
 
-} // namespace tesk::editor
+} // namespace tui

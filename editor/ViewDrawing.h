@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace tesk::editor
+namespace tui
 {
 
 /** x limited to [0, 1]. */
@@ -22,4 +22,4 @@ void fillPanel (juce::Graphics& g, juce::Component& c);
 /** One vertical grid line at x from top to bottom. */
 void drawGridLine (juce::Graphics& g, int x, float top, float bottom);
 
-} // namespace tesk::editor
+} // namespace tui

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace tesk::editor
+namespace tui
 {
 
 namespace
@@ -13,10 +13,9 @@ constexpr int captionHeight = 18;
 constexpr int gapBelowValue = 6; // keeps the value text clear of the caption of a knob underneath
 } // namespace
 
-Knob::Knob (juce::AudioProcessorValueTreeState& state, tesk::Param param, const juce::String& labelText, bool isBig)
+Knob::Knob (juce::RangedAudioParameter& parameter, const juce::String& labelText, bool isBig)
     : label (labelText), big (isBig)
 {
-    const juce::String paramId { tesk::paramInfo (param).id };
     slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 96, 18);
     slider.setRotaryParameters (1.25f * juce::MathConstants<float>::pi, 2.75f * juce::MathConstants<float>::pi, true);
@@ -29,11 +28,9 @@ Knob::Knob (juce::AudioProcessorValueTreeState& state, tesk::Param param, const 
     slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
     addAndMakeVisible (slider);
 
-    attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, paramId, slider);
-
-    if (auto* p = state.getParameter (paramId))
-        slider.setDoubleClickReturnValue (true, p->convertFrom0to1 (p->getDefaultValue()),
-                                          juce::ModifierKeys::altModifier);
+    attachment = std::make_unique<juce::SliderParameterAttachment> (parameter, slider);
+    slider.setDoubleClickReturnValue (true, parameter.convertFrom0to1 (parameter.getDefaultValue()),
+                                      juce::ModifierKeys::altModifier);
 }
 
 int Knob::coarseDrag() const { return big ? 320 : 230; }
@@ -105,4 +102,4 @@ void drawLogoMark (juce::Graphics& g, juce::Rectangle<float> area)
     }
 }
 
-} // namespace tesk::editor
+} // namespace tui

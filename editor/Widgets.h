@@ -10,7 +10,7 @@
 #include <array>
 #include <memory>
 
-namespace tesk::editor
+namespace tui
 {
 
 /** A captioned rotary control bound to one host parameter. */
@@ -18,7 +18,7 @@ class Knob : public juce::Component
 {
 public:
     /** A knob for parameter param; big selects the larger caption and finer dragging. */
-    Knob (juce::AudioProcessorValueTreeState& state, tesk::Param param, const juce::String& labelText, bool big);
+    Knob (juce::RangedAudioParameter& parameter, const juce::String& labelText, bool big);
 
     void resized() override;
     void paint (juce::Graphics&) override;
@@ -34,7 +34,7 @@ public:
     juce::Slider slider;
     juce::String label;
     bool big = false;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    std::unique_ptr<juce::SliderParameterAttachment> attachment;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)
@@ -80,4 +80,4 @@ juce::Colour tileColour();
 /** Paints the logo: a V of seven bars on a dark rounded square, scaled and centred into area. */
 void drawLogoMark (juce::Graphics& g, juce::Rectangle<float> area);
 
-} // namespace tesk::editor
+} // namespace tui

@@ -210,9 +210,6 @@ public:
         clearingLine = clearedElements = 0;
     }
 
-    /** True while nothing has run since the lines were allocated or last cleared. */
-    bool isClean() const { return clean; }
-
     /** Writes zeros over at most `elements` more samples of the lines (where their pages are
         mapped), going on where the last call stopped; returns true once every line is clear (then
         a reset touches no line). */

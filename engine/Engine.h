@@ -101,9 +101,6 @@ public:
     /** Linear wet gain the parameters ask for, with the quality and room trims. */
     double wetTarget() const;
 
-    /** True once prepare() has run. */
-    bool isPrepared() const { return prepared; }
-
     /** The host rate and the largest block of the last prepare(). */
     double hostRate() const { return sampleRate; }
     int hostBlockLimit() const { return maxBlockSize; }

@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto& presets = p.presets;
     restoreFreshState();
 
-    auto folder = Presets::userFolder();
-    if (Presets::createUserFolder().failed())
+    auto folder = tesk::Presets::userFolder();
+    if (tesk::Presets::createUserFolder().failed())
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
     const auto file = folder.getChildFile ("Fuzzed.teskpreset");
     if (! file.replaceWithData (data, size))

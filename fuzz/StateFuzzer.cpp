@@ -20,7 +20,7 @@ Snapshot snapshot (TeskReverbProcessor& p)
 {
     Snapshot s;
     for (int i = 0; i < tesk::numParams; ++i)
-        s.values[static_cast<size_t> (i)] = p.rawParams[static_cast<size_t> (i)]->load();
+        s.values[static_cast<size_t> (i)] = p.hostParameters.hostValue (static_cast<tesk::Param> (i)).load();
     s.presetName = p.presets.currentName();
     return s;
 }

@@ -219,7 +219,7 @@ PortValues portValuesOf (TeskReverbProcessor& processor)
     for (int i = 0; i < tesk::numParams; ++i)
     {
         const auto p = static_cast<Param> (i);
-        values[static_cast<size_t> (i)] = portValueOf (p, *processor.apvts.getParameter (tesk::paramInfo (p).id));
+        values[static_cast<size_t> (i)] = portValueOf (p, processor.hostParameters.parameter (p));
     }
     return values;
 }

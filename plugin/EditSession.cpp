@@ -1,6 +1,6 @@
 #include "plugin/EditSession.h"
 
-namespace tesk::editor
+namespace tesk
 {
 
 EditSession::EditSession (HostParameters& hostParameters, Presets& library)
@@ -161,4 +161,4 @@ void EditSession::changed()
         onChange();
 }
 
-} // namespace tesk::editor
+} // namespace tesk

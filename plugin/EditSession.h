@@ -19,7 +19,7 @@
 #include <functional>
 #include <vector>
 
-namespace tesk::editor
+namespace tesk
 {
 
 class EditSession : private juce::AudioProcessorParameter::Listener
@@ -129,4 +129,4 @@ struct ScopedStep
     JUCE_DECLARE_NON_COPYABLE (ScopedStep)
 };
 
-} // namespace tesk::editor
+} // namespace tesk

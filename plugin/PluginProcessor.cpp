@@ -267,7 +267,7 @@ void TeskReverbProcessor::setCurrentProgram (int index)
     // back until the next block and hand them to the host then, after a state
     // restore that often follows at once (a session being opened), which would
     // put the program's values back over the restored ones.
-    presets.load (index, Presets::Telling::atNextNotify);
+    presets.load (index, tesk::Presets::Telling::atNextNotify);
     hostParameters.notifyMovedSoon();
 }
 

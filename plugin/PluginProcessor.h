@@ -12,6 +12,11 @@
 #include <array>
 #include <atomic>
 
+namespace tesk
+{
+struct ProcessorInternals;
+}
+
 /** The plug-in: owns the parameters, the preset library and one reverb engine,
     drives the engine per block and mixes the dry signal itself. */
 class TeskReverbProcessor : public juce::AudioProcessor
@@ -73,19 +78,36 @@ public:
     /** Linear dry gain for raw "dry_db" and "dry_on" values. */
     static float dryTargetOf (float dryDb, float dryOn);
 
+    /** The input's peak level per channel since the meter last took it (the meter exchanges it for 0). */
+    std::array<std::atomic<float>, 2>& inputPeaks() { return inPeak; }
+    /** The output's peak level per channel since the meter last took it. */
+    std::array<std::atomic<float>, 2>& outputPeaks() { return outPeak; }
+
+    /** The longest run of samples prepared for; longer host blocks go through in parts. */
+    static constexpr int longestPreparedBlock = 8192;
+
+    /** The engine that plays now (the one fading in while a switch runs): for reports and analysis. */
+    const tesk::Engine& playingEngine() const { return engine.active(); }
+
+    // The members follow in the order they are built, their access changing with them.
+private:
+    friend struct tesk::ProcessorInternals; // the processor's tests look at the engine and the chunk length
+
     /** Set whenever a parameter may have moved; the audio thread scans the parameters only then. */
     std::atomic<bool> parametersMoved { true };
     juce::AudioProcessorValueTreeState apvts;
+
+public:
     /** The one way to read and change the parameters from outside the processor. */
     tesk::HostParameters hostParameters { apvts, parametersMoved };
-    Presets presets;
+    tesk::Presets presets;
+
+private:
     std::array<std::atomic<float>, 2> inPeak {};
     std::array<std::atomic<float>, 2> outPeak {};
     tesk::SwitchingEngine engine;
     std::array<std::atomic<float>*, tesk::numParams> rawParams {};
     std::array<float, tesk::numParams> lastValues {};
-    /** The longest run of samples prepared for; longer host blocks go through in parts. */
-    static constexpr int longestPreparedBlock = 8192;
     int maxChunk = 512;
     bool prepared = false;
     juce::String lackedMemory; ///< set and cleared by prepareToPlay, read under the callback lock
@@ -101,10 +123,11 @@ public:
         scratchChannels
     };
     juce::SmoothedValue<float> dryGain;
-    UpdateChecker updateChecker;
 
+public:
+    tesk::UpdateChecker updateChecker;
     /** The editors' A/B slots and undo history: kept while the plug-in lives, never saved in its state. */
-    tesk::editor::EditSession editSession { hostParameters, presets };
+    tesk::EditSession editSession { hostParameters, presets };
 
 private:
     const EditorMaker editorMaker;

@@ -3,7 +3,8 @@
 #include "plugin/PresetFileIO.h"
 #include "plugin/XmlReading.h"
 
-using tesk::Param;
+namespace tesk
+{
 
 namespace
 {
@@ -198,3 +199,5 @@ void Presets::showName (const juce::String& presetName)
     else
         setCurrentName (presetName);
 }
+
+} // namespace tesk

@@ -31,6 +31,9 @@
 #include <mutex>
 #include <vector>
 
+namespace tesk
+{
+
 class Presets
 {
 public:
@@ -158,3 +161,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (Presets)
 };
+
+} // namespace tesk

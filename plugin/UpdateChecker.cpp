@@ -13,6 +13,9 @@
 #define TESK_UPDATE_LATEST_PATH "/api/reverb/latest"
 #endif
 
+namespace tesk
+{
+
 /** What the checker and its request job share. The job holds it by shared_ptr
     and writes only under `lock` while `alive`; the checker's destructor clears
     `alive` and cancels the request in flight under the same lock. */
@@ -304,3 +307,5 @@ bool UpdateChecker::isUsableAddress (const juce::String& base)
         return true;
     return parts->scheme == "http" && (parts->host == "127.0.0.1" || parts->host == "localhost");
 }
+
+} // namespace tesk

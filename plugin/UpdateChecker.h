@@ -5,6 +5,9 @@
 #include <atomic>
 #include <memory>
 
+namespace tesk
+{
+
 /** Asks the maker's web service for the newest released version, at most once
     per six hours, on a background worker. The editor starts the check, reads
     the result with newerVersion() and opens the download page.
@@ -76,3 +79,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UpdateChecker)
 };
+
+} // namespace tesk

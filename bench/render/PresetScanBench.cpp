@@ -27,7 +27,7 @@ const juce::File& folderLinkedToABigTree()
             for (int f = 0; f < 500; ++f)
                 sub.getChildFile ("f" + juce::String (f) + (f % 10 == 0 ? ".teskpreset" : ".wav")).create();
         }
-        const auto presets = Presets::userFolder();
+        const auto presets = tesk::Presets::userFolder();
         presets.createDirectory();
         if (::symlink (tree.getFullPathName().toRawUTF8(), presets.getChildFile ("Big").getFullPathName().toRawUTF8())
             != 0)

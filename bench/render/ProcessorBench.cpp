@@ -114,9 +114,9 @@ void processorNoiseOrSilence (benchmark::State& state)
     if (silent)
     {
         processAll (*processor, noise (0.5f), block);
-        for (int i = 0; i < 120 && ! processor->engine.active().asleep(); ++i)
+        for (int i = 0; i < 120 && ! processor->playingEngine().asleep(); ++i)
             processAll (*processor, signal, block);
-        if (! processor->engine.active().asleep())
+        if (! processor->playingEngine().asleep())
             state.SkipWithError ("the tail never died");
     }
     for (auto _ : state)

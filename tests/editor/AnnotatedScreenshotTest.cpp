@@ -12,17 +12,17 @@
 
 namespace
 {
-using tesk::editor::Colours::coal;
-using tesk::editor::Colours::flare;
-using tesk::editor::Colours::ink;
+using tui::Colours::coal;
+using tui::Colours::flare;
+using tui::Colours::ink;
 
 constexpr float markerRadius = 12;
 
 /** A window at its default size: no size remembered from an earlier test. */
 struct ForgetRememberedSize
 {
-    ForgetRememberedSize() { tesk::editor::EditorSize::settingsFile().deleteFile(); }
-    ~ForgetRememberedSize() { tesk::editor::EditorSize::settingsFile().deleteFile(); }
+    ForgetRememberedSize() { tui::EditorSize::settingsFile().deleteFile(); }
+    ~ForgetRememberedSize() { tui::EditorSize::settingsFile().deleteFile(); }
 };
 
 /** Where a marker sits: just inside its control's top-right corner, or beside
@@ -80,7 +80,7 @@ void drawMarker (juce::Graphics& g, juce::Point<float> centre, int number)
     g.setColour (flare);
     g.fillEllipse (circle);
     g.setColour (ink);
-    g.setFont (tesk::editor::LookAndFeel::font (14, 800));
+    g.setFont (tui::LookAndFeel::font (14, 800));
     g.drawText (juce::String (number), circle, juce::Justification::centred, false);
 }
 

@@ -13,13 +13,13 @@ namespace
 
 struct EditSessionTest : ::testing::Test
 {
-    EditSessionTest() { tesk::editor::EditorSize::settingsFile().deleteFile(); }
+    EditSessionTest() { tui::EditorSize::settingsFile().deleteFile(); }
 
     TeskReverbProcessor processor;
     TeskReverbEditor editor { processor };
-    tesk::editor::EditSession& session = processor.editSession;
+    tesk::EditSession& session = processor.editSession;
 
-    juce::RangedAudioParameter& param (Param p) { return *processor.apvts.getParameter (tesk::paramInfo (p).id); }
+    juce::RangedAudioParameter& param (Param p) { return processor.hostParameters.parameter (p); }
     float plain (Param p) { return param (p).convertFrom0to1 (param (p).getValue()); }
 
     /** Sets p as one edit of the editor's controls would: one gesture. */
@@ -297,9 +297,9 @@ TEST_F (EditSessionTest, HistoryDoesNotGrowFromAnotherThreadOrFromAutomation)
 
 TEST_F (EditSessionTest, HistoryKeepsTheLatestStepsOnly)
 {
-    for (int i = 0; i < (int) tesk::editor::EditSession::maxSteps + 50; ++i)
+    for (int i = 0; i < (int) tesk::EditSession::maxSteps + 50; ++i)
         edit (Param::decay, 1.0f + (float) (i % 20));
-    EXPECT_EQ (session.historySize(), tesk::editor::EditSession::maxSteps);
+    EXPECT_EQ (session.historySize(), tesk::EditSession::maxSteps);
 }
 
 TEST_F (EditSessionTest, AClickOrGestureThatChangesNothingAddsNoStep)

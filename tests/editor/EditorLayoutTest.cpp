@@ -2,6 +2,7 @@
 #include "editor/PluginEditor.h"
 #include "support/MessageLoop.h"
 #include "support/MouseEvents.h"
+#include "support/ProcessorInternals.h"
 #include "support/PngFile.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,8 @@ namespace
 /** Every test's editor opens at the 100 % size, and leaves none remembered for later tests. */
 struct ForgetRememberedSize
 {
-    ForgetRememberedSize() { tesk::editor::EditorSize::settingsFile().deleteFile(); }
-    ~ForgetRememberedSize() { tesk::editor::EditorSize::settingsFile().deleteFile(); }
+    ForgetRememberedSize() { tui::EditorSize::settingsFile().deleteFile(); }
+    ~ForgetRememberedSize() { tui::EditorSize::settingsFile().deleteFile(); }
 };
 
 struct EditorTest : ::testing::Test
@@ -25,7 +26,10 @@ struct EditorTest : ::testing::Test
     TeskReverbProcessor processor;
     TeskReverbEditor editor { processor };
 
-    juce::RangedAudioParameter& param (const char* id) { return *processor.apvts.getParameter (id); }
+    juce::RangedAudioParameter& param (const char* id)
+    {
+        return processor.hostParameters.parameter (tesk::paramWithId (id));
+    }
 };
 
 struct Bounds
@@ -225,15 +229,15 @@ TEST (EditorSizeFile, UnreadableOrOutOfRangeContentsGiveASafeScale)
         { "not xml at all", 1.0f },
         { "<!DOCTYPE a [<!ENTITY e \"1.5\">]><TeskReverbEditor scale=\"&e;\"/>", 1.0f },
     };
-    const auto file = tesk::editor::EditorSize::settingsFile();
+    const auto file = tui::EditorSize::settingsFile();
     for (const auto& c : cases)
     {
         ASSERT_TRUE (file.getParentDirectory().createDirectory());
         ASSERT_TRUE (file.replaceWithText (c.text));
-        EXPECT_EQ (tesk::editor::EditorSize::rememberedScale(), c.scale) << c.text;
+        EXPECT_EQ (tui::EditorSize::rememberedScale(), c.scale) << c.text;
     }
     file.deleteFile();
-    EXPECT_EQ (tesk::editor::EditorSize::rememberedScale(), 1.0f);
+    EXPECT_EQ (tui::EditorSize::rememberedScale(), 1.0f);
 }
 
 TEST (EditorSizeFit, TheScaleStopsWhereTheWindowWouldLeaveTheWorkArea)
@@ -253,7 +257,7 @@ TEST (EditorSizeFit, TheScaleStopsWhereTheWindowWouldLeaveTheWorkArea)
         { 9.0f, { 0, 0, 8000, 8000 }, {}, 2.0f }, // nor above the largest
     };
     for (const auto& c : cases)
-        EXPECT_FLOAT_EQ (tesk::editor::EditorSize::fittingScale (c.wanted, c.area, c.frame), c.scale)
+        EXPECT_FLOAT_EQ (tui::EditorSize::fittingScale (c.wanted, c.area, c.frame), c.scale)
             << c.wanted << " in " << c.area.toString();
 }
 
@@ -276,7 +280,7 @@ TEST (EditorWindow, ALargeSizeChoiceFitsTheScreenAndMovesTheWindowOntoIt)
         EXPECT_LE (editor->getScale(), chosen);
         EXPECT_GE (editor->getScale(), std::min (chosen, (float) area.getWidth() / 1120) - 0.05f);
     }
-    EXPECT_FLOAT_EQ (tesk::editor::EditorSize::rememberedScale(), 1.5f); // the choice, for a larger screen
+    EXPECT_FLOAT_EQ (tui::EditorSize::rememberedScale(), 1.5f); // the choice, for a larger screen
     window.clearContentComponent();
 }
 
@@ -324,8 +328,8 @@ TEST_F (EditorTest, AnOffPathGreysItsKnobAndSwitchesDrawOnAndOffApart)
         param ("dry_on").setValueNotifyingHost (dryOn ? 1.0f : 0.0f);
         param ("wet_on").setValueNotifyingHost (1.0f);
         refresh();
-        EXPECT_EQ (tesk::editor::LookAndFeel::isPathOff (dry), ! dryOn);
-        EXPECT_FALSE (tesk::editor::LookAndFeel::isPathOff (wet));
+        EXPECT_EQ (tui::LookAndFeel::isPathOff (dry), ! dryOn);
+        EXPECT_FALSE (tui::LookAndFeel::isPathOff (wet));
         EXPECT_TRUE (dry.isEnabled()) << "an off path's level can still be set";
     }
 
@@ -341,7 +345,7 @@ TEST_F (EditorTest, AnOffPathGreysItsKnobAndSwitchesDrawOnAndOffApart)
                 best = std::max (best, image.getPixelAt (x, y).getBrightness());
         return best;
     };
-    EXPECT_GT (brightest (picture (false)), tesk::editor::Colours::dust.getBrightness() + 0.05f);
+    EXPECT_GT (brightest (picture (false)), tui::Colours::dust.getBrightness() + 0.05f);
     EXPECT_NE (picture (true).getPixelAt (40, 14), picture (false).getPixelAt (40, 14));
 }
 
@@ -433,7 +437,7 @@ TEST_F (EditorTest, ShiftOrCtrlDragIsFineAndTheTooltipSaysSo)
     {
         const auto fine = dragBy (mods);
         EXPECT_GT (fine, 0.0) << mods;
-        EXPECT_NEAR (fine * tesk::editor::Knob::fineDragFactor, coarse, coarse * 0.2) << mods;
+        EXPECT_NEAR (fine * tui::Knob::fineDragFactor, coarse, coarse * 0.2) << mods;
     }
     EXPECT_NEAR (dragBy ({}), coarse, 1e-9) << "the next plain drag is coarse again";
     EXPECT_TRUE (editor.describe (knob).contains ("Shift or Ctrl-drag: fine"));
@@ -446,7 +450,7 @@ TEST_F (EditorTest, EveryControlHasATooltipWithItsValue)
                                                              &editor.undoButton, &editor.redoButton })
         components[c->getName()] = c;
     for (auto& [name, c] : components)
-        if (dynamic_cast<tesk::editor::Card*> (c) == nullptr) // cards are decoration
+        if (dynamic_cast<tui::Card*> (c) == nullptr) // cards are decoration
         {
             EXPECT_TRUE (editor.tips.getTipFor (*c).isNotEmpty()) << name;
         }
@@ -471,7 +475,7 @@ TEST_F (EditorTest, EveryKnobIsBoundToItsParameterInBothDirections)
 {
     struct Row
     {
-        tesk::editor::Knob& knob;
+        tui::Knob& knob;
         const char* id;
         const char* caption;
         bool big;
@@ -605,8 +609,8 @@ TEST_F (EditorTest, RendersToAPngWithTheDarkPalette)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (400); // preset name, first impulse render
 
     const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-    EXPECT_EQ (image.getPixelAt (8, 300), tesk::editor::Colours::coal);
-    EXPECT_EQ (image.getPixelAt (30, 90), tesk::editor::Colours::ash); // inside the Space card, left of its title
+    EXPECT_EQ (image.getPixelAt (8, 300), tui::Colours::coal);
+    EXPECT_EQ (image.getPixelAt (30, 90), tui::Colours::ash); // inside the Space card, left of its title
 
     const char* dir = std::getenv ("TESK_SCREENSHOT_DIR");
     auto folder =
@@ -626,14 +630,14 @@ TEST_F (EditorTest, RendersSharplyAt150Percent)
     const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
     ASSERT_EQ (image.getWidth(), 1680);
     ASSERT_EQ (image.getHeight(), 1020);
-    EXPECT_EQ (image.getPixelAt (12, 450), tesk::editor::Colours::coal);
-    EXPECT_EQ (image.getPixelAt (45, 135), tesk::editor::Colours::ash);
+    EXPECT_EQ (image.getPixelAt (12, 450), tui::Colours::coal);
+    EXPECT_EQ (image.getPixelAt (45, 135), tui::Colours::ash);
 
     // Drawn at the new size, not magnified: the Space card's 1 px outline stays a hard edge
     // (card from x = 20 at 100 %, so 30 at 150 %), where a magnified picture would smear it over two pixels.
     const int y = 300;
-    EXPECT_EQ (image.getPixelAt (28, y), tesk::editor::Colours::coal);
-    EXPECT_EQ (image.getPixelAt (32, y), tesk::editor::Colours::ash);
+    EXPECT_EQ (image.getPixelAt (28, y), tui::Colours::coal);
+    EXPECT_EQ (image.getPixelAt (32, y), tui::Colours::ash);
 
     const char* dir = std::getenv ("TESK_SCREENSHOT_DIR");
     if (dir != nullptr && *dir != 0)

@@ -16,8 +16,8 @@ namespace
 
 struct KnobTextBoxTest : ::testing::Test
 {
-    KnobTextBoxTest() { tesk::editor::EditorSize::settingsFile().deleteFile(); }
-    ~KnobTextBoxTest() override { tesk::editor::EditorSize::settingsFile().deleteFile(); }
+    KnobTextBoxTest() { tui::EditorSize::settingsFile().deleteFile(); }
+    ~KnobTextBoxTest() override { tui::EditorSize::settingsFile().deleteFile(); }
 
     TeskReverbProcessor processor;
     TeskReverbEditor editor { processor };

@@ -8,7 +8,7 @@
 namespace
 {
 
-namespace Colours = tesk::editor::Colours;
+namespace Colours = tui::Colours;
 
 constexpr float start = 1.25f * juce::MathConstants<float>::pi, end = 2.75f * juce::MathConstants<float>::pi;
 
@@ -28,7 +28,7 @@ TEST (RotaryGeometry, TrackThicknessAndPointerRadiusHaveFloors)
     };
     for (const auto& c : cases)
     {
-        const auto k = tesk::editor::RotaryGeometry::of ({ 0, 0, c.side, c.side }, 0.5f, start, end);
+        const auto k = tui::RotaryGeometry::of ({ 0, 0, c.side, c.side }, 0.5f, start, end);
         EXPECT_NEAR (k.thickness, c.thickness, 1e-4) << c.side;
         EXPECT_NEAR (k.pointerRadius, c.pointerRadius, 1e-4) << c.side;
     }
@@ -36,7 +36,7 @@ TEST (RotaryGeometry, TrackThicknessAndPointerRadiusHaveFloors)
 
 TEST (RotaryGeometry, FaceIsTheCentredSquareAndThePointerFollowsTheValue)
 {
-    const auto k = tesk::editor::RotaryGeometry::of ({ 10, 20, 106, 60 }, 0.0f, start, end);
+    const auto k = tui::RotaryGeometry::of ({ 10, 20, 106, 60 }, 0.0f, start, end);
     EXPECT_EQ (k.square, juce::Rectangle<float> (36, 23, 54, 54));
     EXPECT_FLOAT_EQ (k.thickness, 3.78f);
     EXPECT_FLOAT_EQ (k.arcRadius, 27 - 3.78f);
@@ -47,32 +47,32 @@ TEST (RotaryGeometry, FaceIsTheCentredSquareAndThePointerFollowsTheValue)
     EXPECT_NEAR (k.pointer.x, 63 - r * std::sqrt (0.5f), 1e-3);
     EXPECT_NEAR (k.pointer.y, 50 + r * std::sqrt (0.5f), 1e-3);
 
-    const auto top = tesk::editor::RotaryGeometry::of ({ 10, 20, 106, 60 }, 0.5f, start, end);
+    const auto top = tui::RotaryGeometry::of ({ 10, 20, 106, 60 }, 0.5f, start, end);
     EXPECT_NEAR (top.pointer.x, 63, 1e-3);
     EXPECT_NEAR (top.pointer.y, 50 - r, 1e-3);
 }
 
 TEST (ButtonColours, HighlightBrightensThenPressDarkens)
 {
-    EXPECT_EQ (tesk::editor::textButtonFace (false, false, false), Colours::well);
-    EXPECT_EQ (tesk::editor::textButtonFace (true, false, false), Colours::flare);
-    EXPECT_EQ (tesk::editor::textButtonFace (false, true, false), juce::Colour (0xff1d1b18)); // 255 - (255 - c) / 1.06
-    EXPECT_EQ (tesk::editor::textButtonFace (false, true, true), juce::Colour (0xff191815)); // then c / 1.12
-    EXPECT_EQ (tesk::editor::textButtonFace (false, false, true), juce::Colour (0xff0e0c09));
-    EXPECT_EQ (tesk::editor::textButtonFace (true, true, false), juce::Colour (0xffff682b));
+    EXPECT_EQ (tui::textButtonFace (false, false, false), Colours::well);
+    EXPECT_EQ (tui::textButtonFace (true, false, false), Colours::flare);
+    EXPECT_EQ (tui::textButtonFace (false, true, false), juce::Colour (0xff1d1b18)); // 255 - (255 - c) / 1.06
+    EXPECT_EQ (tui::textButtonFace (false, true, true), juce::Colour (0xff191815)); // then c / 1.12
+    EXPECT_EQ (tui::textButtonFace (false, false, true), juce::Colour (0xff0e0c09));
+    EXPECT_EQ (tui::textButtonFace (true, true, false), juce::Colour (0xffff682b));
 }
 
 TEST (ButtonColours, ToggleHighlightOnlyBrightensTheOffFace)
 {
-    EXPECT_EQ (tesk::editor::toggleFace (false, false), Colours::line);
-    EXPECT_EQ (tesk::editor::toggleFace (false, true), juce::Colour (0xff4c4742)); // 255 - (255 - c) / 1.15
-    EXPECT_EQ (tesk::editor::toggleFace (true, false), Colours::flare);
-    EXPECT_EQ (tesk::editor::toggleFace (true, true), Colours::flare);
+    EXPECT_EQ (tui::toggleFace (false, false), Colours::line);
+    EXPECT_EQ (tui::toggleFace (false, true), juce::Colour (0xff4c4742)); // 255 - (255 - c) / 1.15
+    EXPECT_EQ (tui::toggleFace (true, false), Colours::flare);
+    EXPECT_EQ (tui::toggleFace (true, true), Colours::flare);
 }
 
 struct LookAndFeelTest : ::testing::Test
 {
-    tesk::editor::LookAndFeel lnf;
+    tui::LookAndFeel lnf;
 };
 
 /** Counts the pixels of an image that are clearly orange (the accent gradient). */
@@ -88,7 +88,7 @@ int orangePixels (const juce::Image& image)
     return n;
 }
 
-juce::Image drawKnob (tesk::editor::LookAndFeel& lnf, juce::Slider& slider, float pos)
+juce::Image drawKnob (tui::LookAndFeel& lnf, juce::Slider& slider, float pos)
 {
     juce::Image image (juce::Image::ARGB, 80, 80, true);
     juce::Graphics g (image);
@@ -110,11 +110,11 @@ TEST_F (LookAndFeelTest, ValueArcIsOrangeWhenEnabledAbsentAtZeroAndDustWhenDisab
 
 TEST_F (LookAndFeelTest, WeightsAbove599AreBoldAndEveryFontDrawsTheEmbeddedFace)
 {
-    const auto embedded = tesk::editor::LookAndFeel::typeface();
+    const auto embedded = tui::LookAndFeel::typeface();
     ASSERT_NE (embedded, nullptr);
 
-    const auto plain = tesk::editor::LookAndFeel::font (14, 599);
-    const auto bold = tesk::editor::LookAndFeel::font (14, 600);
+    const auto plain = tui::LookAndFeel::font (14, 599);
+    const auto bold = tui::LookAndFeel::font (14, 600);
     EXPECT_FALSE (plain.isBold());
     EXPECT_TRUE (bold.isBold());
     EXPECT_FLOAT_EQ (bold.getHeight(), 14);
@@ -148,14 +148,14 @@ TEST_F (LookAndFeelTest, ComboBoxTextLeavesTheMouseToTheBox)
 
 TEST (LookAndFeelDefault, LastInstanceHandsTheDefaultBackWhenItGoes)
 {
-    auto first = std::make_unique<tesk::editor::LookAndFeel>();
-    auto second = std::make_unique<tesk::editor::LookAndFeel>();
+    auto first = std::make_unique<tui::LookAndFeel>();
+    auto second = std::make_unique<tui::LookAndFeel>();
     EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), second.get());
 
     second.reset();
     EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), first.get());
     first.reset();
-    EXPECT_EQ (dynamic_cast<tesk::editor::LookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+    EXPECT_EQ (dynamic_cast<tui::LookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "editor/PluginEditor.h"
+#include "support/ProcessorInternals.h"
 
 #include <gtest/gtest.h>
 
@@ -58,8 +59,8 @@ struct PresetRowTest : ::testing::Test
 
     TeskReverbProcessor processor;
     TeskReverbEditor editor { processor };
-    Presets& presets = processor.presets;
-    juce::File folder = Presets::userFolder();
+    tesk::Presets& presets = processor.presets;
+    juce::File folder = tesk::Presets::userFolder();
 
     /** The modal dialog open after the message loop has run a little, or nullptr. */
     static juce::AlertWindow* openDialog()
@@ -89,8 +90,11 @@ struct PresetRowTest : ::testing::Test
         return openDialog();
     }
 
-    juce::RangedAudioParameter& param (const char* id) { return *processor.apvts.getParameter (id); }
-    float plain (const char* id) { return processor.apvts.getRawParameterValue (id)->load(); }
+    juce::RangedAudioParameter& param (const char* id)
+    {
+        return processor.hostParameters.parameter (tesk::paramWithId (id));
+    }
+    float plain (const char* id) { return processor.hostParameters.hostValue (tesk::paramWithId (id)).load(); }
     void setPlain (const char* id, float v) { param (id).setValueNotifyingHost (param (id).convertTo0to1 (v)); }
 
     juce::File writeUserFile (const juce::String& relativePath, const juce::String& content = "<Preset decay=\"3\"/>")
@@ -102,12 +106,12 @@ struct PresetRowTest : ::testing::Test
     }
 
     /** A hand-made list of entries: (category, name, factory). */
-    static Presets::List entriesOf (std::initializer_list<std::tuple<const char*, const char*, bool>> list)
+    static tesk::Presets::List entriesOf (std::initializer_list<std::tuple<const char*, const char*, bool>> list)
     {
-        Presets::List entries;
+        tesk::Presets::List entries;
         for (const auto& [category, name, factory] : list)
         {
-            auto e = std::make_unique<Presets::Entry>();
+            auto e = std::make_unique<tesk::Presets::Entry>();
             e->category = category;
             e->name = name;
             e->factory = factory;

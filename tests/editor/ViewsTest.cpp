@@ -28,14 +28,11 @@ namespace
 
 void setPlain (TeskReverbProcessor& p, Param id, double value)
 {
-    auto* param = p.apvts.getParameter (tesk::paramInfo (id).id);
+    auto* param = (&p.hostParameters.parameter (id));
     param->setValueNotifyingHost (param->convertTo0to1 ((float) value));
 }
 
-double plain (TeskReverbProcessor& p, Param id)
-{
-    return (double) p.apvts.getRawParameterValue (tesk::paramInfo (id).id)->load();
-}
+double plain (TeskReverbProcessor& p, Param id) { return (double) p.hostParameters.hostValue (id).load(); }
 
 std::array<float, tesk::numParams> defaultRaw()
 {
@@ -60,7 +57,7 @@ void saveScreenshot (juce::Component& c, const char* name)
 
 struct ViewsTest : ::testing::Test
 {
-    tesk::editor::LookAndFeel lookAndFeel;
+    tui::LookAndFeel lookAndFeel;
     TeskReverbProcessor processor;
 };
 
@@ -81,60 +78,59 @@ TEST (ImpulseRules, RenderLengthAndGridFollowTheDecay)
     };
     for (const auto& c : cases)
     {
-        const auto length = tesk::editor::impulse::renderLength (c.decay, c.predelay);
+        const auto length = tui::impulse::renderLength (c.decay, c.predelay);
         EXPECT_NEAR (length, c.length, 1e-12) << c.decay << " " << c.predelay;
-        EXPECT_EQ (tesk::editor::impulse::gridStep (length), c.step) << c.decay << " " << c.predelay;
+        EXPECT_EQ (tui::impulse::gridStep (length), c.step) << c.decay << " " << c.predelay;
     }
 }
 
 TEST (ImpulseRules, DragMultipliesTheDecayWithinItsRange)
 {
-    EXPECT_DOUBLE_EQ (tesk::editor::impulse::dragDecay (2.0, 0), 2.0);
-    EXPECT_NEAR (tesk::editor::impulse::dragDecay (2.0, 116), 4.0, 0.02);
-    EXPECT_NEAR (tesk::editor::impulse::dragDecay (2.0, -116), 1.0, 0.01);
-    EXPECT_EQ (tesk::editor::impulse::dragDecay (2.0, -5000), 0.2);
-    EXPECT_EQ (tesk::editor::impulse::dragDecay (2.0, 5000), 40.0);
+    EXPECT_DOUBLE_EQ (tui::impulse::dragDecay (2.0, 0), 2.0);
+    EXPECT_NEAR (tui::impulse::dragDecay (2.0, 116), 4.0, 0.02);
+    EXPECT_NEAR (tui::impulse::dragDecay (2.0, -116), 1.0, 0.01);
+    EXPECT_EQ (tui::impulse::dragDecay (2.0, -5000), 0.2);
+    EXPECT_EQ (tui::impulse::dragDecay (2.0, 5000), 40.0);
 }
 
 TEST (ImpulseRules, OutputControlsNeverChangeTheSnapshot)
 {
     const auto raw = defaultRaw();
-    const auto base = tesk::editor::impulse::snapshotOf (raw);
+    const auto base = tui::impulse::snapshotOf (raw);
     EXPECT_EQ (base[Param::precision], 32.0);
     auto wide = raw;
     wide[Param::precision] = 1.0f;
-    EXPECT_EQ (tesk::editor::impulse::snapshotOf (wide)[Param::precision], 64.0);
+    EXPECT_EQ (tui::impulse::snapshotOf (wide)[Param::precision], 64.0);
 
     for (auto p : { Param::dryDb, Param::wetDb, Param::dryOn, Param::wetOn })
     {
         auto changed = raw;
         changed[p] = p == Param::dryDb || p == Param::wetDb ? -12.0f : 0.0f;
-        EXPECT_TRUE (tesk::editor::impulse::sameSnapshot (base, tesk::editor::impulse::snapshotOf (changed)))
-            << tesk::paramInfo (p).id;
+        EXPECT_TRUE (tui::impulse::sameSnapshot (base, tui::impulse::snapshotOf (changed))) << tesk::paramInfo (p).id;
     }
 
     auto longer = raw;
     longer[Param::decay] = 3.0f;
-    EXPECT_FALSE (tesk::editor::impulse::sameSnapshot (base, tesk::editor::impulse::snapshotOf (longer)));
+    EXPECT_FALSE (tui::impulse::sameSnapshot (base, tui::impulse::snapshotOf (longer)));
 
-    auto nan = tesk::editor::impulse::snapshotOf (raw);
+    auto nan = tui::impulse::snapshotOf (raw);
     nan[Param::size] = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_FALSE (tesk::editor::impulse::sameSnapshot (nan, nan));
+    EXPECT_FALSE (tui::impulse::sameSnapshot (nan, nan));
 }
 
 TEST (ImpulseRender, CapturesPredelayPlus120msAndNormalisesTheEnvelope)
 {
     for (double predelay : { 0.0, 250.0, 1000.0 })
     {
-        auto s = tesk::editor::impulse::snapshotOf (defaultRaw());
+        auto s = tui::impulse::snapshotOf (defaultRaw());
         s[Param::decay] = 0.3;
         s[Param::predelay] = predelay;
 
-        const auto r = tesk::editor::impulse::render (s, [] { return false; });
+        const auto r = tui::impulse::render (s, [] { return false; });
         ASSERT_TRUE (r.has_value());
 
         const auto expectedRaw = (size_t) (predelay / 1000.0 * 48000) + 5760;
-        EXPECT_EQ (tesk::editor::impulse::rawCaptureLength (predelay), (int) expectedRaw);
+        EXPECT_EQ (tui::impulse::rawCaptureLength (predelay), (int) expectedRaw);
         EXPECT_EQ (r->rawLeft.size(), expectedRaw) << predelay;
         EXPECT_EQ (r->rawRight.size(), expectedRaw) << predelay;
 
@@ -147,17 +143,17 @@ TEST (ImpulseRender, CapturesPredelayPlus120msAndNormalisesTheEnvelope)
 
 TEST (ImpulseRender, AStopRequestAbandonsTheRender)
 {
-    auto s = tesk::editor::impulse::snapshotOf (defaultRaw());
+    auto s = tui::impulse::snapshotOf (defaultRaw());
     s[Param::decay] = 40;
     int blocks = 0;
-    EXPECT_FALSE (tesk::editor::impulse::render (s, [&] { return ++blocks > 3; }).has_value());
+    EXPECT_FALSE (tui::impulse::render (s, [&] { return ++blocks > 3; }).has_value());
     EXPECT_EQ (blocks, 4);
 }
 
 //==============================================================================
 TEST_F (ViewsTest, ImpulseViewFollowsParametersButNotTheOutputControls)
 {
-    tesk::editor::ImpulseView view (processor);
+    tui::ImpulseView view (processor);
     view.setSize (500, 220);
     setPlain (processor, Param::decay, 2.0);
     setPlain (processor, Param::predelay, 0);
@@ -226,7 +222,7 @@ TEST_F (ViewsTest, ImpulseViewDestroyedDuringARenderPublishesNothing)
     {
         SCOPED_TRACE (moment);
         setPlain (processor, Param::decay, moment == withItsRepaintQueued ? 0.2 : 40); // a 0.5 s or a 12 s render
-        auto view = std::make_unique<tesk::editor::ImpulseView> (processor);
+        auto view = std::make_unique<tui::ImpulseView> (processor);
         view->setSize (500, 220);
         const auto thread = view->getThreadName();
         ASSERT_TRUE (waitWithoutMessages ([&] { return threadStates (thread).size() == 1; }))
@@ -258,7 +254,7 @@ TEST_F (ViewsTest, ImpulseViewDestroyedDuringARenderPublishesNothing)
 
 TEST_F (ViewsTest, DraggingTheImpulseViewChangesTheDecay)
 {
-    tesk::editor::ImpulseView view (processor);
+    tui::ImpulseView view (processor);
     view.setSize (500, 220);
     setPlain (processor, Param::decay, 2.0);
 
@@ -274,12 +270,12 @@ TEST_F (ViewsTest, DraggingTheImpulseViewChangesTheDecay)
 //==============================================================================
 namespace
 {
-const auto toneGeometry = tesk::editor::tone::Geometry::of (420, 200); // pw 400, ph 162
+const auto toneGeometry = tui::tone::Geometry::of (420, 200); // pw 400, ph 162
 }
 
 TEST (ToneRules, HitZonesFollowTheCrossovers)
 {
-    tesk::editor::tone::Values v; // crossovers 800 Hz and 4 kHz
+    tui::tone::Values v; // crossovers 800 Hz and 4 kHz
     const auto xLo = toneGeometry.xOf (800), xHi = toneGeometry.xOf (4000);
     struct Case
     {
@@ -297,22 +293,22 @@ TEST (ToneRules, HitZonesFollowTheCrossovers)
         { 409, Param::ratioHi },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (tesk::editor::tone::hit (toneGeometry, v, c.x), c.p) << c.x;
+        EXPECT_EQ (tui::tone::hit (toneGeometry, v, c.x), c.p) << c.x;
 
     v.xoverLo = 1000;
     v.xoverHi = 1050; // a few pixels apart: the low crossover wins the shared zone
     const auto lo = toneGeometry.xOf (1000), hi = toneGeometry.xOf (1050);
     ASSERT_LT (hi - lo, 14.0f);
-    EXPECT_EQ (tesk::editor::tone::hit (toneGeometry, v, (lo + hi) / 2), Param::xoverLo);
-    EXPECT_EQ (tesk::editor::tone::hit (toneGeometry, v, lo + 6.5f), Param::xoverLo);
-    EXPECT_EQ (tesk::editor::tone::hit (toneGeometry, v, lo + 8.0f), Param::xoverHi);
+    EXPECT_EQ (tui::tone::hit (toneGeometry, v, (lo + hi) / 2), Param::xoverLo);
+    EXPECT_EQ (tui::tone::hit (toneGeometry, v, lo + 6.5f), Param::xoverLo);
+    EXPECT_EQ (tui::tone::hit (toneGeometry, v, lo + 8.0f), Param::xoverHi);
 }
 
 // Regression: the tallest band's label was crossed by the filter curve ("6.00 s" in the
 // README screenshot), and a band dragged to the top put its label above the view, cut off.
 TEST (ToneRules, BandLabelsStayInsideThePlotAndOffTheCurve)
 {
-    using namespace tesk::editor::tone;
+    using namespace tui::tone;
     struct Case
     {
         const char* what;
@@ -350,32 +346,31 @@ TEST (ToneRules, BandLabelsStayInsideThePlotAndOffTheCurve)
 TEST (ToneRules, CutFiltersAtTheirRangeEndsDrawAFlatLine)
 {
     for (double f : { 20.0, 100.0, 1000.0, 19000.0, 20000.0 })
-        EXPECT_EQ (tesk::editor::tone::filterResponseDb (f, 20, 20000), 0.0) << f;
-    EXPECT_NEAR (toneGeometry.curveY (0.0), tesk::editor::tone::Geometry::top + toneGeometry.ph / 7.0f, 1e-4);
-    EXPECT_NEAR (tesk::editor::tone::filterResponseDb (21, 21, 20000), -3.0103, 1e-3);
-    EXPECT_NEAR (tesk::editor::tone::filterResponseDb (19999, 20, 19999), -3.0103, 1e-3);
+        EXPECT_EQ (tui::tone::filterResponseDb (f, 20, 20000), 0.0) << f;
+    EXPECT_NEAR (toneGeometry.curveY (0.0), tui::tone::Geometry::top + toneGeometry.ph / 7.0f, 1e-4);
+    EXPECT_NEAR (tui::tone::filterResponseDb (21, 21, 20000), -3.0103, 1e-3);
+    EXPECT_NEAR (tui::tone::filterResponseDb (19999, 20, 19999), -3.0103, 1e-3);
 }
 
 TEST (ToneRules, FingerprintSeesEveryDrawnValue)
 {
-    const tesk::editor::tone::Values base;
-    double tesk::editor::tone::Values::*fields[] = {
-        &tesk::editor::tone::Values::decay,    &tesk::editor::tone::Values::ratioLo,
-        &tesk::editor::tone::Values::ratioMid, &tesk::editor::tone::Values::ratioHi,
-        &tesk::editor::tone::Values::xoverLo,  &tesk::editor::tone::Values::xoverHi,
-        &tesk::editor::tone::Values::loCut,    &tesk::editor::tone::Values::hiCut,
+    const tui::tone::Values base;
+    double tui::tone::Values::*fields[] = {
+        &tui::tone::Values::decay,   &tui::tone::Values::ratioLo, &tui::tone::Values::ratioMid,
+        &tui::tone::Values::ratioHi, &tui::tone::Values::xoverLo, &tui::tone::Values::xoverHi,
+        &tui::tone::Values::loCut,   &tui::tone::Values::hiCut,
     };
     for (auto field : fields)
     {
         auto changed = base;
         changed.*field += 1.0;
-        EXPECT_NE (tesk::editor::tone::fingerprint (changed), tesk::editor::tone::fingerprint (base));
+        EXPECT_NE (tui::tone::fingerprint (changed), tui::tone::fingerprint (base));
     }
 }
 
 TEST_F (ViewsTest, ToneViewClickSelectsTheBandAndOnlyADragChangesIt)
 {
-    tesk::editor::ToneView view (processor.hostParameters);
+    tui::ToneView view (processor.hostParameters);
     view.setBounds (0, 0, 420, 200);
     setPlain (processor, Param::decay, 2.0);
     for (auto p : { Param::ratioLo, Param::ratioMid, Param::ratioHi })
@@ -397,11 +392,11 @@ TEST_F (ViewsTest, ToneViewClickSelectsTheBandAndOnlyADragChangesIt)
     view.mouseDrag (mouseAt (view, to, pt));
     view.mouseUp (mouseAt (view, to, pt));
     // The bar moves with the mouse from where it stood, 10 px up: no jump to the press's height.
-    tesk::editor::tone::Values v;
+    tui::tone::Values v;
     v.decay = 2.0;
     const double scale = 1.2 * 2.0 * 1.3;
-    const auto dragged = tesk::editor::tone::ratioAt (
-        toneGeometry, v, tesk::editor::tone::barTop (toneGeometry, v, 1.2, scale) - 10, scale);
+    const auto dragged =
+        tui::tone::ratioAt (toneGeometry, v, tui::tone::barTop (toneGeometry, v, 1.2, scale) - 10, scale);
     EXPECT_GT (dragged, 1.2);
     EXPECT_NEAR (plain (processor, Param::ratioMid), dragged, 1e-3) << "a drag moves it";
     EXPECT_NEAR (plain (processor, Param::ratioLo), 1.2, 1e-4);
@@ -409,7 +404,7 @@ TEST_F (ViewsTest, ToneViewClickSelectsTheBandAndOnlyADragChangesIt)
 
 TEST_F (ViewsTest, ToneViewDoubleClickOrAltClickReturnsTheBandOrCrossoverToItsDefault)
 {
-    tesk::editor::ToneView view (processor.hostParameters);
+    tui::ToneView view (processor.hostParameters);
     view.setBounds (0, 0, 420, 200);
     setPlain (processor, Param::ratioHi, 0.4);
     setPlain (processor, Param::xoverLo, 300);
@@ -428,7 +423,7 @@ TEST_F (ViewsTest, ToneViewDoubleClickOrAltClickReturnsTheBandOrCrossoverToItsDe
 
 TEST_F (ViewsTest, ToneViewCrossoverDragStopsAtTheOtherCrossoverAndItsRange)
 {
-    tesk::editor::ToneView view (processor.hostParameters);
+    tui::ToneView view (processor.hostParameters);
     view.setBounds (0, 0, 420, 200);
     setPlain (processor, Param::xoverLo, 800);
     setPlain (processor, Param::xoverHi, 4000);
@@ -461,22 +456,22 @@ TEST_F (ViewsTest, ToneViewCrossoverDragStopsAtTheOtherCrossoverAndItsRange)
 // Regression: a crossover handle on a grid frequency covered its label ("500").
 TEST_F (ViewsTest, CrossoverHandleLeavesTheFrequencyLabelsFree)
 {
-    tesk::editor::ToneView view (processor.hostParameters);
+    tui::ToneView view (processor.hostParameters);
     view.setLookAndFeel (&lookAndFeel);
     view.setBounds (0, 0, 396, 148);
     setPlain (processor, Param::xoverLo, 500);
-    const auto geo = tesk::editor::tone::Geometry::of (396, 148);
+    const auto geo = tui::tone::Geometry::of (396, 148);
     const auto image = view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
     const int x = (int) geo.xOf (500);
     for (int y = (int) geo.bottom() + 1; y < 148; ++y)
         for (int dx = -6; dx <= 6; ++dx)
-            EXPECT_NE (image.getPixelAt (x + dx, y), tesk::editor::Colours::ink) << "at " << x + dx << ", " << y;
+            EXPECT_NE (image.getPixelAt (x + dx, y), tui::Colours::ink) << "at " << x + dx << ", " << y;
     view.setLookAndFeel (nullptr);
 }
 
 TEST_F (ViewsTest, ToneViewBarDragToTopAndBottom)
 {
-    tesk::editor::ToneView view (processor.hostParameters);
+    tui::ToneView view (processor.hostParameters);
     view.setBounds (0, 0, 420, 200);
     setPlain (processor, Param::decay, 1.8);
     setPlain (processor, Param::ratioLo, 1.0);
@@ -506,12 +501,12 @@ TEST_F (ViewsTest, ToneViewBarDragToTopAndBottom)
 //==============================================================================
 TEST (MeterRules, FillAndTopColourFollowTheLevel)
 {
-    EXPECT_FLOAT_EQ (tesk::editor::meter::fillFraction (1.0f), 60.0f / 66.0f);
-    EXPECT_FLOAT_EQ (tesk::editor::meter::fillFraction (2.0f), 1.0f);
-    EXPECT_FLOAT_EQ (tesk::editor::meter::fillFraction (0.0005f), 0.0f);
-    EXPECT_FLOAT_EQ (tesk::editor::meter::fillFraction (0.0f), 0.0f);
-    EXPECT_EQ (tesk::editor::meter::topColour (1.0f), juce::Colours::red);
-    EXPECT_EQ (tesk::editor::meter::topColour (0.999f), tesk::editor::Colours::ember);
+    EXPECT_FLOAT_EQ (tui::meter::fillFraction (1.0f), 60.0f / 66.0f);
+    EXPECT_FLOAT_EQ (tui::meter::fillFraction (2.0f), 1.0f);
+    EXPECT_FLOAT_EQ (tui::meter::fillFraction (0.0005f), 0.0f);
+    EXPECT_FLOAT_EQ (tui::meter::fillFraction (0.0f), 0.0f);
+    EXPECT_EQ (tui::meter::topColour (1.0f), juce::Colours::red);
+    EXPECT_EQ (tui::meter::topColour (0.999f), tui::Colours::ember);
 }
 
 TEST_F (ViewsTest, MeterTakesThePeaksAndReleasesBy085PerTick)
@@ -519,7 +514,7 @@ TEST_F (ViewsTest, MeterTakesThePeaksAndReleasesBy085PerTick)
     std::array<std::atomic<float>, 2> peaks {};
     peaks[0] = 0.5f;
     peaks[1] = 1.0f;
-    tesk::editor::LevelMeter meter (peaks.data(), "In");
+    tui::LevelMeter meter (peaks.data(), "In");
 
     meter.timerCallback();
     EXPECT_FLOAT_EQ (meter.level (0), 0.5f);
@@ -542,7 +537,7 @@ TEST_F (ViewsTest, MeterAtFullScaleDrawsARedTop)
     std::array<std::atomic<float>, 2> peaks {};
     peaks[0] = 1.0f;
     peaks[1] = 0.99f;
-    tesk::editor::LevelMeter meter (peaks.data(), "Out");
+    tui::LevelMeter meter (peaks.data(), "Out");
     meter.setSize (36, 182); // bars 166 px high, 16 bw
     meter.timerCallback();
 
@@ -557,7 +552,7 @@ TEST_F (ViewsTest, MeterAtFullScaleDrawsARedTop)
 
 TEST_F (ViewsTest, MetersMoveWithTheProcessorsSignal)
 {
-    tesk::editor::LevelMeter in (processor.inPeak.data(), "In"), out (processor.outPeak.data(), "Out");
+    tui::LevelMeter in (processor.inputPeaks().data(), "In"), out (processor.outputPeaks().data(), "Out");
     processor.prepareToPlay (48000, 512);
 
     juce::AudioBuffer<float> buffer (2, 512);

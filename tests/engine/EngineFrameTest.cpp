@@ -56,7 +56,7 @@ TEST (EngineFrame, PrepareReplacesBadRatesAndBlockSizes)
     engine.prepare (0, 0);
     EXPECT_EQ (engine.hostRate(), 48000);
     EXPECT_EQ (engine.hostBlockLimit(), 1);
-    EXPECT_TRUE (engine.isPrepared());
+    EXPECT_TRUE (tesk::EngineInternals::isPrepared (engine));
     EXPECT_FALSE (tesk::EngineInternals::mappingPending (engine));
 }
 

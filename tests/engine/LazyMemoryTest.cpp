@@ -135,10 +135,10 @@ TYPED_TEST (LazyCore, ResetOfACoreThatNeverRanTouchesNoLine)
     core->reset();
     core->apply (busyNetwork(), true);
     core->reset();
-    EXPECT_TRUE (core->isClean());
+    EXPECT_TRUE (tesk::EngineInternals::isClean (*core));
     EXPECT_EQ (residentBytes (*core), 0u);
     playNoise (*core, 100, 1);
-    EXPECT_FALSE (core->isClean());
+    EXPECT_FALSE (tesk::EngineInternals::isClean (*core));
     EXPECT_GT (residentBytes (*core), 0u);
 }
 

@@ -31,10 +31,7 @@ struct Measured
     int longestSilence = 0; // longest run of frames exactly zero on both channels, after the warm-up
 };
 
-juce::RangedAudioParameter& parameter (TeskReverbProcessor& p, Param id)
-{
-    return *p.apvts.getParameter (tesk::paramInfo (id).id);
-}
+juce::RangedAudioParameter& parameter (TeskReverbProcessor& p, Param id) { return p.hostParameters.parameter (id); }
 
 void setPlain (TeskReverbProcessor& p, Param id, float plain)
 {

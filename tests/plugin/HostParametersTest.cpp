@@ -88,8 +88,7 @@ TEST (ExactPlainValues, AudioThreadMoveIsKeptAndHeardWithoutANudge)
         parameters.notifyMoved();
         // The state tree heard of the move: its copy is the parameter's own float.
         const auto& target = parameters.parameter (c.param);
-        EXPECT_EQ (p.apvts.getRawParameterValue (tesk::paramInfo (c.param).id)->load(),
-                   target.convertFrom0to1 (target.getValue()))
+        EXPECT_EQ (p.hostParameters.hostValue (c.param).load(), target.convertFrom0to1 (target.getValue()))
             << caseName (c);
         EXPECT_EQ (savedValue (p, c.param), c.plain) << caseName (c);
     }

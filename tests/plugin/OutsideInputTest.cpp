@@ -68,14 +68,14 @@ TEST (SmallFile, ReadsOnlySmallRegularFilesAndNeverWaits)
 TEST (StateRobustness, ASequenceDecodedAsZeroDoesNotLetTheRestReachTheParser)
 {
     TeskReverbProcessor processor;
-    const auto decay = processor.rawParams[tesk::Param::decay]->load();
+    const auto decay = processor.hostParameters.hostValue (tesk::Param::decay).load();
     const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <TeskReverb presetName=\"a\xc0\x80"
                             "b\"><PARAM id=\"decay\" value=\"7\"/></TeskReverb>\xf0";
     const auto length = static_cast<juce::uint32> (xml.size());
     auto blob = exactBytes ("VC2!" + std::string (reinterpret_cast<const char*> (&length), 4) + xml);
 
     EXPECT_FALSE (processor.restoreState (blob.data(), static_cast<int> (blob.size())));
-    EXPECT_EQ (processor.rawParams[tesk::Param::decay]->load(), decay);
+    EXPECT_EQ (processor.hostParameters.hostValue (tesk::Param::decay).load(), decay);
 }
 
 TEST (XmlReading, NeverReadsBeyondTheBytesGiven)

@@ -14,7 +14,7 @@ class PresetFiles : public UserFolderTest
 {
 protected:
     TeskReverbProcessor proc;
-    Presets& presets = proc.presets;
+    tesk::Presets& presets = proc.presets;
 
     void SetUp() override
     {
@@ -89,7 +89,7 @@ TEST_F (PresetFiles, FileSavedAnywhereLoadsBackEveryValueIntoAnotherInstance)
     for (int i = 0; i < tesk::numParams; ++i)
     {
         const auto p = static_cast<Param> (i);
-        auto* parameter = proc.apvts.getParameter (tesk::paramInfo (p).id);
+        auto* parameter = (&proc.hostParameters.parameter (p));
         parameter->setValueNotifyingHost (std::uniform_real_distribution<float> (0.0f, 1.0f) (rng));
     }
     const auto file = elsewhere().getChildFile ("Round Trip.teskpreset");

@@ -1,4 +1,5 @@
 #include "PresetsTestSupport.h"
+#include "support/ProcessorInternals.h"
 
 #include "BinaryData.h"
 
@@ -19,9 +20,9 @@ void setAwayFromDefaults (TeskReverbProcessor& proc)
     for (int i = 0; i < tesk::numParams; ++i)
     {
         const auto p = static_cast<Param> (i);
-        const auto& range = proc.apvts.getParameter (tesk::paramInfo (p).id)->getNormalisableRange();
-        const float def = proc.apvts.getParameter (tesk::paramInfo (p).id)
-                              ->convertFrom0to1 (proc.apvts.getParameter (tesk::paramInfo (p).id)->getDefaultValue());
+        const auto& range = (&proc.hostParameters.parameter (p))->getNormalisableRange();
+        const float def = (&proc.hostParameters.parameter (p))
+                              ->convertFrom0to1 ((&proc.hostParameters.parameter (p))->getDefaultValue());
         setPlain (proc, p, def == range.end ? range.start : range.end);
     }
 }
@@ -148,8 +149,8 @@ TEST (PresetLibrary, StartsWithKestrinSignature)
     };
     for (const auto& v : values)
         EXPECT_NEAR (plain (proc, v.p), v.v, 1e-4f) << tesk::paramInfo (v.p).id;
-    EXPECT_EQ (proc.engine.parameter (Param::type), 6);
-    EXPECT_DOUBLE_EQ (proc.engine.parameter (Param::echoSize), 420);
+    EXPECT_EQ (tesk::ProcessorInternals::engine (proc).parameter (Param::type), 6);
+    EXPECT_DOUBLE_EQ (tesk::ProcessorInternals::engine (proc).parameter (Param::echoSize), 420);
 }
 
 TEST (PresetLibrary, DefaultResetsAllButTheMix)

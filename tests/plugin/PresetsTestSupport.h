@@ -15,14 +15,11 @@
 namespace presets_test
 {
 
-inline float plain (TeskReverbProcessor& proc, tesk::Param p)
-{
-    return proc.apvts.getRawParameterValue (tesk::paramInfo (p).id)->load();
-}
+inline float plain (TeskReverbProcessor& proc, tesk::Param p) { return proc.hostParameters.hostValue (p).load(); }
 
 inline void setPlain (TeskReverbProcessor& proc, tesk::Param p, float v)
 {
-    auto* parameter = proc.apvts.getParameter (tesk::paramInfo (p).id);
+    auto* parameter = (&proc.hostParameters.parameter (p));
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (v));
 }
 
@@ -32,7 +29,7 @@ inline void expectAllInRange (TeskReverbProcessor& proc)
     for (int i = 0; i < tesk::numParams; ++i)
     {
         const auto p = static_cast<tesk::Param> (i);
-        const auto& range = proc.apvts.getParameter (tesk::paramInfo (p).id)->getNormalisableRange();
+        const auto& range = (&proc.hostParameters.parameter (p))->getNormalisableRange();
         const float v = plain (proc, p);
         ASSERT_TRUE (std::isfinite (v)) << tesk::paramInfo (p).id;
         ASSERT_GE (v, range.start) << tesk::paramInfo (p).id;
@@ -76,7 +73,7 @@ protected:
     void SetUp() override { clear(); }
     void TearDown() override { clear(); }
 
-    static juce::File folder() { return Presets::userFolder(); }
+    static juce::File folder() { return tesk::Presets::userFolder(); }
 
     /** Writes text to a file below the user folder (sub-folders created). */
     static juce::File write (const juce::String& relativePath, const juce::String& text)

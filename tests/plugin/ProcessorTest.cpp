@@ -2,6 +2,7 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/ParameterText.h"
 #include "support/AddressSpaceLimit.h"
+#include "support/ProcessorInternals.h"
 #include "support/EngineInternals.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +14,7 @@ using tesk::Param;
 
 namespace
 {
-juce::RangedAudioParameter& parameter (TeskReverbProcessor& p, Param id)
-{
-    return *p.apvts.getParameter (tesk::paramInfo (id).id);
-}
+juce::RangedAudioParameter& parameter (TeskReverbProcessor& p, Param id) { return p.hostParameters.parameter (id); }
 
 void setPlain (TeskReverbProcessor& p, Param id, float plain)
 {
@@ -98,11 +96,11 @@ TEST (ProcessorParameters, EngineNeverSeesTheDryLevelAndGetsBitDepths)
     auto buffer = constantBlock (64, 0.5f, 0.5f);
     process (p, buffer);
     runMessageLoop();
-    EXPECT_EQ (p.engine.parameter (Param::dryDb), tesk::paramInfo (Param::dryDb).def);
-    EXPECT_EQ (p.engine.parameter (Param::precision), 64.0);
+    EXPECT_EQ (tesk::ProcessorInternals::engine (p).parameter (Param::dryDb), tesk::paramInfo (Param::dryDb).def);
+    EXPECT_EQ (tesk::ProcessorInternals::engine (p).parameter (Param::precision), 64.0);
     setPlain (p, Param::precision, 0.0f);
     process (p, buffer);
-    EXPECT_EQ (p.engine.parameter (Param::precision), 32.0);
+    EXPECT_EQ (tesk::ProcessorInternals::engine (p).parameter (Param::precision), 32.0);
 }
 
 // The host's switch and the plain bit depth, both ways; every other value passes unchanged.
@@ -133,7 +131,7 @@ TEST (ProcessorParameters, NonFiniteHostValueNeverReachesTheEngine)
     parameter (p, Param::wetDb).setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
     auto buffer = constantBlock (64, 0.5f, 0.5f);
     process (p, buffer);
-    EXPECT_TRUE (std::isfinite (p.engine.parameter (Param::wetDb)));
+    EXPECT_TRUE (std::isfinite (tesk::ProcessorInternals::engine (p).parameter (Param::wetDb)));
     for (int i = 0; i < 64; ++i)
         ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)));
 }
@@ -156,7 +154,8 @@ TEST (ProcessorParameters, EveryMoveBetweenBlocksReachesTheEngineInTheNextBlock)
         const float moved = param.getValue() < 0.5f ? 0.8f : 0.2f;
         param.setValueNotifyingHost (moved);
         process (p, buffer);
-        EXPECT_EQ (p.engine.parameter (id), tesk::engineValue (id, param.convertFrom0to1 (moved)))
+        EXPECT_EQ (tesk::ProcessorInternals::engine (p).parameter (id),
+                   tesk::engineValue (id, param.convertFrom0to1 (moved)))
             << tesk::paramInfo (id).id;
         process (p, buffer);
     }
@@ -165,7 +164,7 @@ TEST (ProcessorParameters, EveryMoveBetweenBlocksReachesTheEngineInTheNextBlock)
     auto& decay = parameter (p, Param::decay);
     p.hostParameters.moveFromAudioThread (Param::decay, 7.0);
     process (p, buffer);
-    EXPECT_EQ (p.engine.parameter (Param::decay),
+    EXPECT_EQ (tesk::ProcessorInternals::engine (p).parameter (Param::decay),
                tesk::engineValue (Param::decay, decay.convertFrom0to1 (decay.convertTo0to1 (7.0f))));
 }
 
@@ -191,8 +190,8 @@ TEST (ProcessorBlocks, SilentAndUnmeteredBeforePrepare)
     auto buffer = constantBlock (128, 0.5f, -0.5f);
     process (p, buffer);
     EXPECT_EQ (buffer.getMagnitude (0, 128), 0.0f);
-    EXPECT_EQ (p.inPeak[0].load(), 0.0f);
-    EXPECT_EQ (p.outPeak[1].load(), 0.0f);
+    EXPECT_EQ (p.inputPeaks()[0].load(), 0.0f);
+    EXPECT_EQ (p.outputPeaks()[1].load(), 0.0f);
 }
 
 // Run by ProcessorBlocks.APrepareWithoutTheMemoryItNeedsStaysSilentAndSaysWhy in a child process.
@@ -234,8 +233,8 @@ TEST (ProcessorBlocks, BlockSizeOfZeroOrOneGivesChunksOfOne)
     {
         TeskReverbProcessor p;
         p.prepareToPlay (44100, size);
-        EXPECT_EQ (p.maxChunk, 1);
-        EXPECT_EQ (p.engine.active().hostBlockLimit(), 1);
+        EXPECT_EQ (tesk::ProcessorInternals::chunkLength (p), 1);
+        EXPECT_EQ (tesk::ProcessorInternals::engine (p).active().hostBlockLimit(), 1);
     }
 }
 
@@ -263,8 +262,8 @@ TEST (ProcessorBlocks, HostileRatesAndBlockLengthsAreBoundedAtPrepare)
     {
         TeskReverbProcessor p;
         p.prepareToPlay (c.rate, c.block);
-        EXPECT_EQ (p.engine.active().hostRate(), c.preparedRate) << c.damage;
-        EXPECT_EQ (p.maxChunk, c.preparedChunk) << c.damage;
+        EXPECT_EQ (tesk::ProcessorInternals::engine (p).active().hostRate(), c.preparedRate) << c.damage;
+        EXPECT_EQ (tesk::ProcessorInternals::chunkLength (p), c.preparedChunk) << c.damage;
         auto buffer = constantBlock (TeskReverbProcessor::longestPreparedBlock + 100, 0.5f, 0.5f);
         process (p, buffer);
         EXPECT_TRUE (std::isfinite (buffer.getMagnitude (0, buffer.getNumSamples()))) << c.damage;
@@ -277,7 +276,7 @@ TEST (ProcessorBlocks, DryRampIsLinearAndContinuesAcrossChunks)
     setPlain (p, Param::wetOn, 0);
     setPlain (p, Param::dryOn, 0);
     p.prepareToPlay (48000, 256);
-    EXPECT_EQ (p.maxChunk, 256);
+    EXPECT_EQ (tesk::ProcessorInternals::chunkLength (p), 256);
 
     setPlain (p, Param::dryOn, 1);
     auto buffer = constantBlock (1000, 1.0f, 1.0f); // four engine calls: 256, 256, 256, 232
@@ -334,13 +333,13 @@ TEST (ProcessorBlocks, PeaksAreRaisedAndTakenByExchange)
     buffer.setSample (0, 10, -0.7f);
     buffer.setSample (1, 20, 0.3f);
     process (p, buffer);
-    EXPECT_FLOAT_EQ (p.inPeak[0].exchange (0.0f), 0.7f);
-    EXPECT_FLOAT_EQ (p.inPeak[1].exchange (0.0f), 0.3f);
-    EXPECT_GE (p.outPeak[0].load(), 0.7f * 0.99f);
+    EXPECT_FLOAT_EQ (p.inputPeaks()[0].exchange (0.0f), 0.7f);
+    EXPECT_FLOAT_EQ (p.inputPeaks()[1].exchange (0.0f), 0.3f);
+    EXPECT_GE (p.outputPeaks()[0].load(), 0.7f * 0.99f);
 
     auto quiet = constantBlock (256, 0.1f, 0.1f);
     process (p, quiet);
-    EXPECT_FLOAT_EQ (p.inPeak[0].load(), 0.1f);
+    EXPECT_FLOAT_EQ (p.inputPeaks()[0].load(), 0.1f);
 }
 
 TEST (ProcessorBlocks, MonoInputIsProcessedAsTwoEqualChannels)
@@ -358,7 +357,7 @@ TEST (ProcessorBlocks, MonoInputIsProcessedAsTwoEqualChannels)
     for (int i = 0; i < 512; ++i)
         buffer.setSample (0, i, std::sin (i * 0.05f) * 0.5f);
     process (p, buffer);
-    EXPECT_FLOAT_EQ (p.inPeak[0].load(), p.inPeak[1].load());
+    EXPECT_FLOAT_EQ (p.inputPeaks()[0].load(), p.inputPeaks()[1].load());
     for (int i = 0; i < 512; ++i)
         ASSERT_FLOAT_EQ (buffer.getSample (0, i), buffer.getSample (1, i));
 }
@@ -382,7 +381,7 @@ TEST (ProcessorEngineChanges, QualityAndPrecisionSwitchOnTheAudioThreadWithTheDr
 {
     TeskReverbProcessor p;
     p.prepareToPlay (48000, 128);
-    EXPECT_EQ (p.engine.active().networkRate(), 44100);
+    EXPECT_EQ (tesk::ProcessorInternals::engine (p).active().networkRate(), 44100);
     auto playing = constantBlock (128, 0.1f, 0.1f);
     process (p, playing);
 
@@ -395,10 +394,10 @@ TEST (ProcessorEngineChanges, QualityAndPrecisionSwitchOnTheAudioThreadWithTheDr
         process (p, buffer);
         ASSERT_GT (buffer.getMagnitude (0, 0, 128), 0.05f) << "block " << b;
     }
-    EXPECT_EQ (p.engine.active().networkRate(), 96000);
-    EXPECT_TRUE (p.engine.active().runsSixtyFourBit());
-    EXPECT_NE (tesk::EngineInternals::doubleNetwork (p.engine.active()), nullptr);
-    EXPECT_TRUE (p.engine.switching()) << "the engine of before rings out";
+    EXPECT_EQ (tesk::ProcessorInternals::engine (p).active().networkRate(), 96000);
+    EXPECT_TRUE (tesk::ProcessorInternals::engine (p).active().runsSixtyFourBit());
+    EXPECT_NE (tesk::EngineInternals::doubleNetwork (tesk::ProcessorInternals::engine (p).active()), nullptr);
+    EXPECT_TRUE (tesk::ProcessorInternals::engine (p).switching()) << "the engine of before rings out";
     EXPECT_FALSE (p.isSuspended());
 }
 
@@ -407,11 +406,11 @@ TEST (ProcessorEngineChanges, BeforePrepareTheyAreTakenByThePreparation)
     TeskReverbProcessor p;
     setPlain (p, Param::quality, 0);
     runMessageLoop();
-    EXPECT_FALSE (p.engine.active().isPrepared());
+    EXPECT_FALSE (tesk::EngineInternals::isPrepared (tesk::ProcessorInternals::engine (p).active()));
     p.prepareToPlay (48000, 64);
-    EXPECT_EQ (p.engine.parameter (Param::quality), 0.0);
-    EXPECT_EQ (p.engine.active().networkRate(), 22050);
-    EXPECT_FALSE (p.engine.switching());
+    EXPECT_EQ (tesk::ProcessorInternals::engine (p).parameter (Param::quality), 0.0);
+    EXPECT_EQ (tesk::ProcessorInternals::engine (p).active().networkRate(), 22050);
+    EXPECT_FALSE (tesk::ProcessorInternals::engine (p).switching());
 }
 
 TEST (ProcessorState, TailCoversTheLongestBandAndTheEcho)
@@ -423,10 +422,11 @@ TEST (ProcessorState, TailCoversTheLongestBandAndTheEcho)
     setPlain (p, Param::predelay, 500);
     setPlain (p, Param::echoInt, 0);
     p.prepareToPlay (48000, 64);
-    const double mid = p.engine.active().settings().decay.mid;
-    const double predelay = p.engine.parameter (Param::predelay) * 0.001; // 500 ms, as near as the host's float gets
+    const double mid = tesk::ProcessorInternals::engine (p).active().settings().decay.mid;
+    const double predelay = tesk::ProcessorInternals::engine (p).parameter (Param::predelay)
+                            * 0.001; // 500 ms, as near as the host's float gets
     ASSERT_NEAR (predelay, 0.5, 1e-6);
-    ASSERT_EQ (p.engine.active().settings().decay.longest(), mid);
+    ASSERT_EQ (tesk::ProcessorInternals::engine (p).active().settings().decay.longest(), mid);
     EXPECT_NEAR (p.getTailLengthSeconds(), mid * 1.2 + predelay + 1.5, 1e-9);
 
     // A change heard in the next block counts at once, as the host asks between blocks.
@@ -434,7 +434,8 @@ TEST (ProcessorState, TailCoversTheLongestBandAndTheEcho)
     setPlain (p, Param::echoSize, 400);
     auto buffer = constantBlock (64, 0.1f, 0.1f);
     process (p, buffer);
-    EXPECT_NEAR (p.getTailLengthSeconds(), p.engine.active().settings().decay.longest() * 1.2 + predelay + 1.5 + 8.0,
+    EXPECT_NEAR (p.getTailLengthSeconds(),
+                 tesk::ProcessorInternals::engine (p).active().settings().decay.longest() * 1.2 + predelay + 1.5 + 8.0,
                  1e-9);
 }
 
@@ -451,12 +452,12 @@ namespace
 /** Blocks of 512 of silence until the engine has fallen asleep (at most a minute of audio). */
 bool silenceUntilAsleep (TeskReverbProcessor& p)
 {
-    for (int i = 0; i < 48000 * 60 / 512 && ! p.engine.active().asleep(); ++i)
+    for (int i = 0; i < 48000 * 60 / 512 && ! tesk::ProcessorInternals::engine (p).active().asleep(); ++i)
     {
         auto silence = constantBlock (512, 0.0f, 0.0f);
         process (p, silence);
     }
-    return p.engine.active().asleep();
+    return tesk::ProcessorInternals::engine (p).active().asleep();
 }
 } // namespace
 
@@ -475,13 +476,13 @@ TEST (ProcessorSleep, AsleepTheDryPathMetersAndTailStayAsTheyAre)
 
     // Input below the floor: the reverb sleeps on, the dry path still carries it and the meters show it.
     auto faint = constantBlock (512, 5e-7f, -5e-7f);
-    p.inPeak[0] = p.outPeak[0] = 0.0f;
+    p.inputPeaks()[0] = p.outputPeaks()[0] = 0.0f;
     process (p, faint);
-    EXPECT_TRUE (p.engine.active().asleep());
+    EXPECT_TRUE (tesk::ProcessorInternals::engine (p).active().asleep());
     EXPECT_FLOAT_EQ (faint.getSample (0, 300), 5e-7f);
     EXPECT_FLOAT_EQ (faint.getSample (1, 300), -5e-7f);
-    EXPECT_FLOAT_EQ (p.inPeak[0].load(), 5e-7f);
-    EXPECT_FLOAT_EQ (p.outPeak[0].load(), 5e-7f);
+    EXPECT_FLOAT_EQ (p.inputPeaks()[0].load(), 5e-7f);
+    EXPECT_FLOAT_EQ (p.outputPeaks()[0].load(), 5e-7f);
 }
 
 TEST (ProcessorSleep, QualityChangeWhileAsleepIsHeardOnWaking)
@@ -498,15 +499,16 @@ TEST (ProcessorSleep, QualityChangeWhileAsleepIsHeardOnWaking)
     setPlain (p, Param::precision, 1);
     auto quiet = constantBlock (512, 0.0f, 0.0f);
     process (p, quiet);
-    EXPECT_EQ (p.engine.active().networkRate(), 96000) << "nothing is heard, so the switch needs no fade";
-    EXPECT_TRUE (p.engine.active().runsSixtyFourBit());
-    EXPECT_TRUE (p.engine.active().asleep());
+    EXPECT_EQ (tesk::ProcessorInternals::engine (p).active().networkRate(), 96000)
+        << "nothing is heard, so the switch needs no fade";
+    EXPECT_TRUE (tesk::ProcessorInternals::engine (p).active().runsSixtyFourBit());
+    EXPECT_TRUE (tesk::ProcessorInternals::engine (p).active().asleep());
 
     auto onset = constantBlock (512, 0.0f, 0.0f);
     onset.setSample (0, 200, 1.0f);
     onset.setSample (1, 200, 1.0f);
     process (p, onset);
-    EXPECT_FALSE (p.engine.active().asleep());
+    EXPECT_FALSE (tesk::ProcessorInternals::engine (p).active().asleep());
     EXPECT_GT (std::abs (onset.getSample (0, 200)), 0.5f); // the dry path, at the onset's own frame
     auto after = constantBlock (512, 0.0f, 0.0f);
     process (p, after);

@@ -1,5 +1,6 @@
 #include "PresetsTestSupport.h"
 #include "support/EngineInternals.h"
+#include "support/ProcessorInternals.h"
 
 #include <algorithm>
 #include <cstring>
@@ -116,7 +117,7 @@ TEST (PluginState, RootTagCaseIsIgnored)
     EXPECT_NEAR (plain (proc, Param::decay), 3.5f, 1e-5f);
 
     // The tree keeps its own type, so the next blob is written as usual.
-    EXPECT_EQ (proc.apvts.state.getType().toString(), "TeskReverb");
+    EXPECT_EQ (tesk::ProcessorInternals::stateType (proc), "TeskReverb");
     juce::MemoryBlock blob;
     proc.getStateInformation (blob);
     EXPECT_TRUE (xmlOf (blob).contains ("<TeskReverb presetName=\"Lower\">"));
@@ -232,14 +233,14 @@ TEST (PluginState, BadBlobsChangeNothing)
     TeskReverbProcessor proc;
     proc.prepareToPlay (48000, 256);
     const auto before = snapshot (proc);
-    const double rate = proc.engine.active().networkRate();
+    const double rate = tesk::ProcessorInternals::engine (proc).active().networkRate();
     for (const auto& c : cases)
     {
         restore (proc, c.blob);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
         EXPECT_EQ (proc.presets.currentName(), "Kestrin Signature") << c.what;
         EXPECT_EQ (snapshot (proc), before) << c.what;
-        EXPECT_EQ (proc.engine.active().networkRate(), rate) << c.what;
+        EXPECT_EQ (tesk::ProcessorInternals::engine (proc).active().networkRate(), rate) << c.what;
     }
     proc.setStateInformation (nullptr, 100);
     EXPECT_EQ (snapshot (proc), before);
@@ -249,12 +250,12 @@ TEST (PluginState, QualityFromAStatePlaysAfterTheSwitchOnTheAudioThread)
 {
     TeskReverbProcessor proc;
     proc.prepareToPlay (48000, 256);
-    const double rate = proc.engine.active().networkRate();
+    const double rate = tesk::ProcessorInternals::engine (proc).active().networkRate();
     ASSERT_EQ (plain (proc, Param::quality), 1);
 
     restore (proc, blobOf (stateXml ("TeskReverb", "presetName=\"Q\"", param ("quality", "2"))));
     EXPECT_EQ (plain (proc, Param::quality), 2);
-    EXPECT_EQ (proc.engine.active().networkRate(), rate);
+    EXPECT_EQ (tesk::ProcessorInternals::engine (proc).active().networkRate(), rate);
 
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
@@ -264,8 +265,8 @@ TEST (PluginState, QualityFromAStatePlaysAfterTheSwitchOnTheAudioThread)
         buffer.setSample (0, 0, 0.5f);
         proc.processBlock (buffer, midi);
     }
-    EXPECT_EQ (proc.engine.parameter (Param::quality), 2);
-    EXPECT_EQ (proc.engine.active().networkRate(), tesk::Engine::internalRateFor (2));
+    EXPECT_EQ (tesk::ProcessorInternals::engine (proc).parameter (Param::quality), 2);
+    EXPECT_EQ (tesk::ProcessorInternals::engine (proc).active().networkRate(), tesk::Engine::internalRateFor (2));
 }
 
 // Regression: a blob naming a parameter twice kept both children; the parameter

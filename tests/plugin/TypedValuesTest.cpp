@@ -25,7 +25,7 @@ std::array<double, 3> boundsAndMiddle (Param p)
 
 juce::AudioProcessorParameter& hostParameter (TeskReverbProcessor& processor, Param p)
 {
-    return *processor.apvts.getParameter (tesk::paramInfo (p).id);
+    return processor.hostParameters.parameter (p);
 }
 } // namespace
 

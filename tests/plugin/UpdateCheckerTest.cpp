@@ -40,7 +40,7 @@ TEST (UpdateChecker, ComparesVersionsPartByPart)
         { "2", true },      { "1.0", false },     { "1.0.3.1", true },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (UpdateChecker::isNewer (c.latest, "1.0.3"), c.newer) << c.latest;
+        EXPECT_EQ (tesk::UpdateChecker::isNewer (c.latest, "1.0.3"), c.newer) << c.latest;
 }
 
 TEST (UpdateChecker, UsesOnlySecureOrLocalAddresses)
@@ -76,14 +76,14 @@ TEST (UpdateChecker, UsesOnlySecureOrLocalAddresses)
         { "http://127.0.0.1%2f@evil.example", false },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (UpdateChecker::isUsableAddress (c.base), c.usable) << c.base;
+        EXPECT_EQ (tesk::UpdateChecker::isUsableAddress (c.base), c.usable) << c.base;
 }
 
 TEST (UpdateChecker, EnvironmentOverridesTheServiceAddress)
 {
     setenv ("TESKREVERB_UPDATE_URL", "http://127.0.0.1:1234/", 1);
     setenv ("TESKREVERB_UPDATE_PATH", "v2/latest", 1);
-    UpdateChecker checker;
+    tesk::UpdateChecker checker;
     unsetenv ("TESKREVERB_UPDATE_URL");
     unsetenv ("TESKREVERB_UPDATE_PATH");
 
@@ -96,7 +96,7 @@ TEST (UpdateChecker, WithoutAnAddressMakesNoRequest)
 {
     for (auto* base : { "", "http://tesk.audio" })
     {
-        UpdateChecker checker (base, latestPath);
+        tesk::UpdateChecker checker (base, latestPath);
         checker.checkForUpdate();
         EXPECT_FALSE (checker.isChecking());
         EXPECT_EQ (checker.lastCheck.load(), 0);
@@ -106,7 +106,7 @@ TEST (UpdateChecker, WithoutAnAddressMakesNoRequest)
 
 TEST (UpdateChecker, AcceptsOnlyAGoodReply)
 {
-    const juce::String padding (juce::String::repeatedString ("x", UpdateChecker::maxReplyBytes));
+    const juce::String padding (juce::String::repeatedString ("x", tesk::UpdateChecker::maxReplyBytes));
     struct Case
     {
         const char* name;
@@ -136,7 +136,7 @@ TEST (UpdateChecker, AcceptsOnlyAGoodReply)
     for (const auto& c : cases)
     {
         server.answer (c.reply);
-        UpdateChecker checker (server.base(), latestPath);
+        tesk::UpdateChecker checker (server.base(), latestPath);
         ChangeCounter changes;
         checker.addChangeListener (&changes);
 
@@ -156,7 +156,7 @@ TEST (UpdateChecker, SendsTheProductHeaderToTheLatestPath)
 {
     TestServer server;
     server.answer ({ 200, R"({"version":"1.0.4"})" });
-    UpdateChecker checker (server.base(), latestPath);
+    tesk::UpdateChecker checker (server.base(), latestPath);
     checker.checkForUpdate();
     ASSERT_TRUE (pumpUntil ([&] { return ! checker.isChecking(); }));
 
@@ -171,7 +171,7 @@ TEST (UpdateChecker, TwoChecksWithinSixHoursMakeOneRequest)
 {
     TestServer server;
     server.answer ({ 200, R"({"version":"1.0.4"})" });
-    UpdateChecker checker (server.base(), latestPath);
+    tesk::UpdateChecker checker (server.base(), latestPath);
 
     checker.checkForUpdate();
     ASSERT_TRUE (pumpUntil ([&] { return ! checker.isChecking(); }));
@@ -180,7 +180,7 @@ TEST (UpdateChecker, TwoChecksWithinSixHoursMakeOneRequest)
 
     EXPECT_EQ (server.requests().size(), 1);
 
-    checker.lastCheck = juce::Time::currentTimeMillis() - UpdateChecker::checkIntervalMs;
+    checker.lastCheck = juce::Time::currentTimeMillis() - tesk::UpdateChecker::checkIntervalMs;
     checker.checkForUpdate();
     ASSERT_TRUE (pumpUntil ([&] { return ! checker.isChecking(); }));
     EXPECT_EQ (server.requests().size(), 2);
@@ -190,7 +190,7 @@ TEST (UpdateChecker, AServerThatNeverAnswersTimesOutWithoutBlockingTheMessageThr
 {
     TestServer server;
     server.setHanging (true);
-    UpdateChecker checker (server.base(), latestPath);
+    tesk::UpdateChecker checker (server.base(), latestPath);
 
     checker.checkForUpdate();
     bool messageHandled = false;
@@ -200,7 +200,7 @@ TEST (UpdateChecker, AServerThatNeverAnswersTimesOutWithoutBlockingTheMessageThr
     EXPECT_TRUE (checker.isChecking());
 
     // The request gives up by its own timeout (plus the reader's granularity).
-    EXPECT_TRUE (pumpUntil ([&] { return ! checker.isChecking(); }, UpdateChecker::requestTimeoutMs + 5000));
+    EXPECT_TRUE (pumpUntil ([&] { return ! checker.isChecking(); }, tesk::UpdateChecker::requestTimeoutMs + 5000));
     EXPECT_TRUE (checker.latestVersion().isEmpty());
     server.setHanging (false);
 }
@@ -211,7 +211,7 @@ TEST (UpdateChecker, CheckerDestroyedWhileItsRequestIsInFlightIsLeftAlone)
     server.answer ({ 200, R"({"version":"1.0.9"})" });
     server.setHanging (true);
 
-    auto checker = std::make_unique<UpdateChecker> (server.base(), latestPath);
+    auto checker = std::make_unique<tesk::UpdateChecker> (server.base(), latestPath);
     ChangeCounter changes;
     checker->addChangeListener (&changes);
     checker->checkForUpdate();
@@ -227,7 +227,7 @@ TEST (UpdateChecker, CheckerDestroyedWhileItsRequestIsInFlightIsLeftAlone)
     EXPECT_EQ (changes.count, 0);
 
     // The shared worker is free again: the next checker gets its answer.
-    UpdateChecker next (server.base(), latestPath);
+    tesk::UpdateChecker next (server.base(), latestPath);
     next.checkForUpdate();
     ASSERT_TRUE (pumpUntil ([&] { return ! next.isChecking(); }));
     EXPECT_EQ (next.latestVersion(), "1.0.9");
@@ -240,7 +240,7 @@ TEST (UpdateChecker, DeeplyNestedReplyDoesNotOverflowTheStack)
     TestServer server;
     const auto deep = juce::String::repeatedString ("[", 60000) + R"({"version":"9.9"})";
     server.answer ({ 200, deep });
-    UpdateChecker checker (server.base(), latestPath);
+    tesk::UpdateChecker checker (server.base(), latestPath);
     checker.checkForUpdate();
     ASSERT_TRUE (pumpUntil ([&] { return ! checker.isChecking(); }));
     EXPECT_EQ (checker.latestVersion(), "");
@@ -249,8 +249,8 @@ TEST (UpdateChecker, DeeplyNestedReplyDoesNotOverflowTheStack)
         return R"({"version":"9.9","x":)" + juce::String::repeatedString ("[", depth - 1)
                + juce::String::repeatedString ("]", depth - 1) + "}";
     };
-    EXPECT_EQ (UpdateChecker::versionFromReply (200, nestedTo (UpdateChecker::maxReplyNesting)), "9.9");
-    EXPECT_EQ (UpdateChecker::versionFromReply (200, nestedTo (UpdateChecker::maxReplyNesting + 1)), "");
+    EXPECT_EQ (tesk::UpdateChecker::versionFromReply (200, nestedTo (tesk::UpdateChecker::maxReplyNesting)), "9.9");
+    EXPECT_EQ (tesk::UpdateChecker::versionFromReply (200, nestedTo (tesk::UpdateChecker::maxReplyNesting + 1)), "");
 }
 
 // "http://127.0.0.1:1@otherhost:port" passed the localhost check by its
@@ -261,7 +261,7 @@ TEST (UpdateChecker, UserInfoBeforeAnotherHostMakesNoRequest)
     TestServer other;
     other.answer ({ 200, R"({"version":"9.9"})" });
     const auto port = other.base().fromLastOccurrenceOf (":", false, false);
-    UpdateChecker checker ("http://127.0.0.1:1@127.0.0.1:" + port, latestPath);
+    tesk::UpdateChecker checker ("http://127.0.0.1:1@127.0.0.1:" + port, latestPath);
     checker.checkForUpdate();
     pumpFor (300);
     EXPECT_FALSE (checker.isChecking());
@@ -292,5 +292,5 @@ TEST (UpdateChecker, ReplyIsReadAsStrictJsonWithoutConvertingNumbers)
         { R"({"version":"1.0.4","x":"tab	in string"})", "" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (UpdateChecker::versionFromReply (200, c.body), c.version) << c.body;
+        EXPECT_EQ (tesk::UpdateChecker::versionFromReply (200, c.body), c.version) << c.body;
 }

@@ -43,7 +43,7 @@ void writePresets (const juce::File& folder, const juce::String& prefix, int cou
             folder.getChildFile (prefix + juce::String (i) + ".teskpreset").replaceWithText ("<Preset decay=\"2\"/>"));
 }
 
-int userCount (const Presets& presets) { return (int) presets.entries().size() - presets.factoryCount(); }
+int userCount (const tesk::Presets& presets) { return (int) presets.entries().size() - presets.factoryCount(); }
 
 class UserFolder : public ::testing::Test
 {
@@ -94,8 +94,8 @@ TEST_F (UserFolder, TheProcessorAsHostsDriveItNeitherMakesNorReadsTheFolder)
         }
         EXPECT_FALSE (musicFolder().exists()) << c.damage;
 
-        writePresets (Presets::userFolder(), "Mine", 1);
-        link (Presets::userFolder().getFullPathName(), Presets::userFolder().getChildFile ("loop"));
+        writePresets (tesk::Presets::userFolder(), "Mine", 1);
+        link (tesk::Presets::userFolder().getFullPathName(), tesk::Presets::userFolder().getChildFile ("loop"));
         TeskReverbProcessor p;
         c.drive (p);
         EXPECT_EQ (userCount (p.presets), 0) << c.damage;
@@ -164,7 +164,7 @@ TEST_F (UserFolder, ScansStayWithinTheirBoundsAndSaySo)
     for (const auto& c : cases)
     {
         removeScratch();
-        const auto folder = Presets::userFolder();
+        const auto folder = tesk::Presets::userFolder();
         folder.createDirectory();
         c.make (folder);
 
@@ -189,7 +189,7 @@ TEST_F (UserFolder, LinkedPresetsKeepTheLinksNameAsTheirCategory)
 {
     writePresets (outsideFolder().getChildFile ("Disk/Sub"), "sub", 1);
     writePresets (outsideFolder().getChildFile ("Disk"), "far", 1);
-    link (outsideFolder().getChildFile ("Disk").getFullPathName(), Presets::userFolder().getChildFile ("Linked"));
+    link (outsideFolder().getChildFile ("Disk").getFullPathName(), tesk::Presets::userFolder().getChildFile ("Linked"));
     TeskReverbProcessor p;
     p.presets.rescan();
     auto& presets = p.presets;
@@ -201,7 +201,7 @@ TEST_F (UserFolder, LinkedPresetsKeepTheLinksNameAsTheirCategory)
 }
 
 /** Takes the background scan in once it is done; false after ten seconds. */
-bool waitForBackgroundScan (Presets& presets)
+bool waitForBackgroundScan (tesk::Presets& presets)
 {
     for (int i = 0; i < 1000; ++i)
     {
@@ -214,13 +214,13 @@ bool waitForBackgroundScan (Presets& presets)
 
 TEST_F (UserFolder, ABackgroundScanListsTheFolderAndTheCurrentEntryFollowsItsFile)
 {
-    writePresets (Presets::userFolder(), "B", 1);
+    writePresets (tesk::Presets::userFolder(), "B", 1);
     TeskReverbProcessor p;
     auto& presets = p.presets;
     presets.rescan();
     ASSERT_TRUE (presets.load (presets.indexOf ("B0")));
 
-    writePresets (Presets::userFolder(), "A", 2); // sorted before B0, which moves down the list
+    writePresets (tesk::Presets::userFolder(), "A", 2); // sorted before B0, which moves down the list
     presets.startBackgroundScan();
     EXPECT_EQ (userCount (presets), 1); // the list stays as it is until the scan is taken in
     ASSERT_TRUE (waitForBackgroundScan (presets));
@@ -228,7 +228,7 @@ TEST_F (UserFolder, ABackgroundScanListsTheFolderAndTheCurrentEntryFollowsItsFil
     EXPECT_EQ (presets.currentIndex(), presets.indexOf ("B0"));
     EXPECT_EQ (presets.currentName(), "B0");
 
-    Presets::userFolder().getChildFile ("B0.teskpreset").deleteFile();
+    tesk::Presets::userFolder().getChildFile ("B0.teskpreset").deleteFile();
     presets.startBackgroundScan();
     ASSERT_TRUE (waitForBackgroundScan (presets));
     EXPECT_EQ (userCount (presets), 2);
@@ -240,7 +240,7 @@ TEST_F (UserFolder, SavingAPresetMakesTheFolder)
 {
     TeskReverbProcessor p;
     ASSERT_TRUE (p.presets.saveUserPreset ("First").wasOk());
-    EXPECT_TRUE (Presets::userFolder().getChildFile ("First.teskpreset").existsAsFile());
+    EXPECT_TRUE (tesk::Presets::userFolder().getChildFile ("First.teskpreset").existsAsFile());
     EXPECT_EQ (p.presets.currentIndex(), p.presets.indexOf ("First"));
     EXPECT_EQ (userCount (p.presets), 1);
 }
@@ -253,7 +253,7 @@ TEST_F (UserFolder, AFolderThatCannotBeMadeFailsTheSaveAndNamesIt)
     TeskReverbProcessor p;
     const auto result = p.presets.saveUserPreset ("First");
     EXPECT_TRUE (result.failed());
-    EXPECT_TRUE (result.getErrorMessage().contains (Presets::userFolder().getFullPathName()))
+    EXPECT_TRUE (result.getErrorMessage().contains (tesk::Presets::userFolder().getFullPathName()))
         << result.getErrorMessage();
     EXPECT_EQ (p.presets.currentName(), "Kestrin Signature");
 }

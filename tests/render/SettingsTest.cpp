@@ -135,10 +135,11 @@ TEST (StateOption, RestoresAStateSavedByTheProcessor)
     Scratch s;
     {
         TeskReverbProcessor processor;
-        processor.apvts.getParameter ("decay")->setValueNotifyingHost (
-            processor.apvts.getParameter ("decay")->convertTo0to1 (6.5f));
-        processor.apvts.getParameter ("type")->setValueNotifyingHost (
-            processor.apvts.getParameter ("type")->convertTo0to1 (4.0f));
+        for (const auto& [param, value] : { std::pair { tesk::Param::decay, 6.5f }, { tesk::Param::type, 4.0f } })
+        {
+            auto& parameter = processor.hostParameters.parameter (param);
+            parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
+        }
         juce::MemoryBlock blob;
         processor.getStateInformation (blob);
         ASSERT_TRUE (s.dir.getChildFile ("saved.state").replaceWithData (blob.getData(), blob.getSize()));

@@ -49,7 +49,7 @@ protected:
 TEST_P (HostileText_, StateBlobIsIgnored)
 {
     ProcessorRig rig;
-    const float decayBefore = rig.processor.rawParams[Param::decay]->load();
+    const float decayBefore = rig.processor.hostParameters.hostValue (Param::decay).load();
     const auto name = rig.processor.presets.currentName();
 
     juce::MemoryBlock blob;
@@ -61,7 +61,7 @@ TEST_P (HostileText_, StateBlobIsIgnored)
     blob.append ("", 1);
 
     rig.processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
-    EXPECT_EQ (rig.processor.rawParams[Param::decay]->load(), decayBefore);
+    EXPECT_EQ (rig.processor.hostParameters.hostValue (Param::decay).load(), decayBefore);
     EXPECT_EQ (rig.processor.presets.currentName(), name);
 }
 

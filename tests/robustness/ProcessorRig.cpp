@@ -7,7 +7,7 @@ namespace robustness
 
 juce::RangedAudioParameter& hostParameter (TeskReverbProcessor& processor, tesk::Param p)
 {
-    auto* parameter = processor.apvts.getParameter (tesk::paramInfo (p).id);
+    auto* parameter = (&processor.hostParameters.parameter (p));
     jassert (parameter != nullptr);
     return *parameter;
 }

@@ -5,6 +5,7 @@
 // switch then runs on the audio path, counted with the rest.
 
 #include "AudioPathGuard.h"
+#include "support/ProcessorInternals.h"
 #include "ProcessorRig.h"
 #include "engine/NetworkSettings.h"
 
@@ -38,7 +39,7 @@ protected:
         for (int b = 0; b < blocks; ++b)
         {
             rig.fillNoise (n, 0.5f);
-            rig.processor.inPeak[0] = 0.0f; // the input meter: raised only on the way into the engine
+            rig.processor.inputPeaks()[0] = 0.0f; // the input meter: raised only on the way into the engine
             AudioPathCounts counts;
             {
                 AudioPathGuard guard;
@@ -51,7 +52,7 @@ protected:
                               << counts.locks << " locks";
             if (n == 0)
                 continue;
-            if (rig.processor.inPeak[0].load() > 0.0f)
+            if (rig.processor.inputPeaks()[0].load() > 0.0f)
                 ++audioBlocks;
             else
                 ADD_FAILURE() << block << ": never reached the audio path, so the guard saw nothing of it";
@@ -106,8 +107,8 @@ TEST_F (RealtimeSafety, EveryRoomTypeAtEveryQualityAndPrecision)
                                 + ", precision " + std::to_string (precision ? 64 : 32));
             }
         }
-    EXPECT_TRUE (rig.processor.engine.active().runsSixtyFourBit());
-    EXPECT_DOUBLE_EQ (rig.processor.engine.active().networkRate(), 96000.0);
+    EXPECT_TRUE (tesk::ProcessorInternals::engine (rig.processor).active().runsSixtyFourBit());
+    EXPECT_DOUBLE_EQ (tesk::ProcessorInternals::engine (rig.processor).active().networkRate(), 96000.0);
 }
 
 TEST_F (RealtimeSafety, EveryPresetLoadedBetweenBlocks)
@@ -120,9 +121,10 @@ TEST_F (RealtimeSafety, EveryPresetLoadedBetweenBlocks)
             // Presets carry their own precision; flip it afterwards so both cores see every preset.
             if (precision == 1)
                 rig.set (Param::precision, 64.0);
-            processCounted ("preset " + std::to_string (i) + " \""
-                            + presets.entries()[static_cast<size_t> (i)]->name.toStdString() + "\", "
-                            + (rig.processor.engine.active().runsSixtyFourBit() ? "64" : "32") + "-bit");
+            processCounted (
+                "preset " + std::to_string (i) + " \"" + presets.entries()[static_cast<size_t> (i)]->name.toStdString()
+                + "\", " + (tesk::ProcessorInternals::engine (rig.processor).active().runsSixtyFourBit() ? "64" : "32")
+                + "-bit");
         }
     RecordProperty ("presets", static_cast<int> (presets.entries().size()));
 }
@@ -138,9 +140,11 @@ TEST_F (RealtimeSafety, EveryParameterSweptAcrossItsRangeInBothPrecisions)
             for (float v : { 0.0f, 0.1f, 0.25f, 0.5f, 0.75f, 0.9f, 1.0f })
             {
                 rig.setNormalised (p, v);
-                processCounted (std::string (tesk::paramInfo (p).id) + " at " + std::to_string (v) + ", "
-                                    + (rig.processor.engine.active().runsSixtyFourBit() ? "64" : "32") + "-bit",
-                                preparedBlock, 2);
+                processCounted (
+                    std::string (tesk::paramInfo (p).id) + " at " + std::to_string (v) + ", "
+                        + (tesk::ProcessorInternals::engine (rig.processor).active().runsSixtyFourBit() ? "64" : "32")
+                        + "-bit",
+                    preparedBlock, 2);
             }
             rig.setNormalised (p, hostParameter (rig.processor, p).getDefaultValue());
         }
@@ -199,7 +203,7 @@ TEST_F (RealtimeSafety, ResetAndStateRestoreBetweenBlocks)
     processCounted ("after restore");
     rig.processor.reset();
     processCounted ("after reset");
-    EXPECT_DOUBLE_EQ (rig.processor.engine.active().networkRate(), 96000.0);
+    EXPECT_DOUBLE_EQ (tesk::ProcessorInternals::engine (rig.processor).active().networkRate(), 96000.0);
 }
 
 // The network's settings are a plain value of the engine: comparing two touches no heap, so it may run anywhere.

@@ -134,7 +134,7 @@ TEST (ThreadSafety, MessageThreadWorkWhileTheAudioThreadProcesses)
                     break;
                 default:
                     // What the editor's meters do.
-                    for (auto* peaks : { &processor.inPeak, &processor.outPeak })
+                    for (auto* peaks : { &processor.inputPeaks(), &processor.outputPeaks() })
                         for (auto& peak : *peaks)
                             peak.exchange (0.0f);
                     break;

@@ -13,6 +13,9 @@ struct EngineInternals
 {
     static bool mappingPending (const Engine& e) { return e.paramsDirty; }
 
+    /** True once prepare() has run. */
+    static bool isPrepared (const Engine& e) { return e.prepared; }
+
     /** Stores x for p as it stands, unconverted: for values no owner can set. */
     static void storeUnconverted (Engine& e, Param p, double x) { e.params[p] = x; }
 
@@ -74,6 +77,9 @@ struct EngineInternals
     template <typename T> static double lfoPhase (const detail::Core<T>& c) { return c.modPhase; }
     template <typename T> static double outLfoPhase (const detail::Core<T>& c) { return c.outModPhase; }
     /** Designs the cut filters for their present frequencies (not the targets). */
+    /** True while nothing has run on the network since its lines were allocated or last cleared. */
+    template <typename T> static bool isClean (const detail::Core<T>& c) { return c.clean; }
+
     template <typename T> static void designCutFilters (detail::Core<T>& c) { c.updateCutFilters(); }
 
     /** Every line of one channel, by kind. */

@@ -26,7 +26,7 @@ juce::String roundedRect (float x, float y, float w, float h, float corner, juce
 
 juce::String logoSvg()
 {
-    namespace logo = tesk::editor::logo;
+    namespace logo = tui::logo;
     const auto side = number (logo::grid);
     auto svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + side + "\" height=\"" + side + "\" viewBox=\"0 0 "
                + side + " " + side + "\">\n";
@@ -40,7 +40,7 @@ juce::Image logoImage (int size)
 {
     juce::Image image (juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
     juce::Graphics g (image);
-    tesk::editor::drawLogoMark (g, image.getBounds().toFloat());
+    tui::drawLogoMark (g, image.getBounds().toFloat());
     return image;
 }
 

@@ -14,7 +14,7 @@ namespace render
 
 namespace
 {
-namespace palette = tesk::editor::Colours;
+namespace palette = tui::Colours;
 
 // The decay curves are drawn down to this level; the axis ends a little below.
 constexpr double floorDb = -60;
@@ -107,10 +107,10 @@ public:
         g.fillAll (palette::coal);
         auto header = bounds.reduced (margin()).removeFromTop (28 * scale);
         g.setColour (palette::ink);
-        g.setFont (tesk::editor::LookAndFeel::font (22 * scale, 800));
+        g.setFont (tui::LookAndFeel::font (22 * scale, 800));
         g.drawText (input.title, header, juce::Justification::centredLeft, false);
         g.setColour (palette::dust);
-        g.setFont (tesk::editor::LookAndFeel::font (12 * scale, 500));
+        g.setFont (tui::LookAndFeel::font (12 * scale, 500));
         g.drawText (input.subtitle, header, juce::Justification::centredRight, true);
     }
 
@@ -224,7 +224,7 @@ private:
         g.setColour (palette::line);
         g.drawRect (panel, 1.0f);
         g.setColour (palette::dust);
-        g.setFont (tesk::editor::LookAndFeel::font (11 * scale, 500));
+        g.setFont (tui::LookAndFeel::font (11 * scale, 500));
         g.drawText (label, panel.reduced (6 * scale, 3 * scale), where, false);
     }
 
@@ -248,7 +248,7 @@ private:
 
     template <typename YOf> void levelAxis (juce::Rectangle<float> panel, double bottomDb, double stepDb, YOf yOf)
     {
-        g.setFont (tesk::editor::LookAndFeel::font (10 * scale, 500));
+        g.setFont (tui::LookAndFeel::font (10 * scale, 500));
         for (double db = 0; db >= bottomDb; db += stepDb)
         {
             const auto y = yOf (db);
@@ -264,7 +264,7 @@ private:
     void timeAxis (juce::Rectangle<float> panel, double span, bool inMilliseconds)
     {
         const auto step = niceStep (span, inMilliseconds ? 3 : 6);
-        g.setFont (tesk::editor::LookAndFeel::font (10 * scale, 500));
+        g.setFont (tui::LookAndFeel::font (10 * scale, 500));
         for (double t = 0; t <= span + 1e-9; t += step)
         {
             const auto x = panel.getX() + static_cast<float> (t / span) * panel.getWidth();
@@ -286,7 +286,7 @@ private:
                                             rowHeight * static_cast<float> (curves.size() + 1));
         g.setColour (palette::well.withAlpha (0.85f));
         g.fillRect (area.expanded (4 * scale));
-        g.setFont (tesk::editor::LookAndFeel::font (10.5f * scale, 500));
+        g.setFont (tui::LookAndFeel::font (10.5f * scale, 500));
         g.setColour (palette::dust);
         g.drawText ("band       T30", area.removeFromTop (rowHeight), juce::Justification::centredLeft, false);
         for (std::size_t b = 0; b < curves.size(); ++b)
@@ -327,7 +327,7 @@ std::optional<PlotSize> parsePlotSize (const juce::String& text)
 juce::Image drawImpulsePlot (const PlotInput& input, PlotSize size)
 {
     // While it exists, text in any weight comes out in the editor's typeface.
-    tesk::editor::LookAndFeel lookAndFeel;
+    tui::LookAndFeel lookAndFeel;
     juce::Image image (juce::Image::RGB, size.width, size.height, true);
     juce::Graphics g (image);
     const auto curves = bandCurves (input);

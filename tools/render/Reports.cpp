@@ -118,7 +118,7 @@ juce::String printable (const juce::String& text)
 }
 } // namespace
 
-juce::String presetList (const Presets& presets)
+juce::String presetList (const tesk::Presets& presets)
 {
     juce::String text;
     text << rightColumn ("#", 4) << "  " << column ("source", 9) << column ("category", 14) << "name\n";
@@ -131,7 +131,7 @@ juce::String presetList (const Presets& presets)
     }
     if (presets.entries().empty())
         text << "(no presets)\n";
-    text << "\nUser presets: " << printable (Presets::userFolder().getFullPathName()) << "\n";
+    text << "\nUser presets: " << printable (tesk::Presets::userFolder().getFullPathName()) << "\n";
     for (const auto& note : presets.scanNotes())
         text << note << "\n";
     return text;
@@ -146,10 +146,8 @@ juce::String parameterList (const TeskReverbProcessor& processor)
     {
         const auto p = static_cast<Param> (i);
         const auto& info = tesk::paramInfo (p);
-        const auto* parameter = processor.apvts.getParameter (info.id);
-        double def = info.def;
-        if (parameter != nullptr)
-            def = tesk::plainFromHost (p, parameter->convertFrom0to1 (parameter->getDefaultValue()));
+        const auto& parameter = processor.hostParameters.parameter (p);
+        const double def = tesk::plainFromHost (p, parameter.convertFrom0to1 (parameter.getDefaultValue()));
         text << column (info.id, 12) << column (info.name, 20)
              << column (plainText (info.min) + " to " + plainText (info.max), 18) << column (plainText (def), 12)
              << column (plainText (plainValue (processor, p)), 14) << info.unit << "\n";

@@ -36,7 +36,7 @@ juce::String analysisTable (const AnalysisReport& report);
 juce::String analysisJson (const AnalysisReport& report);
 
 /** The --list-presets table. */
-juce::String presetList (const Presets& presets);
+juce::String presetList (const tesk::Presets& presets);
 
 /** The --list-params table, with the values processor holds now. */
 juce::String parameterList (const TeskReverbProcessor& processor);

@@ -45,7 +45,7 @@ juce::Result readPresetXml (const juce::File& file, const juce::String& path, st
     return juce::Result::ok();
 }
 
-juce::Result findPresetByName (const juce::String& name, Presets& presets, ResolvedSettings& out)
+juce::Result findPresetByName (const juce::String& name, tesk::Presets& presets, ResolvedSettings& out)
 {
     if (presets.factoryIndexOf (name) < 0)
         presets.rescan();
@@ -84,7 +84,7 @@ juce::Result readPresetFile (const juce::String& path, ResolvedSettings& out)
 }
 } // namespace
 
-int findPreset (const Presets& presets, const juce::String& name)
+int findPreset (const tesk::Presets& presets, const juce::String& name)
 {
     if (const int exact = presets.indexOf (name); exact >= 0)
         return exact;

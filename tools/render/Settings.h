@@ -43,6 +43,6 @@ void setPlainValue (TeskReverbProcessor& processor, tesk::Param p, double plain)
 double plainValue (const TeskReverbProcessor& processor, tesk::Param p);
 
 /** Index of the preset named name (exact, else ignoring case; the first wins), or -1. */
-int findPreset (const Presets& presets, const juce::String& name);
+int findPreset (const tesk::Presets& presets, const juce::String& name);
 
 } // namespace render

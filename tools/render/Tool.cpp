@@ -317,7 +317,7 @@ void printAnalysis (const Options& options, const ResolvedSettings& settings, do
     report.presetName = processor.presets.currentName();
     report.rate = rate;
     report.seconds = static_cast<double> (response->left.size()) / rate;
-    const auto& decay = processor.engine.active().settings().decay;
+    const auto& decay = processor.playingEngine().settings().decay;
     report.xoverLo = decay.xoverLoHz;
     report.xoverHi = decay.xoverHiHz;
     for (const auto& band : analyzeDecay (response->left, response->right, rate))
