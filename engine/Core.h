@@ -101,8 +101,10 @@ private:
     int echoDelay = 2;
     T echoNow = T (2); // the echo read, on its way to echoDelay
     bool echoOn = false;
-    T echoFeedback = T (0);
-    T echoMix = T (0);
+    ValueGlide<T, 2> echoLevels; // the echo's feedback and mix, gliding to zero while it goes off
+    // Frames the echo lines still take zeros after the echo fell silent, so that it comes back
+    // from silence rather than with what it held.
+    int echoFlushLeft = 0;
     T echoGain[3] = { T (0), T (0), T (0) };
     T echoLowState[2] = { T (0), T (0) };
     T echoMidState[2] = { T (0), T (0) };
@@ -197,6 +199,7 @@ public:
         for (auto& s : eqPairs)
             s.s1 = s.s2 = Pair<T> {};
         cut.clear();
+        echoFlushLeft = 0;
         lateStart = lateReady = gridPhase = 0;
         outModPhase = 0;
         modPhase = 0.25;
@@ -245,8 +248,9 @@ public:
         echoDelay = s.echoDelay;
         if (snap || clean)
             echoNow = static_cast<T> (echoDelay);
-        echoFeedback = static_cast<T> (s.echoFeedback);
-        echoMix = static_cast<T> (s.echoMix);
+        const T echoGoals[2] = { echoOn ? static_cast<T> (s.echoFeedback) : T (0),
+                                 echoOn ? static_cast<T> (s.echoMix) : T (0) };
+        echoLevels.setGoals (echoGoals, glideFrames, still);
         for (int b = 0; b < 3; ++b)
             echoGain[b] = static_cast<T> (s.echoGain[b]);
         widthMix.setGoals ({ static_cast<T> (s.widthMain), static_cast<T> (s.widthCross), static_cast<T> (s.earlyMain),
@@ -541,9 +545,7 @@ private:
         }
         const T* const modDelayRead[2] = { modDelay[0], modDelay[1] };
         modulatedAllpassPair (modLine[0], modLine[1], modDelayRead, modCoef, sig, m);
-        if (echoOn)
-            for (int t = 0; t < m; ++t)
-                echoStage (sig[0][t], sig[1][t]);
+        echoBlock (sig, m);
         tankLine[0].pushBlock (sig[0], m);
         tankLine[1].pushBlock (sig[1], m);
     }
@@ -668,9 +670,42 @@ private:
         return std::abs (g - d) <= T (delayGlidePerFrame) ? g : d + std::copysign (T (delayGlidePerFrame), g - d);
     }
 
+    /** The echo over m frames of sig, in place, frame by frame: while it is on or fades; once
+        silent, its lines take zeros until they hold nothing. */
+    void echoBlock (T* const (&sig)[2], int m)
+    {
+        if (echoOn || echoLevels.moving())
+        {
+            echoFlushLeft = echoLine[0].mask + 1;
+            if (! echoLevels.moving())
+            {
+                for (int t = 0; t < m; ++t)
+                    echoStage (sig[0][t], sig[1][t]);
+                return;
+            }
+            for (int t = 0; t < m; ++t)
+            {
+                if (echoLevels.moving())
+                    echoLevels.advance();
+                echoStage (sig[0][t], sig[1][t]);
+            }
+            return;
+        }
+        if (echoFlushLeft == 0)
+            return;
+        const int n = std::min (m, echoFlushLeft);
+        for (int t = 0; t < n; ++t)
+            for (auto& line : echoLine)
+                line.push (T (0));
+        echoFlushLeft -= n;
+        if (echoFlushLeft == 0)
+            echoLowState[0] = echoLowState[1] = echoMidState[0] = echoMidState[1] = T (0);
+    }
+
     /** Ping-pong echo: each line fed by the other's filtered output; adds the line outputs. */
     void echoStage (T& oL, T& oR)
     {
+        const T echoFeedback = echoLevels.now[0], echoMix = echoLevels.now[1];
         T dL, dR;
         if (echoNow == static_cast<T> (echoDelay))
         {
