@@ -351,7 +351,9 @@ private:
         lateAhead = true;
         for (int ch = 0; ch < 2; ++ch)
             for (int n = 0; n < combLanes[ch].count; ++n)
-                lateAhead = lateAhead && readsFarEnoughBack (combLanes[ch].tap[n]);
+                lateAhead = lateAhead && readsFarEnoughBack (combLanes[ch].tap[n])
+                            && readsFarEnoughBack (combLanes[ch].tapFrom[n])
+                            && readsFarEnoughBack (combLanes[ch].tapGoal[n]);
         nearPlan.plan (nearTaps, numNearTaps, numDiffusers, stageLine);
         farPlan.plan (farTaps, numFarTaps, numDiffusers, stageLine);
     }
@@ -370,24 +372,33 @@ private:
 
     /** Makes the combs the counts name active in one channel's bank and gives each its settings.
         Unless snap, changed gains glide there over glideFrames from where they stood (from
-        zero, for a comb that was idle), so that no loop's gain steps. */
+        zero, for a comb that was idle), so that no loop's gain steps, and a moved tank tap fades
+        over to its new place (a comb that was idle takes it at once). */
     void setCombs (CombLanes<T>& bank, const CombSettings (&combs)[maxCombs], bool snap) const
     {
         T before[4][maxCombs] = {};
-        for (int row = 0; row < 4; ++row)
-            for (int n = 0; n < bank.count; ++n)
+        bool wasActive[maxCombs] = {};
+        for (int n = 0; n < bank.count; ++n)
+        {
+            wasActive[bank.index[n]] = true;
+            for (int row = 0; row < 4; ++row)
                 before[row][bank.index[n]] = bank.gainRow (row)[n];
+        }
         bank.arrange (numCombsA, groupBStart, numCombsB);
         bool changed = false;
         for (int n = 0; n < bank.count; ++n)
         {
             const auto& c = combs[bank.index[n]];
             const T band[3] = { static_cast<T> (c.gain[0]), static_cast<T> (c.gain[1]), static_cast<T> (c.gain[2]) };
-            bank.set (n, c.delay, c.tap, static_cast<T> (c.inGain), band);
+            bank.set (n, c.delay, c.tap, static_cast<T> (c.inGain), band, snap || ! wasActive[bank.index[n]]);
             for (int row = 0; row < 4; ++row)
                 changed = changed || bank.gainRow (row)[n] != before[row][bank.index[n]];
         }
         bank.standStill();
+        if (snap)
+            bank.stopTapFade();
+        else
+            bank.fadeTaps (glideFrames);
         if (changed && ! snap)
             bank.glideFrom (before, glideFrames);
         bank.markLongQuads();
@@ -438,7 +449,11 @@ private:
             bound (farTaps[k].delay, stageLine[0][0].mask);
         for (int ch = 0; ch < 2; ++ch)
             for (int n = 0; n < combLanes[ch].count; ++n)
+            {
                 bound (combLanes[ch].tap[n], tankLine[ch].mask);
+                bound (combLanes[ch].tapFrom[n], tankLine[ch].mask);
+                bound (combLanes[ch].tapGoal[n], tankLine[ch].mask);
+            }
         return std::max (limit, 1);
     }
 
@@ -470,25 +485,32 @@ private:
         lateReady += late;
     }
 
-    /** The comb banks over `late` frames into z (see CombBank::process); while their gains glide,
-        moving them on frame by frame up to the glide's end. */
+    /** The comb banks over `late` frames into z (see CombBank::process); while their gains glide
+        or their taps fade, moving those on frame by frame up to each glide's or fade's end. */
     void combBankBlock (const int (&tankPos)[2], T* const (&z)[2], int late)
     {
-        const int left = std::max (combLanes[0].glideLeft, combLanes[1].glideLeft);
-        if (left == 0)
+        for (int done = 0; done < late;)
         {
-            CombBank<T>::process (combLanes, tankLine, tankPos, xoverCoef, z, late);
-            return;
+            const int pos[2] = { (tankPos[0] + done) & tankLine[0].mask, (tankPos[1] + done) & tankLine[1].mask };
+            T* const from[2] = { z[0] + done, z[1] + done };
+            int run = late - done;
+            for (const auto& bank : combLanes)
+                for (const int left : { bank.glideLeft, bank.tapFadeLeft })
+                    if (left > 0)
+                        run = std::min (run, left);
+            if (combLanes[0].movingLeft() == 0 && combLanes[1].movingLeft() == 0)
+            {
+                CombBank<T>::process (combLanes, tankLine, pos, xoverCoef, from, run);
+                return;
+            }
+            CombBank<T>::template process<true> (combLanes, tankLine, pos, xoverCoef, from, run);
+            for (auto& bank : combLanes)
+            {
+                bank.glideOn (run);
+                bank.fadeOn (run, glideFrames);
+            }
+            done += run;
         }
-        const int run = std::min (left, late);
-        CombBank<T>::template process<true> (combLanes, tankLine, tankPos, xoverCoef, z, run);
-        for (auto& bank : combLanes)
-            bank.glideOn (run);
-        if (run == late)
-            return;
-        const int pos[2] = { (tankPos[0] + run) & tankLine[0].mask, (tankPos[1] + run) & tankLine[1].mask };
-        T* const rest[2] = { z[0] + run, z[1] + run };
-        CombBank<T>::process (combLanes, tankLine, pos, xoverCoef, rest, late - run);
     }
 
     /** The head of the network for the m frames of blockIn from `start` on: predelay, input

@@ -452,6 +452,14 @@ TEST (Core, LfoSineMatchesTheLibrarySine)
 namespace
 {
 /** Runs the same input through one core frame by frame and through another in blocks. */
+/** Moves every comb's tank tap by `by` samples. */
+void moveTaps (NetworkSettings& s, int by)
+{
+    for (auto& channel : s.combs)
+        for (auto& comb : channel)
+            comb.tap = std::max (comb.tap + by, 0);
+}
+
 template <typename T> void expectBlocksMatchFrames (NetworkSettings (*configure)(), int blockSize)
 {
     auto frames = sizedCore<T>();
@@ -479,6 +487,13 @@ template <typename T> void expectBlocksMatchFrames (NetworkSettings (*configure)
             s.numDiffusers = 2;
             s.hiCutLog = std::log (2500.0);
             s.loCutMix = 0;
+            moveTaps (s, -37);
+            frames->apply (s, false);
+            blocks->apply (s, false);
+        }
+        if (start >= 4100 && start < 4100 + blockSize) // taps moved again while they fade, or after
+        {
+            moveTaps (s, 20);
             frames->apply (s, false);
             blocks->apply (s, false);
         }
