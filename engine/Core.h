@@ -101,7 +101,10 @@ private:
     int echoDelay = 2;
     T echoNow = T (2); // the echo read, on its way to echoDelay
     bool echoOn = false;
-    ValueGlide<T, 2> echoLevels; // the echo's feedback and mix, gliding to zero while it goes off
+    // The echo's feedback, mix and the share of its input its lines take, gliding to zero while it
+    // goes off and from zero while it comes on: lines that start from silence then begin with a
+    // fade, not a step that would be heard an echo later.
+    ValueGlide<T, 3> echoLevels;
     // Frames the echo lines still take zeros after the echo fell silent, so that it comes back
     // from silence rather than with what it held.
     int echoFlushLeft = 0;
@@ -248,8 +251,8 @@ public:
         echoDelay = s.echoDelay;
         if (snap || clean)
             echoNow = static_cast<T> (echoDelay);
-        const T echoGoals[2] = { echoOn ? static_cast<T> (s.echoFeedback) : T (0),
-                                 echoOn ? static_cast<T> (s.echoMix) : T (0) };
+        const T echoGoals[3] = { echoOn ? static_cast<T> (s.echoFeedback) : T (0),
+                                 echoOn ? static_cast<T> (s.echoMix) : T (0), echoOn ? T (1) : T (0) };
         echoLevels.setGoals (echoGoals, glideFrames, still);
         for (int b = 0; b < 3; ++b)
             echoGain[b] = static_cast<T> (s.echoGain[b]);
@@ -709,7 +712,7 @@ private:
             {
                 if (echoLevels.moving())
                     echoLevels.advance();
-                echoStage (sig[0][t], sig[1][t]);
+                echoStage<true> (sig[0][t], sig[1][t]);
             }
             return;
         }
@@ -724,8 +727,9 @@ private:
             echoLowState[0] = echoLowState[1] = echoMidState[0] = echoMidState[1] = T (0);
     }
 
-    /** Ping-pong echo: each line fed by the other's filtered output; adds the line outputs. */
-    void echoStage (T& oL, T& oR)
+    /** Ping-pong echo: each line fed by the other's filtered output; adds the line outputs. While
+        the echo fades, its lines take its input at the gliding share. */
+    template <bool Fading = false> void echoStage (T& oL, T& oR)
     {
         const T echoFeedback = echoLevels.now[0], echoMix = echoLevels.now[1];
         T dL, dR;
@@ -742,8 +746,16 @@ private:
         }
         const T fL = echoFilter (0, dL);
         const T fR = echoFilter (1, dR);
-        echoLine[0].push (oL + echoFeedback * fR);
-        echoLine[1].push (oR + echoFeedback * fL);
+        if constexpr (Fading)
+        {
+            echoLine[0].push ((oL + echoFeedback * fR) * echoLevels.now[2]);
+            echoLine[1].push ((oR + echoFeedback * fL) * echoLevels.now[2]);
+        }
+        else
+        {
+            echoLine[0].push (oL + echoFeedback * fR);
+            echoLine[1].push (oR + echoFeedback * fL);
+        }
         oL += echoMix * dL;
         oR += echoMix * dR;
     }

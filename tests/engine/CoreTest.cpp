@@ -579,7 +579,8 @@ constexpr int blockSizes[] = { 1, 16, 200 };
 } // namespace
 
 // The echo going off fades out and then empties its lines, so that it comes back from silence,
-// not with what it held when it went off; and the fade makes no step in the output.
+// not with what it held when it went off; and the fade makes no step in the output. Coming back,
+// its lines take the input fading in: a step into them would be heard an echo later.
 TYPED_TEST (CoreTyped, EchoTurnedOffFadesOutAndEmptiesItsLines)
 {
     auto core = sizedCore<TypeParam>();
@@ -615,6 +616,12 @@ TYPED_TEST (CoreTyped, EchoTurnedOffFadesOutAndEmptiesItsLines)
         EXPECT_TRUE (std::all_of (l.buf.data(), l.buf.data() + l.mask + 1, [] (TypeParam x) { return x == 0; }))
             << "channel " << ch << " keeps the echo it held";
     }
+    c.echoOn = true;
+    core->apply (c, false);
+    TypeParam outL, outR;
+    core->tick (TypeParam (0.5), TypeParam (0.5), outL, outR);
+    EXPECT_LT (std::abs (line.buf[static_cast<size_t> (line.pos)]), TypeParam (0.01))
+        << "the echo came back with a step";
 }
 
 TEST (Core, CombTapsHearTheTankAtTheirDelayWhileTheLateBranchRunsAhead)
