@@ -35,7 +35,15 @@ template <typename T> struct CombLanes
     int mask[capacity] = {};
     int pos[capacity] = {};
     int delay[capacity] = {};
-    int tap[capacity] = {};
+    int tap[capacity] = {}; // the tank tap each comb reads (while taps fade: the one faded in)
+    // While taps fade: the tap each comb fades out, and the share of it in what the comb reads,
+    // falling by tapFadeStep a frame for tapFadeLeft frames more; tapGoal is the tap the mapping
+    // asks for, faded to next where a fade was still on.
+    int tapFrom[capacity] = {};
+    int tapGoal[capacity] = {};
+    T tapFade[capacity] = {};
+    T tapFadeStep = T (0);
+    int tapFadeLeft = 0;
     T inGain[capacity] = {};
     T gainLow[capacity] = {};
     T gainMid[capacity] = {};
@@ -84,7 +92,11 @@ template <typename T> struct CombLanes
         {
             pos[n] = 0;
             low[n] = mid[n] = T (0);
+            tap[n] = tapFrom[n] = tapGoal[n];
+            tapFade[n] = T (0);
         }
+        tapFadeStep = T (0);
+        tapFadeLeft = 0;
     }
 
     /** Makes the first numA combs of group A (0 to groupB - 1) and the first numB of group B (from
@@ -114,17 +126,23 @@ template <typename T> struct CombLanes
             buf[k] = before.buf[from];
             mask[k] = before.mask[from];
             pos[k] = before.pos[from];
+            tap[k] = before.tap[from];
+            tapFrom[k] = before.tapFrom[from];
+            tapFade[k] = before.tapFade[from];
             low[k] = before.low[from];
             mid[k] = before.mid[from];
             sign[k] = (order[k] & 1) ? T (-1) : T (1);
         }
     }
 
-    /** Sets the loop length, tank tap and gains of active slot n (after arrange()). */
-    void set (int n, int loopDelay, int tankTap, T input, const T (&band)[3])
+    /** Sets the loop length, tank tap and gains of active slot n (after arrange()); with `jump` (the default) the
+        tap is taken at once, otherwise it is faded to (see fadeTaps()). */
+    void set (int n, int loopDelay, int tankTap, T input, const T (&band)[3], bool jump = true)
     {
         delay[n] = loopDelay;
-        tap[n] = tankTap;
+        tapGoal[n] = tankTap;
+        if (jump)
+            tap[n] = tapFrom[n] = tankTap;
         inGain[n] = input;
         gainLow[n] = band[0];
         gainMid[n] = band[1];
@@ -166,6 +184,47 @@ template <typename T> struct CombLanes
             std::fill (stepOf[row], stepOf[row] + capacity, T (0));
         }
     }
+
+    /** After set(): where no fade is on and some tap differs from its goal, fades every such
+        comb's read from its tap to its goal over `frames` frames. */
+    void fadeTaps (int frames)
+    {
+        if (tapFadeLeft > 0 || std::equal (tap, tap + count, tapGoal))
+            return;
+        std::copy (tap, tap + count, tapFrom);
+        std::copy (tapGoal, tapGoal + count, tap);
+        std::fill (tapFade, tapFade + capacity, T (1));
+        tapFadeStep = T (-1) / static_cast<T> (frames);
+        tapFadeLeft = frames;
+    }
+
+    /** Counts `frames` frames of the tap fade gone (the bank moved tapFade on frame by frame); at its
+        end the taps faded out are let go, and the next fade starts where a goal moved meanwhile. */
+    void fadeOn (int frames, int fadeFrames)
+    {
+        if (tapFadeLeft == 0)
+            return;
+        tapFadeLeft = std::max (tapFadeLeft - frames, 0);
+        if (tapFadeLeft > 0)
+            return;
+        std::copy (tap, tap + capacity, tapFrom);
+        std::fill (tapFade, tapFade + capacity, T (0));
+        tapFadeStep = T (0);
+        fadeTaps (fadeFrames);
+    }
+
+    /** Ends any tap fade: every comb reads its goal. */
+    void stopTapFade()
+    {
+        std::copy (tapGoal, tapGoal + capacity, tap);
+        std::copy (tapGoal, tapGoal + capacity, tapFrom);
+        std::fill (tapFade, tapFade + capacity, T (0));
+        tapFadeStep = T (0);
+        tapFadeLeft = 0;
+    }
+
+    /** Frames the gains glide or the taps fade from here. */
+    int movingLeft() const { return std::max (glideLeft, tapFadeLeft); }
 
     /** Ends any glide: the gains as set stand still. */
     void standStill()
@@ -223,8 +282,10 @@ template <typename T, int W, bool Shared = false> struct CombGroup
     T* line[lanes];
     const T* feed[lanes];
     int size[lanes], feedSize[lanes], rd[lanes], wr[lanes], fd[lanes];
+    int fo[lanes]; // the tank positions of the taps fading out
     V gi, g0, g1, g2, sg, lo, mi;
     V dgi, dg0, dg1, dg2; // the gains' moves per frame while they glide
+    V fa, dfa; // the share of the taps fading out, and its move per frame
     T* sums[2] = {};
     int split = W;
     bool longLoops = false; // no loop shorter than four samples
@@ -247,6 +308,8 @@ template <typename T, int W, bool Shared = false> struct CombGroup
         take (dg0, bank.stepOf[1]);
         take (dg1, bank.stepOf[2]);
         take (dg2, bank.stepOf[3]);
+        take (fa, bank.tapFade);
+        dfa = V {} + bank.tapFadeStep;
         owner[0] = &bank;
         slot[0] = first;
         feed[0] = tank.buf.data();
@@ -272,6 +335,8 @@ template <typename T, int W, bool Shared = false> struct CombGroup
         dg0[l] = bank.stepOf[1][n];
         dg1[l] = bank.stepOf[2][n];
         dg2[l] = bank.stepOf[3][n];
+        fa[l] = bank.tapFade[n];
+        dfa[l] = bank.tapFadeStep;
         owner[l] = &bank;
         slot[l] = n;
         feed[l] = tank.buf.data();
@@ -305,6 +370,7 @@ template <typename T, int W, bool Shared = false> struct CombGroup
                 __builtin_memcpy (bank.gainLow + slot[0], &g0, sizeof (V));
                 __builtin_memcpy (bank.gainMid + slot[0], &g1, sizeof (V));
                 __builtin_memcpy (bank.gainHigh + slot[0], &g2, sizeof (V));
+                __builtin_memcpy (bank.tapFade + slot[0], &fa, sizeof (V));
             }
             return;
         }
@@ -321,6 +387,7 @@ template <typename T, int W, bool Shared = false> struct CombGroup
                 bank.gainLow[n] = g0[l];
                 bank.gainMid[n] = g1[l];
                 bank.gainHigh[n] = g2[l];
+                bank.tapFade[n] = fa[l];
             }
         }
     }
@@ -329,7 +396,8 @@ template <typename T, int W, bool Shared = false> struct CombGroup
     int room (int limit) const
     {
         for (int l = 0; l < W; ++l)
-            limit = std::min (limit, std::min (size[l] - std::max (rd[l], wr[l]), feedSize[Shared ? l : 0] - fd[l]));
+            limit = std::min (limit, std::min (size[l] - std::max (rd[l], wr[l]),
+                                               feedSize[Shared ? l : 0] - std::max (fd[l], fo[l])));
         return limit;
     }
 
@@ -341,6 +409,7 @@ template <typename T, int W, bool Shared = false> struct CombGroup
             rd[l] = (rd[l] + run) & (size[l] - 1);
             wr[l] = (wr[l] + run) & (size[l] - 1);
             fd[l] = (fd[l] + run) & (feedSize[Shared ? l : 0] - 1);
+            fo[l] = (fo[l] + run) & (feedSize[Shared ? l : 0] - 1);
         }
     }
 
@@ -353,6 +422,14 @@ template <typename T, int W, bool Shared = false> struct CombGroup
         {
             d[l] = line[l][rd[l] + u];
             f[l] = feedOf (l)[fd[l] + u];
+        }
+        if constexpr (Glide)
+        {
+            V old = {}; // every lane is set just below
+            for (int l = 0; l < W; ++l)
+                old[l] = feedOf (l)[fo[l] + u];
+            f += fa * (old - f);
+            fa += dfa;
         }
         lo += x0 * (d - lo);
         mi += x1 * (d - mi);
@@ -439,6 +516,7 @@ private:
         rd[l] = (bank.pos[n] - bank.delay[n] + 1) & bank.mask[n];
         wr[l] = (bank.pos[n] + 1) & bank.mask[n];
         fd[l] = (tankPos + 1 - bank.tap[n]) & tank.mask;
+        fo[l] = (tankPos + 1 - bank.tapFrom[n]) & tank.mask;
     }
 
     void markLongLoops()

@@ -102,8 +102,13 @@ private:
     int echoDelay = 2;
     T echoNow = T (2); // the echo read, on its way to echoDelay
     bool echoOn = false;
-    T echoFeedback = T (0);
-    T echoMix = T (0);
+    // The echo's feedback, mix and the share of its input its lines take, gliding to zero while it
+    // goes off and from zero while it comes on: lines that start from silence then begin with a
+    // fade, not a step that would be heard an echo later.
+    ValueGlide<T, 3> echoLevels;
+    // Frames the echo lines still take zeros after the echo fell silent, so that it comes back
+    // from silence rather than with what it held.
+    int echoFlushLeft = 0;
     T echoGain[3] = { T (0), T (0), T (0) };
     T echoLowState[2] = { T (0), T (0) };
     T echoMidState[2] = { T (0), T (0) };
@@ -201,6 +206,7 @@ public:
         for (auto& s : eqPairs)
             s.s1 = s.s2 = Pair<T> {};
         cut.clear();
+        echoFlushLeft = 0;
         lateStart = lateReady = gridPhase = 0;
         outModPhase = 0;
         modPhase = 0.25;
@@ -279,8 +285,9 @@ public:
         echoDelay = s.echoDelay;
         if (snap || clean)
             echoNow = static_cast<T> (echoDelay);
-        echoFeedback = static_cast<T> (s.echoFeedback);
-        echoMix = static_cast<T> (s.echoMix);
+        const T echoGoals[3] = { echoOn ? static_cast<T> (s.echoFeedback) : T (0),
+                                 echoOn ? static_cast<T> (s.echoMix) : T (0), echoOn ? T (1) : T (0) };
+        echoLevels.setGoals (echoGoals, glideFrames, still);
         for (int b = 0; b < 3; ++b)
             echoGain[b] = static_cast<T> (s.echoGain[b]);
         widthMix.setGoals ({ static_cast<T> (s.widthMain), static_cast<T> (s.widthCross), static_cast<T> (s.earlyMain),
@@ -402,7 +409,9 @@ private:
         lateAhead = true;
         for (int ch = 0; ch < 2; ++ch)
             for (int n = 0; n < combLanes[ch].count; ++n)
-                lateAhead = lateAhead && readsFarEnoughBack (combLanes[ch].tap[n]);
+                lateAhead = lateAhead && readsFarEnoughBack (combLanes[ch].tap[n])
+                            && readsFarEnoughBack (combLanes[ch].tapFrom[n])
+                            && readsFarEnoughBack (combLanes[ch].tapGoal[n]);
         nearPlan.plan (nearTaps, numNearTaps, numDiffusers, stageLine);
         farPlan.plan (farTaps, numFarTaps, numDiffusers, stageLine);
     }
@@ -421,24 +430,33 @@ private:
 
     /** Makes the combs the counts name active in one channel's bank and gives each its settings.
         Unless snap, changed gains glide there over glideFrames from where they stood (from
-        zero, for a comb that was idle), so that no loop's gain steps. */
+        zero, for a comb that was idle), so that no loop's gain steps, and a moved tank tap fades
+        over to its new place (a comb that was idle takes it at once). */
     void setCombs (CombLanes<T>& bank, const CombSettings (&combs)[maxCombs], bool snap) const
     {
         T before[4][maxCombs] = {};
-        for (int row = 0; row < 4; ++row)
-            for (int n = 0; n < bank.count; ++n)
+        bool wasActive[maxCombs] = {};
+        for (int n = 0; n < bank.count; ++n)
+        {
+            wasActive[bank.index[n]] = true;
+            for (int row = 0; row < 4; ++row)
                 before[row][bank.index[n]] = bank.gainRow (row)[n];
+        }
         bank.arrange (numCombsA, groupBStart, numCombsB);
         bool changed = false;
         for (int n = 0; n < bank.count; ++n)
         {
             const auto& c = combs[bank.index[n]];
             const T band[3] = { static_cast<T> (c.gain[0]), static_cast<T> (c.gain[1]), static_cast<T> (c.gain[2]) };
-            bank.set (n, c.delay, c.tap, static_cast<T> (c.inGain), band);
+            bank.set (n, c.delay, c.tap, static_cast<T> (c.inGain), band, snap || ! wasActive[bank.index[n]]);
             for (int row = 0; row < 4; ++row)
                 changed = changed || bank.gainRow (row)[n] != before[row][bank.index[n]];
         }
         bank.standStill();
+        if (snap)
+            bank.stopTapFade();
+        else
+            bank.fadeTaps (glideFrames);
         if (changed && ! snap)
             bank.glideFrom (before, glideFrames);
         bank.markLongQuads();
@@ -489,7 +507,11 @@ private:
             bound (farTaps[k].delay, stageLine[0][0].mask);
         for (int ch = 0; ch < 2; ++ch)
             for (int n = 0; n < combLanes[ch].count; ++n)
+            {
                 bound (combLanes[ch].tap[n], tankLine[ch].mask);
+                bound (combLanes[ch].tapFrom[n], tankLine[ch].mask);
+                bound (combLanes[ch].tapGoal[n], tankLine[ch].mask);
+            }
         return std::max (limit, 1);
     }
 
@@ -521,25 +543,32 @@ private:
         lateReady += late;
     }
 
-    /** The comb banks over `late` frames into z (see CombBank::process); while their gains glide,
-        moving them on frame by frame up to the glide's end. */
+    /** The comb banks over `late` frames into z (see CombBank::process); while their gains glide
+        or their taps fade, moving those on frame by frame up to each glide's or fade's end. */
     void combBankBlock (const int (&tankPos)[2], T* const (&z)[2], int late)
     {
-        const int left = std::max (combLanes[0].glideLeft, combLanes[1].glideLeft);
-        if (left == 0)
+        for (int done = 0; done < late;)
         {
-            CombBank<T>::process (combLanes, tankLine, tankPos, xoverCoef, z, late);
-            return;
+            const int pos[2] = { (tankPos[0] + done) & tankLine[0].mask, (tankPos[1] + done) & tankLine[1].mask };
+            T* const from[2] = { z[0] + done, z[1] + done };
+            int run = late - done;
+            for (const auto& bank : combLanes)
+                for (const int left : { bank.glideLeft, bank.tapFadeLeft })
+                    if (left > 0)
+                        run = std::min (run, left);
+            if (combLanes[0].movingLeft() == 0 && combLanes[1].movingLeft() == 0)
+            {
+                CombBank<T>::process (combLanes, tankLine, pos, xoverCoef, from, run);
+                return;
+            }
+            CombBank<T>::template process<true> (combLanes, tankLine, pos, xoverCoef, from, run);
+            for (auto& bank : combLanes)
+            {
+                bank.glideOn (run);
+                bank.fadeOn (run, glideFrames);
+            }
+            done += run;
         }
-        const int run = std::min (left, late);
-        CombBank<T>::template process<true> (combLanes, tankLine, tankPos, xoverCoef, z, run);
-        for (auto& bank : combLanes)
-            bank.glideOn (run);
-        if (run == late)
-            return;
-        const int pos[2] = { (tankPos[0] + run) & tankLine[0].mask, (tankPos[1] + run) & tankLine[1].mask };
-        T* const rest[2] = { z[0] + run, z[1] + run };
-        CombBank<T>::process (combLanes, tankLine, pos, xoverCoef, rest, late - run);
     }
 
     /** The head of the network for the m frames of blockIn from `start` on: predelay, input
@@ -596,9 +625,7 @@ private:
         }
         const T* const modDelayRead[2] = { modDelay[0], modDelay[1] };
         modulatedAllpassPair (modLine[0], modLine[1], modDelayRead, modCoef, sig, m);
-        if (echoOn)
-            for (int t = 0; t < m; ++t)
-                echoStage (sig[0][t], sig[1][t]);
+        echoBlock (sig, m);
         tankLine[0].pushBlock (sig[0], m);
         tankLine[1].pushBlock (sig[1], m);
     }
@@ -723,9 +750,43 @@ private:
         return std::abs (g - d) <= T (delayGlidePerFrame) ? g : d + std::copysign (T (delayGlidePerFrame), g - d);
     }
 
-    /** Ping-pong echo: each line fed by the other's filtered output; adds the line outputs. */
-    void echoStage (T& oL, T& oR)
+    /** The echo over m frames of sig, in place, frame by frame: while it is on or fades; once
+        silent, its lines take zeros until they hold nothing. */
+    void echoBlock (T* const (&sig)[2], int m)
     {
+        if (echoOn || echoLevels.moving())
+        {
+            echoFlushLeft = echoLine[0].mask + 1;
+            if (! echoLevels.moving())
+            {
+                for (int t = 0; t < m; ++t)
+                    echoStage (sig[0][t], sig[1][t]);
+                return;
+            }
+            for (int t = 0; t < m; ++t)
+            {
+                if (echoLevels.moving())
+                    echoLevels.advance();
+                echoStage<true> (sig[0][t], sig[1][t]);
+            }
+            return;
+        }
+        if (echoFlushLeft == 0)
+            return;
+        const int n = std::min (m, echoFlushLeft);
+        for (int t = 0; t < n; ++t)
+            for (auto& line : echoLine)
+                line.push (T (0));
+        echoFlushLeft -= n;
+        if (echoFlushLeft == 0)
+            echoLowState[0] = echoLowState[1] = echoMidState[0] = echoMidState[1] = T (0);
+    }
+
+    /** Ping-pong echo: each line fed by the other's filtered output; adds the line outputs. While
+        the echo fades, its lines take its input at the gliding share. */
+    template <bool Fading = false> void echoStage (T& oL, T& oR)
+    {
+        const T echoFeedback = echoLevels.now[0], echoMix = echoLevels.now[1];
         T dL, dR;
         if (echoNow == static_cast<T> (echoDelay))
         {
@@ -740,8 +801,16 @@ private:
         }
         const T fL = echoFilter (0, dL);
         const T fR = echoFilter (1, dR);
-        echoLine[0].push (oL + echoFeedback * fR);
-        echoLine[1].push (oR + echoFeedback * fL);
+        if constexpr (Fading)
+        {
+            echoLine[0].push ((oL + echoFeedback * fR) * echoLevels.now[2]);
+            echoLine[1].push ((oR + echoFeedback * fL) * echoLevels.now[2]);
+        }
+        else
+        {
+            echoLine[0].push (oL + echoFeedback * fR);
+            echoLine[1].push (oR + echoFeedback * fL);
+        }
         oL += echoMix * dL;
         oR += echoMix * dR;
     }

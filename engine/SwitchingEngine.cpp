@@ -93,7 +93,7 @@ bool SwitchingEngine::jumps (Param p, double from, double to)
 bool SwitchingEngine::stepsInTheNetwork (Param p)
 {
     // The engine glides every other value at a bounded pace, and the wet gain glides on its own.
-    constexpr Param stepping[] = { Param::size, Param::diffusion, Param::density, Param::spread, Param::echoInt };
+    constexpr Param stepping[] = { Param::size, Param::density };
     return std::find (std::begin (stepping), std::end (stepping), p) != std::end (stepping);
 }
 

@@ -452,6 +452,14 @@ TEST (Core, LfoSineMatchesTheLibrarySine)
 namespace
 {
 /** Runs the same input through one core frame by frame and through another in blocks. */
+/** Moves every comb's tank tap by `by` samples. */
+void moveTaps (NetworkSettings& s, int by)
+{
+    for (auto& channel : s.combs)
+        for (auto& comb : channel)
+            comb.tap = std::max (comb.tap + by, 0);
+}
+
 template <typename T> void expectBlocksMatchFrames (NetworkSettings (*configure)(), int blockSize)
 {
     auto frames = sizedCore<T>();
@@ -479,6 +487,13 @@ template <typename T> void expectBlocksMatchFrames (NetworkSettings (*configure)
             s.numDiffusers = 2;
             s.hiCutLog = std::log (2500.0);
             s.loCutMix = 0;
+            moveTaps (s, -37);
+            frames->apply (s, false);
+            blocks->apply (s, false);
+        }
+        if (start >= 4100 && start < 4100 + blockSize) // taps moved again while they fade, or after
+        {
+            moveTaps (s, 20);
             frames->apply (s, false);
             blocks->apply (s, false);
         }
@@ -562,6 +577,52 @@ constexpr int delaysAroundTheGrid[] = { grid - 2, grid - 1, grid, 3 * grid + 5 }
 constexpr int silences[] = { 0, 1, grid / 2, grid - 1 };
 constexpr int blockSizes[] = { 1, 16, 200 };
 } // namespace
+
+// The echo going off fades out and then empties its lines, so that it comes back from silence,
+// not with what it held when it went off; and the fade makes no step in the output. Coming back,
+// its lines take the input fading in: a step into them would be heard an echo later.
+TYPED_TEST (CoreTyped, EchoTurnedOffFadesOutAndEmptiesItsLines)
+{
+    auto core = sizedCore<TypeParam>();
+    NetworkSettings c = fullNetwork();
+    core->apply (c, true);
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    constexpr int block = 256;
+    const auto play = [&] (int frames) {
+        TypeParam largestStep = 0, last = core->output (0)[block - 1];
+        for (int done = 0; done < frames; done += block)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < block; ++i)
+                    core->input (ch)[i] = static_cast<TypeParam> (noise (rng));
+            core->processBlock (block);
+            for (int i = 0; i < block; ++i)
+            {
+                largestStep = std::max (largestStep, std::abs (core->output (0)[i] - last));
+                last = core->output (0)[i];
+            }
+        }
+        return largestStep;
+    };
+    const TypeParam playingStep = play (44100);
+    c.echoOn = false;
+    core->apply (c, false);
+    const auto& line = tesk::EngineInternals::echoLine (*core, 0);
+    EXPECT_LE (play (line.mask + 1 + block), playingStep * TypeParam (1.5)) << "the echo went off with a step";
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto& l = tesk::EngineInternals::echoLine (*core, ch);
+        EXPECT_TRUE (std::all_of (l.buf.data(), l.buf.data() + l.mask + 1, [] (TypeParam x) { return x == 0; }))
+            << "channel " << ch << " keeps the echo it held";
+    }
+    c.echoOn = true;
+    core->apply (c, false);
+    TypeParam outL, outR;
+    core->tick (TypeParam (0.5), TypeParam (0.5), outL, outR);
+    EXPECT_LT (std::abs (line.buf[static_cast<size_t> (line.pos)]), TypeParam (0.01))
+        << "the echo came back with a step";
+}
 
 TEST (Core, CombTapsHearTheTankAtTheirDelayWhileTheLateBranchRunsAhead)
 {

@@ -23,10 +23,12 @@ constexpr double rate = 48000;
 constexpr int block = 256;
 constexpr int frame = 240; // 5 ms
 constexpr double allowedRiseDb = 15;
+constexpr double quietDb = -90; // high-band frames below this level no one hears
 
 struct Measured
 {
     double riseDb = 0; // loudest high-band frame after the change over the steady mean
+    double quietRiseDb = 0; // the same among frames above quietDb only (-1e9: every frame quiet)
     double steadyDb = 0; // the steady mean, as an RMS level over both channels, dBFS
     int longestSilence = 0; // longest run of frames exactly zero on both channels, after the warm-up
 };
@@ -92,6 +94,8 @@ Measured measure (const std::function<void (TeskReverbProcessor&)>& before,
     steady /= static_cast<double> (half - energies.begin());
     const double loudest = *std::max_element (half, energies.end());
     m.riseDb = 10 * std::log10 ((loudest + 1e-30) / (steady + 1e-30));
+    const double quietEnergy = 2 * frame * std::pow (10.0, quietDb / 10);
+    m.quietRiseDb = loudest > quietEnergy ? m.riseDb : -1e9;
     m.steadyDb = 10 * std::log10 (steady / (2 * frame) + 1e-30);
     return m;
 }
@@ -123,15 +127,16 @@ std::function<void (TeskReverbProcessor&)> moved (Param id)
 void report (const std::string& what, const Measured& m)
 {
     std::cout << std::left << std::setw (34) << what << std::right << std::fixed << std::setprecision (1)
-              << std::setw (8) << m.riseDb << " dB over" << std::setw (8) << m.steadyDb << " dBFS," << std::setw (6)
-              << m.longestSilence << " silent frames\n";
+              << std::setw (8) << m.riseDb << " dB over" << (m.quietRiseDb > -1e8 ? "" : " (quiet)") << std::setw (8)
+              << m.steadyDb << " dBFS," << std::setw (6) << m.longestSilence << " silent frames\n";
 }
 
-void expectClean (const Case& c)
+/** With `quietAside`, a change whose high band stays below quietDb passes whatever its rise. */
+void expectClean (const Case& c, bool quietAside = false)
 {
     const auto m = measure (c.before, c.change);
     report (c.what, m);
-    EXPECT_LE (m.riseDb, allowedRiseDb) << c.what;
+    EXPECT_LE (quietAside ? m.quietRiseDb : m.riseDb, allowedRiseDb) << c.what;
     EXPECT_LE (m.longestSilence, 2) << c.what;
 }
 } // namespace
@@ -192,11 +197,13 @@ TEST (ChangeWhilePlaying, AutomationMovingInEveryBlockGlidesWithoutAClick)
     }
 }
 
+// A parameter that glides in the network is held to the moves' criterion: its high band rises at
+// most 15 dB over the steady level, or stays below -90 dBFS.
 TEST (ChangeWhilePlaying, EveryParameterMovedAloneStaysBelowTheClickLevel)
 {
     for (int i = 0; i < tesk::numParams; ++i)
     {
         const auto id = static_cast<Param> (i);
-        expectClean ({ std::string (tesk::paramInfo (id).id), nothing, moved (id) });
+        expectClean ({ std::string (tesk::paramInfo (id).id), nothing, moved (id) }, true);
     }
 }

@@ -75,6 +75,10 @@ struct EngineInternals
         return c.eqPairs[k];
     }
     template <typename T> static double lfoPhase (const detail::Core<T>& c) { return c.modPhase; }
+    template <typename T> static const detail::DelayLine<T>& echoLine (const detail::Core<T>& c, int ch)
+    {
+        return c.echoLine[ch];
+    }
     template <typename T> static double outLfoPhase (const detail::Core<T>& c) { return c.outModPhase; }
     /** Designs the cut filters for their present frequencies (not the targets). */
     /** True while nothing has run on the network since its lines were allocated or last cleared. */
