@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <chrono>
 #include <system_error>
 
@@ -403,11 +404,18 @@ void SwitchingEngine::releaseMemory()
     const int wantedIndex = spareWanted.load();
     if (wantedIndex < 0)
         return;
-    auto fresh = std::make_unique<Engine>();
-    fresh->setParameter (Param::quality, settingQuality (wantedIndex / 2));
-    fresh->setParameter (Param::precision, settingBits (wantedIndex / 2));
-    fresh->prepare (hostRate, hostBlock);
-    spare.store (fresh.release());
+    try
+    {
+        auto fresh = std::make_unique<Engine>();
+        fresh->setParameter (Param::quality, settingQuality (wantedIndex / 2));
+        fresh->setParameter (Param::precision, settingBits (wantedIndex / 2));
+        fresh->prepare (hostRate, hostBlock);
+        spare.store (fresh.release());
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Without the memory for a fresh engine the played one keeps its pages; a later call tries again.
+    }
 }
 
 void SwitchingEngine::dropTrade()

@@ -3,6 +3,7 @@
 // never depends on when that happens. Values set before the first sound play as prepared.
 
 #include "engine/SwitchingEngine.h"
+#include "support/AddressSpaceLimit.h"
 #include "support/ProcessMemory.h"
 
 #include <gtest/gtest.h>
@@ -241,4 +242,33 @@ TEST (SwitchingMemory, ValuesSetBeforeTheFirstSoundPlayAsPrepared)
                 << "quality " << quality << ", " << bits << "-bit";
             EXPECT_FALSE (late.switching());
         }
+}
+
+// Run by SwitchingMemory.HousekeepingWithoutTheMemoryForAFreshEngineLeavesThePlayingOneAlone in a child process.
+TEST (SwitchingMemoryChild, DISABLED_HousekeepingUnderAnAddressSpaceLimit)
+{
+    auto e = studio32 (SwitchingEngine::Housekeeping::byCaller);
+    Noise noise;
+    e->setParameter (Param::quality, 2);
+    e->setParameter (Param::precision, 64);
+    noise.play (*e, 0.5);
+    e->setParameter (Param::quality, 1);
+    e->setParameter (Param::precision, 32);
+    noise.play (*e, 2.0); // Ultra 96k 64-bit rings out and is cleared: a fresh one is asked for
+    ASSERT_TRUE (testing_support::limitAddressSpace());
+    e->releaseMemory(); // it cannot be made
+    testing_support::liftAddressSpaceLimit();
+    noise.play (*e, 0.5);
+    EXPECT_GT (std::abs (noise.l.back()) + std::abs (noise.l.front()), 0.0f) << "plays on";
+    e->releaseMemory(); // with the memory there again, the trade goes on
+    noise.play (*e, 0.5);
+}
+
+TEST (SwitchingMemory, HousekeepingWithoutTheMemoryForAFreshEngineLeavesThePlayingOneAlone)
+{
+    // The housekeeping thread once let std::bad_alloc out, and the host was terminated.
+    if (sanitized)
+        GTEST_SKIP() << "the sanitizers map far more than the limit leaves";
+    EXPECT_EQ (
+        testing_support::runTestInChild ("SwitchingMemoryChild.DISABLED_HousekeepingUnderAnAddressSpaceLimit", 8), 0);
 }
