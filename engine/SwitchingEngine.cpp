@@ -106,6 +106,7 @@ void SwitchingEngine::setParameter (Param p, double x)
         return;
     wanted[p] = value;
     changed = true;
+    setSinceLastCall = true;
     if (! prepared) // nothing plays yet: the engines take it as their start-up value
     {
         for (auto& pair : pairs)
@@ -131,14 +132,20 @@ void SwitchingEngine::giveValues (Engine& target)
 
 void SwitchingEngine::noteCall()
 {
+    // seen equals wanted after every call, so with nothing set and nothing moving last call the loop would change nothing.
+    if (! setSinceLastCall && ! anyMovedLastCall)
+        return;
+    anyMovedLastCall = false;
     for (int i = 0; i < numParams; ++i)
     {
         const bool moves = wanted[i] != seen[i];
         if (moves && ! movedLastCall[i])
             stepped[i] = true;
         movedLastCall[i] = moves;
+        anyMovedLastCall = anyMovedLastCall || moves;
         seen[i] = wanted[i];
     }
+    setSinceLastCall = false;
 }
 
 void SwitchingEngine::prepare (double sampleRate, int maxBlockSize)
