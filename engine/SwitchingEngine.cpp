@@ -393,12 +393,13 @@ void SwitchingEngine::tradeForSpare()
     }
     if (spareWanted.load() >= 0)
         return;
-    for (int i = 0; i < 2 * numSettings; ++i)
-        if (memberAt (i).use == Use::idle && memberAt (i).touched)
-        {
-            spareWanted.store (i);
-            return;
-        }
+    for (const auto& pair : pairs)
+        for (const auto& m : pair.members)
+            if (m.use == Use::idle && m.touched)
+            {
+                spareWanted.store (indexOf (m));
+                return;
+            }
 }
 
 void SwitchingEngine::releaseMemory()
