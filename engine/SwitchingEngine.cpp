@@ -107,6 +107,7 @@ void SwitchingEngine::setParameter (Param p, double x)
         return;
     wanted[p] = value;
     changed = true;
+    setSinceLastCall = true;
     if (! prepared) // nothing plays yet: the engines take it as their start-up value
     {
         for (auto& pair : pairs)
@@ -132,14 +133,20 @@ void SwitchingEngine::giveValues (Engine& target)
 
 void SwitchingEngine::noteCall()
 {
+    // seen equals wanted after every call, so with nothing set and nothing moving last call the loop would change nothing.
+    if (! setSinceLastCall && ! anyMovedLastCall)
+        return;
+    anyMovedLastCall = false;
     for (int i = 0; i < numParams; ++i)
     {
         const bool moves = wanted[i] != seen[i];
         if (moves && ! movedLastCall[i])
             stepped[i] = true;
         movedLastCall[i] = moves;
+        anyMovedLastCall = anyMovedLastCall || moves;
         seen[i] = wanted[i];
     }
+    setSinceLastCall = false;
 }
 
 void SwitchingEngine::prepare (double sampleRate, int maxBlockSize)
@@ -387,12 +394,13 @@ void SwitchingEngine::tradeForSpare()
     }
     if (spareWanted.load() >= 0)
         return;
-    for (int i = 0; i < 2 * numSettings; ++i)
-        if (memberAt (i).use == Use::idle && memberAt (i).touched)
-        {
-            spareWanted.store (i);
-            return;
-        }
+    for (const auto& pair : pairs)
+        for (const auto& m : pair.members)
+            if (m.use == Use::idle && m.touched)
+            {
+                spareWanted.store (indexOf (m));
+                return;
+            }
 }
 
 void SwitchingEngine::releaseMemory()

@@ -158,6 +158,8 @@ private:
     double wanted[numParams];
     double seen[numParams]; // wanted as the last call found it
     bool movedLastCall[numParams] = {};
+    bool anyMovedLastCall = false;
+    bool setSinceLastCall = false; // a value was set since the last call noted them
     bool stepped[numParams] = {}; // changed after a call in which it stayed, not yet given to an engine
     bool changed = false; // wanted differs from what the playing engine was last given
     bool heard = false; // audible input has reached the playing engine since it was reset
