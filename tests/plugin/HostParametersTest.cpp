@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -321,4 +322,29 @@ TEST (FactoryPrograms, ARestoreRightAfterAProgramChangeTellsTheHostEveryRestored
     testing_support::pumpFor (50);
     EXPECT_LT (quietEar.toldCount(), static_cast<size_t> (tesk::numParams));
     quiet.removeListener (&quietEar);
+}
+
+TEST (ExactPlainValues, AValueOutsideTheRangeIsClampedAndANonFiniteOneGivesTheMinimum)
+{
+    TeskReverbProcessor p;
+    auto& parameters = p.hostParameters;
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    for (const Param param : { Param::decay, Param::hiCut, Param::dryDb, Param::type, Param::wetOn })
+    {
+        const auto& info = tesk::paramInfo (param);
+        const struct
+        {
+            double set, expected;
+        } cases[] = { { info.max + 1000, info.max },
+                      { info.min - 1000, info.min },
+                      { inf, info.min },
+                      { -inf, info.min },
+                      { nan, info.min } };
+        for (const auto& c : cases)
+        {
+            parameters.setPlain (param, c.expected == info.min ? info.max : info.min); // a value to move from
+            parameters.setPlain (param, c.set);
+            EXPECT_EQ (parameters.plain (param), c.expected) << info.id << " set to " << c.set;
+        }
+    }
 }
