@@ -14,7 +14,11 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
-#include <vector>
+
+namespace tesk
+{
+struct EngineInternals;
+}
 
 namespace tesk::detail
 {
@@ -79,19 +83,6 @@ public:
         }
     }
 
-    /** Bytes of the buffer's pages the kernel has mapped so far: written ones, and also those
-        only read, which share the kernel's one zero page (resident in mincore's sense only). */
-    std::size_t residentBytes() const
-    {
-        const std::size_t pages = mappedBytes() / pageBytes();
-        std::vector<unsigned char> in (pages);
-        if (pages == 0 || mincore (mapping(), mappedBytes(), in.data()) != 0)
-            return 0;
-        return static_cast<std::size_t> (
-                   std::count_if (in.begin(), in.end(), [] (unsigned char c) { return (c & 1) != 0; }))
-               * pageBytes();
-    }
-
     T* data() { return items; }
     const T* data() const { return items; }
     std::size_t size() const { return count; }
@@ -108,6 +99,8 @@ public:
     }
 
 private:
+    friend struct tesk::EngineInternals; // the tests count the pages the kernel has mapped
+
     // Successive buffers start this far apart modulo spreadBytes: one page and one cache line,
     // so that they fall into different sets of both cache levels.
     static constexpr std::size_t strideBytes = 4096 + 64;

@@ -51,7 +51,7 @@ template <typename T, typename F> void forEachBuffer (const Core<T>& core, F&& f
 template <typename T> std::size_t residentBytes (const Core<T>& core)
 {
     std::size_t bytes = 0;
-    forEachBuffer (core, [&bytes] (const ZeroedBuffer<T>& b) { bytes += b.residentBytes(); });
+    forEachBuffer (core, [&bytes] (const ZeroedBuffer<T>& b) { bytes += EngineInternals::residentBytes (b); });
     return bytes;
 }
 
@@ -111,7 +111,7 @@ TEST (ZeroedBuffer, StartsZeroAlignedAndUnmapped)
         const ZeroedBuffer<double> b (n);
         ASSERT_EQ (b.size(), n);
         EXPECT_EQ (reinterpret_cast<std::uintptr_t> (b.data()) % 64, 0u) << n; // the vector loads need 16 at least
-        EXPECT_EQ (b.residentBytes(), 0u) << n;
+        EXPECT_EQ (EngineInternals::residentBytes (b), 0u) << n;
         EXPECT_TRUE (std::all_of (b.begin(), b.end(), [] (double x) { return x == 0.0; })) << n;
     }
 }
@@ -120,7 +120,7 @@ TEST (ZeroedBuffer, WritingOneElementMapsOnePageAndCopiesKeepTheContents)
 {
     ZeroedBuffer<float> b (1 << 20);
     b[500000] = 0.5f;
-    EXPECT_EQ (b.residentBytes(), 4096u);
+    EXPECT_EQ (EngineInternals::residentBytes (b), 4096u);
     const ZeroedBuffer<float> copy = b;
     EXPECT_EQ (copy, b);
     b.fill();
@@ -170,7 +170,7 @@ TEST (LazyResampler, ClearAfterPushingSilencesTheHistoryAndAFreshOneHoldsNone)
     tesk::Resampler<double> r;
     r.prepare (48000, 96000);
     r.clear();
-    EXPECT_EQ (r.pairs.residentBytes(), 0u);
+    EXPECT_EQ (EngineInternals::residentBytes (r.pairs), 0u);
     std::mt19937 gen (5);
     std::uniform_real_distribution<double> noise (-1, 1);
     for (int round = 0; round < 2; ++round)

@@ -2,6 +2,12 @@
 
 #include "engine/Engine.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
 namespace tesk
 {
 
@@ -12,6 +18,18 @@ namespace tesk
 struct EngineInternals
 {
     static bool mappingPending (const Engine& e) { return e.paramsDirty; }
+
+    /** Bytes of b's pages the kernel has mapped so far: written ones, and also those only read,
+        which share the kernel's one zero page (resident in mincore's sense only). */
+    template <typename T> static std::size_t residentBytes (const detail::ZeroedBuffer<T>& b)
+    {
+        const std::size_t pages = b.mappedBytes() / b.pageBytes();
+        std::vector<unsigned char> in (pages);
+        if (pages == 0 || mincore (b.mapping(), b.mappedBytes(), in.data()) != 0)
+            return 0;
+        const auto mapped = std::count_if (in.begin(), in.end(), [] (unsigned char c) { return (c & 1) != 0; });
+        return static_cast<std::size_t> (mapped) * b.pageBytes();
+    }
 
     /** True once prepare() has run. */
     static bool isPrepared (const Engine& e) { return e.prepared; }
