@@ -34,13 +34,15 @@ template <typename T> struct CombLanes
     T* buf[capacity] = {};
     int mask[capacity] = {};
     int pos[capacity] = {};
-    int delay[capacity] = {};
-    int tap[capacity] = {}; // the tank tap each comb reads (while taps fade: the one faded in)
-    // While taps fade: the tap each comb fades out, and the share of it in what the comb reads,
-    // falling by tapFadeStep a frame for tapFadeLeft frames more; tapGoal is the tap the mapping
-    // asks for, faded to next where a fade was still on.
+    int delay[capacity] = {}; // the loop length each comb reads (while reads fade: the one faded in)
+    int tap[capacity] = {}; // the tank tap each comb reads (while reads fade: the one faded in)
+    // While reads fade: the tap and loop length each comb fades out, and the share of them in what
+    // the comb reads, falling by tapFadeStep a frame for tapFadeLeft frames more; tapGoal and
+    // delayGoal are what the mapping asks for, faded to next where a fade was still on.
     int tapFrom[capacity] = {};
     int tapGoal[capacity] = {};
+    int delayFrom[capacity] = {};
+    int delayGoal[capacity] = {};
     T tapFade[capacity] = {};
     T tapFadeStep = T (0);
     int tapFadeLeft = 0;
@@ -93,6 +95,7 @@ template <typename T> struct CombLanes
             pos[n] = 0;
             low[n] = mid[n] = T (0);
             tap[n] = tapFrom[n] = tapGoal[n];
+            delay[n] = delayFrom[n] = delayGoal[n];
             tapFade[n] = T (0);
         }
         tapFadeStep = T (0);
@@ -126,6 +129,9 @@ template <typename T> struct CombLanes
             buf[k] = before.buf[from];
             mask[k] = before.mask[from];
             pos[k] = before.pos[from];
+            delay[k] = before.delay[from];
+            delayFrom[k] = before.delayFrom[from];
+            delayGoal[k] = before.delayGoal[from];
             tap[k] = before.tap[from];
             tapFrom[k] = before.tapFrom[from];
             tapFade[k] = before.tapFade[from];
@@ -136,13 +142,16 @@ template <typename T> struct CombLanes
     }
 
     /** Sets the loop length, tank tap and gains of active slot n (after arrange()); with `jump` (the default) the
-        tap is taken at once, otherwise it is faded to (see fadeTaps()). */
+        loop length and tap are taken at once, otherwise they are faded to (see fadeTaps()). */
     void set (int n, int loopDelay, int tankTap, T input, const T (&band)[3], bool jump = true)
     {
-        delay[n] = loopDelay;
+        delayGoal[n] = loopDelay;
         tapGoal[n] = tankTap;
         if (jump)
+        {
+            delay[n] = delayFrom[n] = loopDelay;
             tap[n] = tapFrom[n] = tankTap;
+        }
         inGain[n] = input;
         gainLow[n] = band[0];
         gainMid[n] = band[1];
@@ -185,14 +194,17 @@ template <typename T> struct CombLanes
         }
     }
 
-    /** After set(): where no fade is on and some tap differs from its goal, fades every such
-        comb's read from its tap to its goal over `frames` frames. */
+    /** After set(): where no fade is on and some tap or loop length differs from its goal, fades
+        every comb's reads from where they are to their goals over `frames` frames (a loop length
+        that stepped would tick, as a moved tap would). */
     void fadeTaps (int frames)
     {
-        if (tapFadeLeft > 0 || std::equal (tap, tap + count, tapGoal))
+        if (tapFadeLeft > 0 || (std::equal (tap, tap + count, tapGoal) && std::equal (delay, delay + count, delayGoal)))
             return;
         std::copy (tap, tap + count, tapFrom);
         std::copy (tapGoal, tapGoal + count, tap);
+        std::copy (delay, delay + count, delayFrom);
+        std::copy (delayGoal, delayGoal + count, delay);
         std::fill (tapFade, tapFade + capacity, T (1));
         tapFadeStep = T (-1) / static_cast<T> (frames);
         tapFadeLeft = frames;
@@ -208,6 +220,7 @@ template <typename T> struct CombLanes
         if (tapFadeLeft > 0)
             return;
         std::copy (tap, tap + capacity, tapFrom);
+        std::copy (delay, delay + capacity, delayFrom);
         std::fill (tapFade, tapFade + capacity, T (0));
         tapFadeStep = T (0);
         fadeTaps (fadeFrames);
@@ -218,6 +231,8 @@ template <typename T> struct CombLanes
     {
         std::copy (tapGoal, tapGoal + capacity, tap);
         std::copy (tapGoal, tapGoal + capacity, tapFrom);
+        std::copy (delayGoal, delayGoal + capacity, delay);
+        std::copy (delayGoal, delayGoal + capacity, delayFrom);
         std::fill (tapFade, tapFade + capacity, T (0));
         tapFadeStep = T (0);
         tapFadeLeft = 0;
@@ -282,6 +297,7 @@ template <typename T, int W, bool Shared = false> struct CombGroup
     T* line[lanes];
     const T* feed[lanes];
     int size[lanes], feedSize[lanes], rd[lanes], wr[lanes], fd[lanes];
+    int ro[lanes]; // the loop positions of the lengths fading out
     int fo[lanes]; // the tank positions of the taps fading out
     V gi, g0, g1, g2, sg, lo, mi;
     V dgi, dg0, dg1, dg2; // the gains' moves per frame while they glide
@@ -396,7 +412,7 @@ template <typename T, int W, bool Shared = false> struct CombGroup
     int room (int limit) const
     {
         for (int l = 0; l < W; ++l)
-            limit = std::min (limit, std::min (size[l] - std::max (rd[l], wr[l]),
+            limit = std::min (limit, std::min (size[l] - std::max ({ rd[l], wr[l], ro[l] }),
                                                feedSize[Shared ? l : 0] - std::max (fd[l], fo[l])));
         return limit;
     }
@@ -407,6 +423,7 @@ template <typename T, int W, bool Shared = false> struct CombGroup
         for (int l = 0; l < W; ++l)
         {
             rd[l] = (rd[l] + run) & (size[l] - 1);
+            ro[l] = (ro[l] + run) & (size[l] - 1);
             wr[l] = (wr[l] + run) & (size[l] - 1);
             fd[l] = (fd[l] + run) & (feedSize[Shared ? l : 0] - 1);
             fo[l] = (fo[l] + run) & (feedSize[Shared ? l : 0] - 1);
@@ -425,10 +442,14 @@ template <typename T, int W, bool Shared = false> struct CombGroup
         }
         if constexpr (Glide)
         {
-            V old = {}; // every lane is set just below
+            V old = {}, oldLoop = {}; // every lane is set just below
             for (int l = 0; l < W; ++l)
+            {
                 old[l] = feedOf (l)[fo[l] + u];
+                oldLoop[l] = line[l][ro[l] + u];
+            }
             f += fa * (old - f);
+            d += fa * (oldLoop - d);
             fa += dfa;
         }
         lo += x0 * (d - lo);
@@ -514,6 +535,7 @@ private:
         line[l] = bank.buf[n];
         size[l] = bank.mask[n] + 1;
         rd[l] = (bank.pos[n] - bank.delay[n] + 1) & bank.mask[n];
+        ro[l] = (bank.pos[n] - bank.delayFrom[n] + 1) & bank.mask[n];
         wr[l] = (bank.pos[n] + 1) & bank.mask[n];
         fd[l] = (tankPos + 1 - bank.tap[n]) & tank.mask;
         fo[l] = (tankPos + 1 - bank.tapFrom[n]) & tank.mask;
