@@ -297,7 +297,6 @@ template <typename T, int W, bool Shared = false> struct CombGroup
     T* line[lanes];
     const T* feed[lanes];
     int size[lanes], feedSize[lanes], rd[lanes], wr[lanes], fd[lanes];
-    int ro[lanes]; // the loop positions of the lengths fading out
     int fo[lanes]; // the tank positions of the taps fading out
     V gi, g0, g1, g2, sg, lo, mi;
     V dgi, dg0, dg1, dg2; // the gains' moves per frame while they glide
@@ -412,7 +411,7 @@ template <typename T, int W, bool Shared = false> struct CombGroup
     int room (int limit) const
     {
         for (int l = 0; l < W; ++l)
-            limit = std::min (limit, std::min (size[l] - std::max ({ rd[l], wr[l], ro[l] }),
+            limit = std::min (limit, std::min (size[l] - std::max (rd[l], wr[l]),
                                                feedSize[Shared ? l : 0] - std::max (fd[l], fo[l])));
         return limit;
     }
@@ -423,7 +422,6 @@ template <typename T, int W, bool Shared = false> struct CombGroup
         for (int l = 0; l < W; ++l)
         {
             rd[l] = (rd[l] + run) & (size[l] - 1);
-            ro[l] = (ro[l] + run) & (size[l] - 1);
             wr[l] = (wr[l] + run) & (size[l] - 1);
             fd[l] = (fd[l] + run) & (feedSize[Shared ? l : 0] - 1);
             fo[l] = (fo[l] + run) & (feedSize[Shared ? l : 0] - 1);
@@ -446,7 +444,7 @@ template <typename T, int W, bool Shared = false> struct CombGroup
             for (int l = 0; l < W; ++l)
             {
                 old[l] = feedOf (l)[fo[l] + u];
-                oldLoop[l] = line[l][ro[l] + u];
+                oldLoop[l] = line[l][(rd[l] + u + lengthMove (l)) & (size[l] - 1)];
             }
             f += fa * (old - f);
             d += fa * (oldLoop - d);
@@ -526,6 +524,14 @@ private:
     /** The tank line lane l reads (one for all lanes unless shared). */
     const T* feedOf (int l) const { return feed[Shared ? l : 0]; }
 
+    /** How much longer lane l's loop is now than the one it fades out (zero where none fades). */
+    int lengthMove (int l) const
+    {
+        const auto& bank = *owner[Shared ? l : 0];
+        const int n = Shared ? slot[l] : slot[0] + l;
+        return bank.delay[n] - bank.delayFrom[n];
+    }
+
     bool startsSecondSum (int l) const { return Shared && l == split; }
 
     int lastSum() const { return Shared && split < W ? 1 : 0; }
@@ -535,7 +541,6 @@ private:
         line[l] = bank.buf[n];
         size[l] = bank.mask[n] + 1;
         rd[l] = (bank.pos[n] - bank.delay[n] + 1) & bank.mask[n];
-        ro[l] = (bank.pos[n] - bank.delayFrom[n] + 1) & bank.mask[n];
         wr[l] = (bank.pos[n] + 1) & bank.mask[n];
         fd[l] = (tankPos + 1 - bank.tap[n]) & tank.mask;
         fo[l] = (tankPos + 1 - bank.tapFrom[n]) & tank.mask;
@@ -560,6 +565,15 @@ template <typename T> struct CombBank
     /** The banks over m frames into sums (overwritten; each holds m + sumSlack frames, those past m
         scratch), the tank lines already written for all of them (tankPos: their write positions
         before them); xover holds the two band-split coefficients. */
+    /** As process(), with the gains gliding and the reads fading frame by frame; kept out of line,
+        so that the still path is compiled as if this one were not there. */
+    [[gnu::noinline]] static void processMoving (CombLanes<T> (&banks)[2], const DelayLine<T> (&tanks)[2],
+                                                 const int (&tankPos)[2], const T (&xover)[2], T* const (&sums)[2],
+                                                 int m)
+    {
+        process<true> (banks, tanks, tankPos, xover, sums, m);
+    }
+
     template <bool Glide = false>
     static void process (CombLanes<T> (&banks)[2], const DelayLine<T> (&tanks)[2], const int (&tankPos)[2],
                          const T (&xover)[2], T* const (&sums)[2], int m)

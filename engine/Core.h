@@ -561,7 +561,7 @@ private:
                 CombBank<T>::process (combLanes, tankLine, pos, xoverCoef, from, run);
                 return;
             }
-            CombBank<T>::template process<true> (combLanes, tankLine, pos, xoverCoef, from, run);
+            CombBank<T>::processMoving (combLanes, tankLine, pos, xoverCoef, from, run);
             for (auto& bank : combLanes)
             {
                 bank.glideOn (run);
