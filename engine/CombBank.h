@@ -34,13 +34,15 @@ template <typename T> struct CombLanes
     T* buf[capacity] = {};
     int mask[capacity] = {};
     int pos[capacity] = {};
-    int delay[capacity] = {};
-    int tap[capacity] = {}; // the tank tap each comb reads (while taps fade: the one faded in)
-    // While taps fade: the tap each comb fades out, and the share of it in what the comb reads,
-    // falling by tapFadeStep a frame for tapFadeLeft frames more; tapGoal is the tap the mapping
-    // asks for, faded to next where a fade was still on.
+    int delay[capacity] = {}; // the loop length each comb reads (while reads fade: the one faded in)
+    int tap[capacity] = {}; // the tank tap each comb reads (while reads fade: the one faded in)
+    // While reads fade: the tap and loop length each comb fades out, and the share of them in what
+    // the comb reads, falling by tapFadeStep a frame for tapFadeLeft frames more; tapGoal and
+    // delayGoal are what the mapping asks for, faded to next where a fade was still on.
     int tapFrom[capacity] = {};
     int tapGoal[capacity] = {};
+    int delayFrom[capacity] = {};
+    int delayGoal[capacity] = {};
     T tapFade[capacity] = {};
     T tapFadeStep = T (0);
     int tapFadeLeft = 0;
@@ -93,6 +95,7 @@ template <typename T> struct CombLanes
             pos[n] = 0;
             low[n] = mid[n] = T (0);
             tap[n] = tapFrom[n] = tapGoal[n];
+            delay[n] = delayFrom[n] = delayGoal[n];
             tapFade[n] = T (0);
         }
         tapFadeStep = T (0);
@@ -126,6 +129,9 @@ template <typename T> struct CombLanes
             buf[k] = before.buf[from];
             mask[k] = before.mask[from];
             pos[k] = before.pos[from];
+            delay[k] = before.delay[from];
+            delayFrom[k] = before.delayFrom[from];
+            delayGoal[k] = before.delayGoal[from];
             tap[k] = before.tap[from];
             tapFrom[k] = before.tapFrom[from];
             tapFade[k] = before.tapFade[from];
@@ -136,13 +142,16 @@ template <typename T> struct CombLanes
     }
 
     /** Sets the loop length, tank tap and gains of active slot n (after arrange()); with `jump` (the default) the
-        tap is taken at once, otherwise it is faded to (see fadeTaps()). */
+        loop length and tap are taken at once, otherwise they are faded to (see fadeTaps()). */
     void set (int n, int loopDelay, int tankTap, T input, const T (&band)[3], bool jump = true)
     {
-        delay[n] = loopDelay;
+        delayGoal[n] = loopDelay;
         tapGoal[n] = tankTap;
         if (jump)
+        {
+            delay[n] = delayFrom[n] = loopDelay;
             tap[n] = tapFrom[n] = tankTap;
+        }
         inGain[n] = input;
         gainLow[n] = band[0];
         gainMid[n] = band[1];
@@ -185,14 +194,17 @@ template <typename T> struct CombLanes
         }
     }
 
-    /** After set(): where no fade is on and some tap differs from its goal, fades every such
-        comb's read from its tap to its goal over `frames` frames. */
+    /** After set(): where no fade is on and some tap or loop length differs from its goal, fades
+        every comb's reads from where they are to their goals over `frames` frames (a loop length
+        that stepped would tick, as a moved tap would). */
     void fadeTaps (int frames)
     {
-        if (tapFadeLeft > 0 || std::equal (tap, tap + count, tapGoal))
+        if (tapFadeLeft > 0 || (std::equal (tap, tap + count, tapGoal) && std::equal (delay, delay + count, delayGoal)))
             return;
         std::copy (tap, tap + count, tapFrom);
         std::copy (tapGoal, tapGoal + count, tap);
+        std::copy (delay, delay + count, delayFrom);
+        std::copy (delayGoal, delayGoal + count, delay);
         std::fill (tapFade, tapFade + capacity, T (1));
         tapFadeStep = T (-1) / static_cast<T> (frames);
         tapFadeLeft = frames;
@@ -208,6 +220,7 @@ template <typename T> struct CombLanes
         if (tapFadeLeft > 0)
             return;
         std::copy (tap, tap + capacity, tapFrom);
+        std::copy (delay, delay + capacity, delayFrom);
         std::fill (tapFade, tapFade + capacity, T (0));
         tapFadeStep = T (0);
         fadeTaps (fadeFrames);
@@ -218,6 +231,8 @@ template <typename T> struct CombLanes
     {
         std::copy (tapGoal, tapGoal + capacity, tap);
         std::copy (tapGoal, tapGoal + capacity, tapFrom);
+        std::copy (delayGoal, delayGoal + capacity, delay);
+        std::copy (delayGoal, delayGoal + capacity, delayFrom);
         std::fill (tapFade, tapFade + capacity, T (0));
         tapFadeStep = T (0);
         tapFadeLeft = 0;
@@ -425,10 +440,14 @@ template <typename T, int W, bool Shared = false> struct CombGroup
         }
         if constexpr (Glide)
         {
-            V old = {}; // every lane is set just below
+            V old = {}, oldLoop = {}; // every lane is set just below
             for (int l = 0; l < W; ++l)
+            {
                 old[l] = feedOf (l)[fo[l] + u];
+                oldLoop[l] = line[l][(rd[l] + u + lengthMove (l)) & (size[l] - 1)];
+            }
             f += fa * (old - f);
+            d += fa * (oldLoop - d);
             fa += dfa;
         }
         lo += x0 * (d - lo);
@@ -505,6 +524,14 @@ private:
     /** The tank line lane l reads (one for all lanes unless shared). */
     const T* feedOf (int l) const { return feed[Shared ? l : 0]; }
 
+    /** How much longer lane l's loop is now than the one it fades out (zero where none fades). */
+    int lengthMove (int l) const
+    {
+        const auto& bank = *owner[Shared ? l : 0];
+        const int n = Shared ? slot[l] : slot[0] + l;
+        return bank.delay[n] - bank.delayFrom[n];
+    }
+
     bool startsSecondSum (int l) const { return Shared && l == split; }
 
     int lastSum() const { return Shared && split < W ? 1 : 0; }
@@ -538,6 +565,15 @@ template <typename T> struct CombBank
     /** The banks over m frames into sums (overwritten; each holds m + sumSlack frames, those past m
         scratch), the tank lines already written for all of them (tankPos: their write positions
         before them); xover holds the two band-split coefficients. */
+    /** As process(), with the gains gliding and the reads fading frame by frame; kept out of line,
+        so that the still path is compiled as if this one were not there. */
+    [[gnu::noinline]] static void processMoving (CombLanes<T> (&banks)[2], const DelayLine<T> (&tanks)[2],
+                                                 const int (&tankPos)[2], const T (&xover)[2], T* const (&sums)[2],
+                                                 int m)
+    {
+        process<true> (banks, tanks, tankPos, xover, sums, m);
+    }
+
     template <bool Glide = false>
     static void process (CombLanes<T> (&banks)[2], const DelayLine<T> (&tanks)[2], const int (&tankPos)[2],
                          const T (&xover)[2], T* const (&sums)[2], int m)

@@ -120,6 +120,8 @@ private:
     T xoverCoef[2] = { T (0), T (0) };
     DelayLine<T> outLine[2][maxOutDiffusers];
     int outDelay[2][maxOutDiffusers] = {};
+    T outDelayNow[2]
+                 [maxOutDiffusers] = {}; // the reads of the output diffusers after the first, on their way to outDelay
     T outCoef = T (0.6);
     ValueGlide<T, 1> outSwing; // the first output diffuser's sweep, samples
     double outModRate = 0;
@@ -268,6 +270,10 @@ public:
             setCombs (combLanes[ch], s.combs[ch], snap || clean); // nothing has run: nothing to glide from
         numOutDiffusers = s.numOutDiffusers;
         std::copy (&s.outDelay[0][0], &s.outDelay[0][0] + 2 * maxOutDiffusers, &outDelay[0][0]);
+        if (snap || clean) // nothing has run: nothing to glide from
+            for (int ch = 0; ch < 2; ++ch)
+                for (int k = 0; k < maxOutDiffusers; ++k)
+                    outDelayNow[ch][k] = static_cast<T> (outDelay[ch][k]);
         outCoef = static_cast<T> (s.outCoef);
         const bool still = snap || clean; // nothing has run: nothing to glide from
         outSwing.setGoals ({ static_cast<T> (s.outModDepth) }, glideFrames, still);
@@ -561,7 +567,7 @@ private:
                 CombBank<T>::process (combLanes, tankLine, pos, xoverCoef, from, run);
                 return;
             }
-            CombBank<T>::template process<true> (combLanes, tankLine, pos, xoverCoef, from, run);
+            CombBank<T>::processMoving (combLanes, tankLine, pos, xoverCoef, from, run);
             for (auto& bank : combLanes)
             {
                 bank.glideOn (run);
@@ -664,11 +670,43 @@ private:
                     sweep[ch][t] = sweep[ch][t] * depth * T (0.5) + delay0 - T (1);
             }
         }
+        for (int ch = 0; ch < 2; ++ch)
+            if (outDelayNow[ch][0] != static_cast<T> (outDelay[ch][0])) // a moved length glides under the sweep
+            {
+                const T goal = static_cast<T> (outDelay[ch][0]);
+                T d = outDelayNow[ch][0];
+                for (int t = 0; t < m; ++t)
+                {
+                    d = glideToward (d, outDelay[ch][0]);
+                    sweep[ch][t] += d - goal;
+                }
+                outDelayNow[ch][0] = d;
+            }
         const T* const sweepRead[2] = { sweep[0], sweep[1] };
         modulatedAllpassPair (outLine[0][0], outLine[1][0], sweepRead, outCoef, z, m);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int k = 1; k < numOutDiffusers; ++k)
-                outLine[ch][k].allpassBlock (outDelay[ch][k], outCoef, z[ch], m);
+        for (int k = 1; k < numOutDiffusers; ++k)
+        {
+            if (outDelayNow[0][k] == static_cast<T> (outDelay[0][k])
+                && outDelayNow[1][k] == static_cast<T> (outDelay[1][k]))
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    outLine[ch][k].allpassBlock (outDelay[ch][k], outCoef, z[ch], m);
+                continue;
+            }
+            // A moved length glides through interpolated reads (the sweep's scratch is free again);
+            // once arrived, the whole-sample read above takes over, seamlessly.
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                T d = outDelayNow[ch][k];
+                for (int t = 0; t < m; ++t)
+                {
+                    d = glideToward (d, outDelay[ch][k]);
+                    sweep[ch][t] = d - T (1);
+                }
+                outDelayNow[ch][k] = d;
+            }
+            modulatedAllpassPair (outLine[0][k], outLine[1][k], sweepRead, outCoef, z, m);
+        }
     }
 
     /** Tilt and room equaliser over m frames of z, in place, each over all frames before the next. */

@@ -178,3 +178,61 @@ TYPED_TEST (CombBankTyped, GroupedBanksEqualEachCombRunFrameByFrame)
             }
     }
 }
+
+// A loop length that moves while the comb rings must not step its read (a step is a tick at
+// every move of the room's size or density): the comb reads the old and the new length
+// cross-faded over the fade, then the new one alone. One comb that only recirculates its loop
+// (no tank input, no band split), so that what it writes is exactly what it reads.
+TYPED_TEST (CombBankTyped, MovedLoopLengthCrossFadesItsReadsInsteadOfStepping)
+{
+    using T = TypeParam;
+    constexpr int from = 10, to = 20, fade = 24, after = 30;
+    const T xover[2] = { T (0), T (0) };
+    Channel<T> bank[2];
+    std::mt19937 gen (7);
+    for (auto& ch : bank)
+        ch.make (gen);
+    auto& comb = bank[0].combs[0];
+    comb.delay = from;
+    comb.inGain = T (0);
+    comb.gain[0] = comb.gain[1] = T (0);
+    comb.gain[2] = T (1);
+    comb.lowState = comb.midState = T (0);
+    std::vector<T> written; // everything the loop holds, oldest first
+    for (int age = 63; age >= 0; --age)
+        written.push_back (comb.line.tap (age));
+
+    CombLanes<T> lanes[2];
+    bank[0].load (lanes[0], 1, 0);
+    bank[1].load (lanes[1], 0, 0);
+    lanes[0].set (0, to, comb.tap, T (0), { T (0), T (0), T (1) }, false);
+    lanes[0].fadeTaps (fade);
+    ASSERT_EQ (lanes[0].movingLeft(), fade);
+
+    T share = T (1);
+    const T step = T (-1) / static_cast<T> (fade);
+    for (int t = 0; t < fade + after; ++t)
+    {
+        const int tankPos[2] = { bank[0].tank.pos, bank[1].tank.pos };
+        T sums[2][1 + CombLanes<T>::sumSlack] = {};
+        T* const out[2] = { sums[0], sums[1] };
+        const DelayLine<T> tanks[2] = { bank[0].tank, bank[1].tank };
+        const bool moving = lanes[0].movingLeft() > 0;
+        if (moving)
+            CombBank<T>::template process<true> (lanes, tanks, tankPos, xover, out, 1);
+        else
+            CombBank<T>::process (lanes, tanks, tankPos, xover, out, 1);
+        lanes[0].fadeOn (1, fade);
+
+        const size_t now = written.size();
+        T want = written[now - to];
+        if (moving)
+        {
+            want += share * (written[now - from] - want);
+            share += step;
+        }
+        ASSERT_TRUE (sameBits (sums[0][0], want)) << "frame " << t << ": " << sums[0][0] << ", not " << want;
+        written.push_back (want);
+    }
+    EXPECT_EQ (lanes[0].movingLeft(), 0);
+}

@@ -668,3 +668,46 @@ TEST (Core, EarlyTapsHearTheirLineAtTheirDelayWhileTheLateBranchRunsAhead)
                 EXPECT_EQ (out[heard], 0.5);
             }
 }
+
+// An output diffuser's length that moves while a low note rings must glide, not step: a stepped
+// read in the series all-passes is a click right in the output. The same network with every
+// output diffuser's length moved (the first one, swept by its LFO, and the later ones) against
+// the same network standing at the new lengths: the largest change from one frame to the next
+// after the move stays that of the still network.
+TYPED_TEST (CoreTyped, MovedOutputDiffuserLengthsGlideInsteadOfClicking)
+{
+    using T = TypeParam;
+    const auto moved = [] (int firstShift, int laterShift) {
+        NetworkSettings s = fullNetwork();
+        for (int ch = 0; ch < 2; ++ch)
+            for (int k = 0; k < 8; ++k)
+                s.outDelay[ch][k] += k == 0 ? firstShift : laterShift;
+        return s;
+    };
+    const auto largestStep = [] (const NetworkSettings& before, const NetworkSettings& after) {
+        auto core = sizedCore<T>();
+        core->apply (before, false);
+        tesk::EngineInternals::designCutFilters (*core);
+        T l = 0, r = 0, last = 0;
+        double largest = 0;
+        for (int i = 0; i < 12000; ++i)
+        {
+            if (i == 8000)
+                core->apply (after, false);
+            const T x = static_cast<T> (0.25 * std::sin (2 * 3.14159265358979 * 220 * i / 44100.0));
+            core->tick (x, x, l, r);
+            if (i >= 8000)
+                largest = std::max (largest, std::abs (double (l) - double (last)));
+            last = l;
+        }
+        return largest;
+    };
+    const int shifts[][2] = { { 9, 0 }, { 0, 9 }, { -9, -9 } };
+    for (const auto& shift : shifts)
+    {
+        const auto to = moved (shift[0], shift[1]);
+        const double moving = largestStep (moved (0, 0), to);
+        const double standing = largestStep (to, to);
+        EXPECT_LE (moving, 1.5 * standing) << "first moved by " << shift[0] << ", later ones by " << shift[1];
+    }
+}
