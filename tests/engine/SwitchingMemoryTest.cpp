@@ -59,6 +59,17 @@ struct Noise
     }
 };
 
+/** Plays `there` seconds of noise at Ultra 96k 64-bit, then `back` seconds back at Studio 44k 32-bit. */
+void visitUltraSixtyFourBit (SwitchingEngine& e, Noise& noise, double there, double back)
+{
+    e.setParameter (Param::quality, 2);
+    e.setParameter (Param::precision, 64);
+    noise.play (e, there);
+    e.setParameter (Param::quality, 1);
+    e.setParameter (Param::precision, 32);
+    noise.play (e, back);
+}
+
 std::unique_ptr<SwitchingEngine> studio32 (SwitchingEngine::Housekeeping housekeeping)
 {
     auto e = std::make_unique<SwitchingEngine> (housekeeping);
@@ -187,12 +198,7 @@ TEST (SwitchingMemory, TheEnginesOwnThreadGivesBackThePagesOfAnEngineThatHasRung
 {
     auto e = studio32 (SwitchingEngine::Housekeeping::background);
     Noise noise;
-    e->setParameter (Param::quality, 2);
-    e->setParameter (Param::precision, 64);
-    noise.play (*e, 1.0);
-    e->setParameter (Param::quality, 1);
-    e->setParameter (Param::precision, 32);
-    noise.play (*e, 1.0);
+    visitUltraSixtyFourBit (*e, noise, 1.0, 1.0);
     const double rungOut = residentBytes();
     // The trade takes a request, a spare made on the thread, the swap and the old one freed.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
@@ -249,12 +255,7 @@ TEST (SwitchingMemoryChild, DISABLED_HousekeepingUnderAnAddressSpaceLimit)
 {
     auto e = studio32 (SwitchingEngine::Housekeeping::byCaller);
     Noise noise;
-    e->setParameter (Param::quality, 2);
-    e->setParameter (Param::precision, 64);
-    noise.play (*e, 0.5);
-    e->setParameter (Param::quality, 1);
-    e->setParameter (Param::precision, 32);
-    noise.play (*e, 2.0); // Ultra 96k 64-bit rings out and is cleared: a fresh one is asked for
+    visitUltraSixtyFourBit (*e, noise, 0.5, 2.0); // Ultra 96k 64-bit rings out and is cleared: a fresh one is asked for
     ASSERT_TRUE (testing_support::limitAddressSpace());
     e->releaseMemory(); // it cannot be made
     testing_support::liftAddressSpaceLimit();
